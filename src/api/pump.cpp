@@ -57,7 +57,8 @@ void ReportToGraph(double main)
 }
 
 // One sample: the main value scaled to DAC units and limited, and the DC value.
-void BuildSample(unsigned char* out)
+// dt: one sample period, s (the same for every sample of a batch).
+void BuildSample(unsigned char* out, double dt)
 {
     const double t = InPeriodTime();
     double pacing = 0.0;
@@ -84,7 +85,6 @@ void BuildSample(unsigned char* out)
     const double mainCode = MainChannelCode(main);
     PutSample(out, dcCode, mainCode);
 
-    const double dt = 1.0 / g_nSampleRate;
     g_fOutputTime += dt;
     g_fOutputTimeGraph += dt;
     if (s_FreqScanOn)
@@ -151,13 +151,14 @@ void _SendNextPacket()
     std::memset(batch, 0, sizeof batch);
     if (g_fOutputTime == 0.0)
         s_graphCounter = 0;
+    const double dt = 1.0 / g_nSampleRate;
     for (int packet = 0; packet < PACKETS_PER_BATCH; ++packet) {
         unsigned char* out = batch + packet * PACKET_SIZE;
         std::memcpy(out, PACKET_HEADER, sizeof PACKET_HEADER);
         PutBigEndian16(out + 6, g_nSequenceCheck);
         ++g_nSequenceCheck;
         for (int sample = 0; sample < SAMPLES_PER_PACKET; ++sample)
-            BuildSample(out + 8 + 4 * sample);
+            BuildSample(out + 8 + 4 * sample, dt);
     }
     WriteData(batch, BATCH_SIZE, 1);
 
