@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/request_gate.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -123,3 +124,55 @@ TEST_F(RealTimeConnectedTest, SettersInTightLoopsNeitherStarveTheStreamNorTimeOu
 }
 
 }  // namespace
+
+#ifdef __linux__
+#include <dirent.h>
+#include <sched.h>
+#include <string>
+
+namespace {
+
+// Threads of this process running with real-time (FIFO) scheduling.
+int FifoThreads()
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (sched_getscheduler(std::stoi(entry->d_name)) == SCHED_FIFO)
+            ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
+bool SystemAllowsRealtime()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        allowed = RaiseCurrentThreadToRealtime();
+    });
+    probe.join();
+    return allowed;
+}
+
+// The poll thread runs real-time where the system allows it, and at normal
+// priority once the host says so.
+TEST_F(RealTimeConnectedTest, PollThreadRunsRealTimeUntilTheHostTurnsItOff)
+{
+    if (!SystemAllowsRealtime())
+        GTEST_SKIP() << "this system refuses real-time scheduling";
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_SINE), 0);
+    EXPECT_TRUE(sim().waitUntil([] { return FifoThreads() == 1; }, 5000)) << FifoThreads() << " FIFO threads";
+    ORVOSetRealtimePriority(false);
+    EXPECT_TRUE(sim().waitUntil([] { return FifoThreads() == 0; }, 5000)) << FifoThreads() << " FIFO threads";
+    ORVOSetRealtimePriority(true);
+    EXPECT_TRUE(sim().waitUntil([] { return FifoThreads() == 1; }, 5000)) << FifoThreads() << " FIFO threads";
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
+}
+
+}  // namespace
+#endif
