@@ -30,6 +30,7 @@ BENCH_SECONDS ?= 60
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	$(BUILD)/bench/connection_times
 	$(BUILD)/bench/stream_latency $(BENCH_SECONDS)
 
 clean:

@@ -112,6 +112,7 @@ Figures RunScenario(int seconds, int busyProcesses, int setterThreads)
     config.dir = dir;
     config.port = 0;
     config.fast = false;
+    config.realtime = true;  // measure the library, not the device's own scheduling
     orvo::sim::Simulator sim(config);
     Figures figures;
     if (!sim.start()) {

@@ -37,6 +37,8 @@ struct SimulatorConfig {
     std::string dir;                  // directory that receives the link "ttyACM<port>"
     int port = 0;
     bool fast = false;                // request the next batch as soon as one arrived
+    bool realtime = false;            // device thread at real-time priority where allowed, so
+                                      // that a loaded host does not delay the device itself
     char modelCode[2] = {'R', 'N'};   // identity page bytes 17, 18
     uint8_t hexCode[2] = {0x0A, 0x3F};  // identity page bytes 19, 20
     uint8_t serialPrefix = 7;         // identity page byte 21

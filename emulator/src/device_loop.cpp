@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "handlers.h"
@@ -72,6 +74,12 @@ bool Simulator::Impl::start() {
     running = true;
     pending = PlugRequest::None;
     thread = std::thread(&Impl::run, this);
+    if (config.realtime) {
+        // Above the host library's pump, which asks for priority 10.
+        sched_param parameters{};
+        parameters.sched_priority = 20;
+        pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &parameters);
+    }
     return true;
 }
 
