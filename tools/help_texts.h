@@ -1,0 +1,15 @@
+// The help texts: orvoctl --help and orvoctl COMMAND --help.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvoctl {
+
+std::string GeneralHelp();
+// Empty for an unknown command.
+std::string CommandHelp(const std::string& command);
+// True when the arguments ask for help (--help or -h anywhere).
+bool AsksForHelp(const std::vector<std::string>& args);
+
+}  // namespace orvoctl
