@@ -186,9 +186,9 @@ ORVO_API void ORVOEnableLoop(bool enable);
 
 /** Standalone playback of functions 1..8 from the device's memory: one period is
  *  generated, uploaded and started. 0 or a code above 8 stops standalone playback.
- *  Returns 0 (also when an upload step failed), or -1 when no device is open or,
- *  should output run, the pump did not become ready. Use it while streaming is
- *  off. */
+ *  Returns 0; -1 when no device is open or, should output run, the pump did not
+ *  become ready; -2 when the device did not take a step (waveform information,
+ *  upload, start, or the stop). Use it while streaming is off. */
 ORVO_API int ORVOOutputSignal(int outputFunction);
 
 /* ------------------------------------------------------------------------- */
