@@ -290,9 +290,9 @@ PlaySettings ParsePlaySettings(const std::vector<std::string>& args, const std::
     const auto& words = s.options.words();
     if (words.empty())
         Refuse(command + " needs a function name (see orvoctl functions)");
+    s.function = &FindOutputFunction(words[0]);
     if (words.size() > 1)
         Refuse("unexpected '" + words[1] + "' after the function name (options start with --)");
-    s.function = &FindOutputFunction(words[0]);
     if (s.function->code == FUNC_OFF)
         Refuse("off plays nothing: the output stops when orvoctl ends (orvoctl stop ends standalone playback)");
     CheckApplicable(s, groups);
