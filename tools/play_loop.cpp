@@ -16,7 +16,7 @@ namespace orvoctl {
 
 namespace {
 
-constexpr auto kTurn = std::chrono::milliseconds(20);
+constexpr int kTurnMs = 20;  // a signal or a lost device is noticed within it
 constexpr int kTurnsPerProgress = 10;
 constexpr double kSalvageSeconds = 1.0;  // to write the recording once the device is gone
 
@@ -49,6 +49,7 @@ void SalvageRecording(StreamRecorder* recorder)
 
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
 {
+    SetStreamTarget(wait.seconds);
     for (int turn = 0;; ++turn) {
         if (StopCode() != 0)
             return PlayEnd::Interrupted;
@@ -67,7 +68,7 @@ PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
                              std::to_string(static_cast<int>(kStallSeconds * 1000)) + " ms)");
         if (turn % kTurnsPerProgress == 0)
             ShowPlayProgress(wait);
-        WaitForStop(kTurn);
+        WaitForStreamTarget(kTurnMs);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 
 #include "csv_recorder.h"
@@ -18,6 +19,11 @@ std::atomic<double> g_streamedSeconds{0.0};
 std::atomic<Clock::rep> g_lastSampleTicks{0};
 std::atomic<StreamRecorder*> g_recorder{nullptr};
 std::atomic<bool> g_scanEnded{false};
+
+std::atomic<double> g_target{0.0};  // 0: none
+std::atomic<bool> g_targetReached{false};
+std::mutex g_targetMutex;
+std::condition_variable g_targetChanged;
 
 std::mutex g_reportsMutex;
 std::vector<FrequencyReport> g_reports;
@@ -36,6 +42,9 @@ void OnGraphSample(double time, double)
         return;
     g_streamedSeconds.store(time);
     Touch();
+    const double target = g_target.load();
+    if (target > 0.0 && time >= target && !g_targetReached.exchange(true))
+        g_targetChanged.notify_all();
     if (StreamRecorder* recorder = g_recorder.load())
         recorder->OnStreamTime(time);
 }
@@ -70,6 +79,18 @@ void DetachStreamMonitor()
     ORVORegisterSignalOutputCallback(nullptr);
     ORVORegisterFrequencyCallback(nullptr);
     g_recorder.store(nullptr);
+}
+
+void SetStreamTarget(double seconds)
+{
+    g_targetReached.store(false);
+    g_target.store(seconds);
+}
+
+bool WaitForStreamTarget(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(g_targetMutex);
+    return g_targetChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_targetReached.load(); });
 }
 
 double StreamedSeconds()

@@ -35,6 +35,11 @@ double StreamedSeconds();
 // Wall-clock seconds since the library last reported a streamed sample (or
 // since AttachStreamMonitor).
 double SecondsSinceLastSample();
+// Wakes WaitForStreamTarget as soon as the stream reaches this time.
+void SetStreamTarget(double seconds);
+// Waits up to timeoutMs for the target; true once it is reached.
+bool WaitForStreamTarget(int timeoutMs);
+
 // The frequency reported at each new whole second of a scan, since the last call.
 std::vector<FrequencyReport> TakeFrequencyReports();
 // The scan reported its end.
