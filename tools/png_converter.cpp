@@ -56,11 +56,13 @@ void CheckPngRenderer()
                           "--out FILE.svg");
 }
 
-void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath)
+void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath, double dpi)
 {
     CheckPngRenderer();
     const std::string renderer = FindOnPath(kRenderer);
-    std::vector<std::string> words = {kRenderer, "--format", "png", "--output", pngPath, svgPath};
+    const std::string dots = std::to_string(static_cast<int>(dpi));
+    std::vector<std::string> words = {kRenderer, "--format", "png", "--dpi-x", dots, "--dpi-y", dots,
+                                      "--output", pngPath, svgPath};
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());

@@ -12,8 +12,8 @@ std::string FindOnPath(const std::string& program);
 // Throws DeviceError naming the package when there is no renderer.
 void CheckPngRenderer();
 
-// Renders svgPath into pngPath. Throws DeviceError naming the package when
+// Renders svgPath into pngPath at dpi dots per inch. Throws DeviceError naming the package when
 // there is no renderer, and when the renderer fails.
-void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath);
+void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath, double dpi);
 
 }  // namespace orvoctl

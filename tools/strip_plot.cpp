@@ -26,7 +26,8 @@ constexpr double kBandPaddingMm = 6.0;        // above and below a trace
 constexpr double kDcTraceMm = 25.0;           // the DC trace is scaled to fit this
 constexpr double kTimeRowMm = 8.0;
 constexpr double kColumnMm = 0.2;             // one min/max pair per column
-constexpr double kMarkMm = 4.0;
+constexpr double kMarkMm = 3.0;              // pacing marks sit below the band's label
+constexpr double kLabelMm = 3.5;
 constexpr double kCalibrationMm = 10.0;       // the DC channel's pulse height
 constexpr double kMainCalibrationMv = 1.0;
 // Scales offered for the DC channel, mm/mV, largest first.
@@ -147,10 +148,10 @@ void Calibration(SvgFile& svg, const Band& band, const StripOptions& options)
               "stroke='#111' stroke-width='0.3'/>\n",
               x0, band.zeroY, x0, y, x1, y, x1, band.zeroY);
     svg.Print("<text x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.5'>%s mV</text>\n", x0,
-              std::min(y, band.zeroY) - 1.0, FormatNumber(band.calibrationMv).c_str());
+              std::max(y, band.zeroY) + 3.0, FormatNumber(band.calibrationMv).c_str());
 }
 
-// The trace as one path: per column the first of its extremes, then the other.
+// The trace as one path: per column its two extremes, each where it lies in time.
 void Trace(SvgFile& svg, const Band& band, const Recording& recording, const StripOptions& options)
 {
     const std::vector<double>& values = *band.values;
@@ -168,15 +169,15 @@ void Trace(SvgFile& svg, const Band& band, const Recording& recording, const Str
             if (values[i] > values[highAt])
                 highAt = i;
         }
-        const double x = x0 + static_cast<double>(begin) / recording.sampleRate * options.mmPerSecond;
         for (size_t at : {std::min(lowAt, highAt), std::max(lowAt, highAt)}) {
-            svg.Print("%c%.2f %.3f ", command, x, band.zeroY - values[at] * band.mmPerMv);
+            const double x = x0 + static_cast<double>(at) / recording.sampleRate * options.mmPerSecond;
+            svg.Print("%c%.3f %.3f ", command, x, band.zeroY - values[at] * band.mmPerMv);
             command = 'L';
         }
     }
     svg.Print("'/>\n");
     svg.Print("<text class='scale' x='%.2f' y='%.2f' font-family='sans-serif' font-size='3'>%s  %s mm/mV</text>\n",
-              x0, band.top + 4.0, band.name, FormatNumber(band.mmPerMv).c_str());
+              kMarginMm, band.top + kLabelMm, band.name, FormatNumber(band.mmPerMv).c_str());
 }
 
 void TimeMarks(SvgFile& svg, const Recording& recording, const StripOptions& options, double top, double bottom)
@@ -197,7 +198,8 @@ void PacingMarks(SvgFile& svg, const Recording& recording, const StripOptions& o
     const double x0 = TraceX(options);
     for (size_t index : FindPacingPulses(recording.dc, recording.sampleRate)) {
         const double x = x0 + static_cast<double>(index) / recording.sampleRate * options.mmPerSecond;
-        svg.Print("<path class='pacing-mark' d='M %.2f %.2f l -1 -2 h 2 z' fill='#1565c0'/>\n", x, top + kMarkMm);
+        svg.Print("<path class='pacing-mark' d='M %.2f %.2f l -1 -2 h 2 z' fill='#1565c0'/>\n", x,
+                  top + kLabelMm + kMarkMm);
     }
 }
 
@@ -224,7 +226,7 @@ void WriteStripSvg(const Recording& recording, const StripOptions& options, cons
     svg.Print("<svg xmlns='http://www.w3.org/2000/svg' width='%.2fmm' height='%.2fmm' viewBox='0 0 %.2f %.2f'>\n",
               width, height, width, height);
     Paper(svg, width, kTitleMm, paperBottom - kTitleMm);
-    svg.Print("<text class='title' x='%.2f' y='7' font-family='sans-serif' font-size='4'>%s</text>\n", kMarginMm,
+    svg.Print("<text class='title' x='%.2f' y='7' font-family='sans-serif' font-size='3.5'>%s</text>\n", kMarginMm,
               Escape(options.title).c_str());
     svg.Print("<text class='speed' x='%.2f' y='10.5' font-family='sans-serif' font-size='3'>%s mm/s, main %s mm/mV, "
               "DC %s mm/mV</text>\n",

@@ -17,7 +17,7 @@ namespace {
 using K = ValueKind;
 
 constexpr double kMillimetresPerInch = 25.4;
-constexpr double kRendererDpi = 96.0;           // rsvg-convert's default
+constexpr double kPngDpi = 200.0;               // 1 mm = 7.9 pixels: the 1 mm grid stays clear
 constexpr double kMaxPngPixels = 32767.0;        // across, what renderers take
 
 const std::vector<OptionSpec> kPlotOptions = {
@@ -86,13 +86,13 @@ int RunPlot(const GlobalOptions& options)
         std::printf("wrote %s\n", output.c_str());
         return kExitOk;
     }
-    if (StripWidthMm(recording, strip) / kMillimetresPerInch * kRendererDpi > kMaxPngPixels)
+    if (StripWidthMm(recording, strip) / kMillimetresPerInch * kPngDpi > kMaxPngPixels)
         throw UsageError("the strip is too long for a PNG: draw part of it with --start and --length, or write an SVG");
     const std::string svgPath = output + ".svg.tmp";
     WriteStripSvg(recording, strip, svgPath);
     try {
         ProgressTicker ticker("rendering " + output);
-        ConvertSvgToPng(svgPath, output);
+        ConvertSvgToPng(svgPath, output, kPngDpi);
     } catch (...) {
         unlink(svgPath.c_str());
         throw;
