@@ -1,5 +1,7 @@
 #include "help_texts.h"
 
+#include <cstring>
+
 #include "commands/commands.h"
 #include "function_table.h"
 #include "play_options.h"
@@ -43,13 +45,39 @@ std::string GroupedOptionHelp(uint32_t allowed, bool common)
 
 std::string FunctionNames(bool standaloneOnly)
 {
+    constexpr size_t kLineWidth = 90;
     std::string names;
+    size_t lineStart = 0;
     for (const auto& function : OutputFunctions()) {
         if (function.code == 0 || (standaloneOnly && !IsStandaloneFunction(function.code)))
             continue;
-        names += (names.empty() ? "" : ", ") + std::string(function.name);
+        if (!names.empty())
+            names += ", ";
+        if (names.size() - lineStart + std::strlen(function.name) > kLineWidth) {
+            names += "\n  ";
+            lineStart = names.size();
+        }
+        names += function.name;
     }
     return names;
+}
+
+// The function named in the arguments, if any.
+const OutputFunctionInfo* NamedFunction(const std::vector<std::string>& args)
+{
+    for (const auto& arg : args)
+        for (const auto& function : OutputFunctions())
+            if (arg == function.name)
+                return &function;
+    return nullptr;
+}
+
+std::string FunctionHelp(const std::string& command, const OutputFunctionInfo& function, uint32_t allowed,
+                         bool common)
+{
+    return "usage: orvoctl " + command + " " + function.name + " [OPTIONS]\n\n" + function.name + " (code " +
+           std::to_string(function.code) + "): " + function.description + ".\n" +
+           GroupedOptionHelp(function.groups & allowed, common);
 }
 
 const char* const kGlobalHelp =
@@ -62,7 +90,7 @@ std::string PlayHelp()
 {
     return "usage: orvoctl play NAME [--seconds S] [OPTIONS]\n\n"
            "Streams an output function until Ctrl-C, or for S seconds of output. NAME is a function\n"
-           "name or code: " +
+           "name or code:\n  " +
            FunctionNames(false) +
            ".\nOnly the options that apply to the function are taken (orvoctl functions lists them);\n"
            "every value is checked before connecting.\n" +
@@ -124,8 +152,14 @@ std::string GeneralHelp()
            "orvoctl COMMAND --help shows the command's options; the manual is orvoctl(1).\n";
 }
 
-std::string CommandHelp(const std::string& command)
+std::string CommandHelp(const std::string& command, const std::vector<std::string>& args)
 {
+    const OutputFunctionInfo* function = NamedFunction(args);
+    if (function != nullptr && command == "play")
+        return FunctionHelp(command, *function, ~0u, true);
+    if (function != nullptr && (command == "standalone" || command == "store") &&
+        IsStandaloneFunction(function->code))
+        return FunctionHelp(command, *function, kStandaloneGroups, false);
     if (command == "list")
         return "usage: orvoctl list\n\nEvery port that matches the device path format: whether a simulator answers\n"
                "there, its serial number, and a lock file held by another process (its pid) or an\n"

@@ -58,7 +58,7 @@ int Run(int argc, char** argv)
     if (command == kCommands.end())
         throw UsageError("unknown command '" + options.command + "' (see orvoctl --help)");
     if (AsksForHelp(options.args)) {
-        std::fputs(CommandHelp(options.command).c_str(), stdout);
+        std::fputs(CommandHelp(options.command, options.args).c_str(), stdout);
         return kExitOk;
     }
     return command->second(options);

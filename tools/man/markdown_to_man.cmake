@@ -2,6 +2,7 @@
 #   cmake -DINPUT=docs/orvoctl.md -DOUTPUT=orvoctl.1 -DVERSION=1.0.5.2 -P markdown_to_man.cmake
 # It knows the markdown the manual uses: "#" title, "##" sections, "###"
 # subsections, paragraphs, "- " lists, tables and code indented by four spaces.
+cmake_minimum_required(VERSION 3.25)
 
 file(READ "${INPUT}" text)
 # Characters CMake lists would take apart, kept aside while working line by line.
@@ -66,9 +67,9 @@ foreach(line IN LISTS lines)
       string(APPEND man "\n")
       set(pending_blank FALSE)
     endif()
-    string(SUBSTRING "${line}" 4 -1 code)
-    roff_verbatim("${code}" code)
-    string(APPEND man "${code}\n")
+    string(SUBSTRING "${line}" 4 -1 verbatim)
+    roff_verbatim("${verbatim}" verbatim)
+    string(APPEND man "${verbatim}\n")
     continue()
   endif()
   if(line STREQUAL "")
@@ -122,6 +123,8 @@ foreach(line IN LISTS lines)
       set(mode "table")
     endif()
     roff_inline("${row}" row)
+    # The last cell as a text block, so that tbl wraps it.
+    string(REGEX REPLACE "^(.*)@CELL@(.*)$" "\\1@CELL@T{\n\\\\&\\2\nT}" row "${row}")
     string(APPEND man "${row}\n")
   elseif(line MATCHES "^- (.*)$")
     end_block()
