@@ -21,11 +21,6 @@ using orvo::sim::RawAckFault;
 constexpr double kSampleRate = 40000.0;
 constexpr uint8_t kModeOff = 0x08;  // output-stage mode while no function is selected
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 class OrvoctlPlay : public OrvoctlDeviceTest {
 protected:
     // The device is back to no function and the lock file is gone.

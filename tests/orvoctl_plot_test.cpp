@@ -22,11 +22,6 @@ constexpr double kSpikeMv = 2.0;
 constexpr double kPacingMv = 5.0;
 const double kPacingAt[] = {0.5, 1.5};  // s: 0.5 ms pulses on the DC channel
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t count = 0;

@@ -19,11 +19,6 @@ namespace {
 constexpr double kExitBoundSeconds = 5.0;  // the promise is 2 s
 constexpr uint8_t kModeOff = 0x08;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 size_t CountLines(const std::string& path)
 {
     std::ifstream in(path);

@@ -206,6 +206,11 @@ ProcessResult RunOrvoctl(const std::vector<std::string>& args, const std::map<st
     return child.Wait(timeoutMs);
 }
 
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -63,6 +63,7 @@ private:
 ProcessResult RunOrvoctl(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {},
                          int timeoutMs = 60000);
 
+bool Contains(const std::string& text, const std::string& part);
 // Splits a text into lines.
 std::vector<std::string> Lines(const std::string& text);
 // Reads a whole file ("" when it cannot be read).

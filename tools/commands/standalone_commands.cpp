@@ -1,5 +1,6 @@
 // standalone, store and stop: playback from the device's own memory.
 #include <cstdio>
+#include <functional>
 
 #include "commands/commands.h"
 #include "connection.h"
@@ -23,6 +24,17 @@ PlaySettings ParseStandalone(const GlobalOptions& options)
     return settings;
 }
 
+// Connects, applies the settings and runs the device's step under a progress
+// line (an upload and a store take a while); returns the step's result.
+int ConnectAndRun(Session& session, const PlaySettings& settings, const std::string& doing,
+                  const std::function<int()>& step)
+{
+    session.Connect();
+    ApplySettings(settings);
+    const ProgressTicker ticker(doing + " " + DescribeSettings(settings));
+    return step();
+}
+
 void CheckOutputSignal(int result, const std::string& what)
 {
     if (result == -1)
@@ -37,13 +49,8 @@ int RunStandalone(const GlobalOptions& options)
 {
     const PlaySettings settings = ParseStandalone(options);
     Session session(options);
-    session.Connect();
-    ApplySettings(settings);
-    int result = 0;
-    {
-        ProgressTicker ticker("uploading one period of " + DescribeSettings(settings));
-        result = ORVOOutputSignal(settings.function->code);
-    }
+    const int result = ConnectAndRun(session, settings, "uploading one period of",
+                                     [&] { return ORVOOutputSignal(settings.function->code); });
     CheckOutputSignal(result, "the standalone upload");
     session.Release();
     std::printf("standalone playback of %s started on %s\n", DescribeSettings(settings).c_str(),
@@ -55,14 +62,8 @@ int RunStore(const GlobalOptions& options)
 {
     const PlaySettings settings = ParseStandalone(options);
     Session session(options);
-    session.Connect();
-    ApplySettings(settings);
-    int stored = 0;
-    {
-        ProgressTicker ticker("storing one period of " + DescribeSettings(settings) + " in ROM slot " +
-                              std::to_string(kRomSlot));
-        stored = ORVOSaveToStandaloneMode(settings.function->code);
-    }
+    const int stored = ConnectAndRun(session, settings, "storing in ROM slot " + std::to_string(kRomSlot) + " one period of",
+                                     [&] { return ORVOSaveToStandaloneMode(settings.function->code); });
     if (stored != 1)
         throw DeviceError(DeviceName() + " did not confirm ROM slot " + std::to_string(kRomSlot) +
                           ": the waveform may not be stored");

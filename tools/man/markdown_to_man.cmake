@@ -12,40 +12,35 @@ string(REPLACE "]" "@CLOSE@" text "${text}")
 string(REPLACE "\\" "@BACKSLASH@" text "${text}")
 string(REPLACE "\n" ";" lines "${text}")
 
-# Escapes for roff and the inline markup of a text line.
-function(roff_inline line out)
+# A verbatim line for roff: backslashes, minus signs, and no control
+# character at the start of the line.
+function(roff_verbatim line out)
   set(s "${line}")
   string(REPLACE "@BACKSLASH@" "\\e" s "${s}")
-  string(REGEX REPLACE "@OPEN@([^@]*)@CLOSE@\\(([^)]*)\\)" "\\1" s "${s}")
   string(REPLACE "-" "\\-" s "${s}")
-  string(REGEX REPLACE "`([^`]*)`" "\\\\fB\\1\\\\fR" s "${s}")
-  string(REGEX REPLACE "\\*\\*([^*]*)\\*\\*" "\\\\fB\\1\\\\fR" s "${s}")
-  string(REGEX REPLACE "\\*([^*]+)\\*" "\\\\fI\\1\\\\fR" s "${s}")
   string(REPLACE "@OPEN@" "[" s "${s}")
   string(REPLACE "@CLOSE@" "]" s "${s}")
-  # A line may not begin with a control character.
   if(s MATCHES "^[.']")
     set(s "\\&${s}")
   endif()
   set(${out} "${s}" PARENT_SCOPE)
 endfunction()
 
-function(roff_verbatim line out)
+# A text line: links reduced to their text, `code` and **bold** in bold,
+# *emphasis* in italics.
+function(roff_inline line out)
   set(s "${line}")
-  string(REPLACE "@BACKSLASH@" "\\e" s "${s}")
-  string(REPLACE "@OPEN@" "[" s "${s}")
-  string(REPLACE "@CLOSE@" "]" s "${s}")
-  string(REPLACE "-" "\\-" s "${s}")
-  if(s MATCHES "^[.']")
-    set(s "\\&${s}")
-  endif()
+  string(REGEX REPLACE "@OPEN@([^@]*)@CLOSE@\\(([^)]*)\\)" "\\1" s "${s}")
+  string(REGEX REPLACE "`([^`]*)`" "\\\\fB\\1\\\\fR" s "${s}")
+  string(REGEX REPLACE "\\*\\*([^*]*)\\*\\*" "\\\\fB\\1\\\\fR" s "${s}")
+  string(REGEX REPLACE "\\*([^*]+)\\*" "\\\\fI\\1\\\\fR" s "${s}")
+  roff_verbatim("${s}" s)
   set(${out} "${s}" PARENT_SCOPE)
 endfunction()
 
 set(man "")
 set(mode "text")        # text, code, table
 set(need_paragraph FALSE)
-set(table_rows "")
 
 macro(end_block)
   if(mode STREQUAL "code")
