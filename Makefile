@@ -29,8 +29,12 @@ test-asan:
 test-tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF"
 
+BENCH_SECONDS ?= 60
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	$(BUILD)/bench/connection_times
+	$(BUILD)/bench/stream_latency $(BENCH_SECONDS)
 
 clean:
 	rm -rf build build-asan build-tsan

@@ -184,6 +184,17 @@ ORVO_API int ORVOGetOutputFunction(void);
 /** Repeat loaded files (FUNC_FILE, FUNC_FILE_WITH_DC); false plays them once. */
 ORVO_API void ORVOEnableLoop(bool enable);
 
+/** Real-time scheduling of the thread that answers the device's data requests
+ *  (SCHED_FIFO at priority 10), so that a busy host does not delay a batch.
+ *  On by default. Where the system refuses it (no CAP_SYS_NICE and an
+ *  RLIMIT_RTPRIO of 0, as for most unprivileged users) the thread runs at
+ *  normal priority and nothing is reported. The graph, pacing and frequency
+ *  callbacks run on that thread, so with real-time scheduling they must stay
+ *  short. false returns the thread to normal priority; the choice applies
+ *  from the thread's next turn (within one batch time) and to later
+ *  connections. Any thread; does not wait. */
+ORVO_API void ORVOSetRealtimePriority(bool enable);
+
 /** Standalone playback of functions 1..8 from the device's memory: one period is
  *  generated, uploaded and started. 0 or a code above 8 stops standalone playback.
  *  Returns 0; -1 when no device is open or, should output run, the pump did not
