@@ -14,8 +14,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-demo: build
+# Only what the demo needs: the library, the simulator, the demo and orvoctl.
+demo: configure
+	cmake --build $(BUILD) -j$(JOBS) --target orvo-demo orvo-sim orvoctl
 	$(BUILD)/examples/orvo-demo $(BUILD)/demo
+	@echo "next: $(BUILD)/tools/orvoctl --help (the manual is docs/orvoctl.md)"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

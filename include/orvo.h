@@ -197,9 +197,9 @@ ORVO_API void ORVOSetRealtimePriority(bool enable);
 
 /** Standalone playback of functions 1..8 from the device's memory: one period is
  *  generated, uploaded and started. 0 or a code above 8 stops standalone playback.
- *  Returns 0 (also when an upload step failed), or -1 when no device is open or,
- *  should output run, the pump did not become ready. Use it while streaming is
- *  off. */
+ *  Returns 0; -1 when no device is open or, should output run, the pump did not
+ *  become ready; -2 when the device did not take a step (waveform information,
+ *  upload, start, or the stop). Use it while streaming is off. */
 ORVO_API int ORVOOutputSignal(int outputFunction);
 
 /* ------------------------------------------------------------------------- */
@@ -355,6 +355,9 @@ ORVO_API int GetSpecialWave247(void);
 ORVO_API const int *GetSpecialWave227Array(int index, int *count, int *rate);
 /** Waveform index (0..15) of the IEC 60601-2-51 table: 1000 samples in µV at 1000/s. */
 ORVO_API const int *GetSpecialWave251Array(int index, int *count, int *rate);
+/** Lead (0..8) of the ANE20000 table: 1000 samples in µV at 1000/s; null (count
+ *  0) outside 0..8. */
+ORVO_API const int *GetANE20000Array(int lead, int *count, int *rate);
 /** IEC 60601-2-47 pattern in mV at 1000/s, built on first use; null outside 0..4. */
 ORVO_API const double *GetSpecialWave247Array(IEC247_PATTERN pattern, int *count, int *rate);
 ORVO_API int SetANE20000Lead(int lead);                                /* 0..8, else -1 */

@@ -467,8 +467,22 @@ TEST_F(StandaloneTest, OutputSignalWithCodeOffOrAbove8SendsTheStopCommand)
 TEST(StandalonePlayback, OutputSignalWithoutADeviceFails)
 {
     EXPECT_EQ(ORVOOutputSignal(FUNC_SQUARE), -1);
-    EXPECT_EQ(ORVOOutputSignal(FUNC_OFF), 0);
-    EXPECT_EQ(ORVOOutputSignal(9), 0);
+    EXPECT_EQ(ORVOOutputSignal(FUNC_OFF), -1);
+    EXPECT_EQ(ORVOOutputSignal(9), -1);
+}
+
+// A failed step is a failure the host can see, never 0.
+TEST_F(StandaloneTest, OutputSignalReportsAStepTheDeviceDidNotTake)
+{
+    sim().setRawAckFault(RawAckFault::ClearedAckByte);
+    EXPECT_EQ(ORVOOutputSignal(FUNC_SQUARE), -2);
+    EXPECT_FALSE(sim().standalonePlaying());
+    sim().setRawAckFault(RawAckFault::None);
+
+    sim().setSilent(true);
+    EXPECT_EQ(ORVOOutputSignal(FUNC_SINE), -2);
+    EXPECT_EQ(ORVOOutputSignal(FUNC_OFF), -2);
+    sim().setSilent(false);
 }
 
 TEST_F(StandaloneTest, OutputSignalUploadsOnePeriodAndStartsThePlayback)

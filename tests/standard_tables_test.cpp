@@ -222,6 +222,24 @@ TEST(SpecialWaveArrays, Iec251GetterReportsOneSecondAt1000PerSecond) {
     EXPECT_EQ(rate, 1000);
 }
 
+TEST(SpecialWaveArrays, Ane20000GetterGivesEachLeadOneSecondAt1000PerSecond) {
+    for (int lead : {0, 4, 8}) {
+        int count = -1;
+        int rate = -1;
+        EXPECT_EQ(GetANE20000Array(lead, &count, &rate), &ANE20000[lead * 1000]) << lead;
+        EXPECT_EQ(count, 1000);
+        EXPECT_EQ(rate, 1000);
+    }
+    for (int lead : {-1, 9}) {
+        int count = -1;
+        int rate = -1;
+        EXPECT_EQ(GetANE20000Array(lead, &count, &rate), nullptr) << lead;
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(rate, 1000);
+    }
+    EXPECT_NE(GetANE20000Array(0, nullptr, nullptr), nullptr);
+}
+
 // An index outside a table gives nothing to read: null and no samples.
 TEST(SpecialWaveArrays, IndexOutsideTheTableGivesNullAndZeroCountButStillTheRate) {
     struct Case { int index; bool iec227; int rate; } cases[] = {

@@ -126,26 +126,23 @@ ORVO_API int ORVOGetSignalGroundToGNDGround(int channel)
 // Standalone playback from the device's memory. The host uses it while
 // streaming is off; should output run, it waits for the pump's request like
 // the setters (-1 when none comes), so its exchanges never cut into the stream.
+// A step the device does not take (waveform information, upload, start or
+// stop) is reported with -2, so a host never takes a failed upload for success.
 ORVO_API int ORVOOutputSignal(int outputFunction)
 {
     SetterGuard guard;
     if (!guard.PumpReady())
-        return -1;
-    if (outputFunction == 0 || outputFunction > 8) {
-        StopOutput();
-        return 0;
-    }
+        return RESULT_NOT_READY;
     if (!DeviceIsConnected())
-        return -1;
+        return RESULT_NOT_READY;
+    if (outputFunction == 0 || outputFunction > 8)
+        return StopOutput() ? RESULT_OK : RESULT_REFUSED;
     g_hStopPlayEvent.ResetEvent();
     g_MainOutput = static_cast<uint32_t>(outputFunction);
     g_fVoltageRange = 5.0;
-    if (!WriteWaveformInfo())
-        return 0;
-    if (!WriteRawData())
-        return 0;
-    OutputSignal();
-    return 0;
+    if (!WriteWaveformInfo() || !WriteRawData() || !OutputSignal())
+        return RESULT_REFUSED;
+    return RESULT_OK;
 }
 
 }  // extern "C"

@@ -31,6 +31,15 @@ ORVO_API const int* GetSpecialWave251Array(int index, int* count, int* rate) {
     return &IEC251W[index * IEC251_SAMPLES];
 }
 
+ORVO_API const int* GetANE20000Array(int lead, int* count, int* rate) {
+    if (lead < 0 || lead >= ANE20000_LEAD_COUNT) {
+        Report(count, 0, rate, ANE20000_SAMPLE_RATE);
+        return nullptr;
+    }
+    Report(count, ANE20000_SAMPLES, rate, ANE20000_SAMPLE_RATE);
+    return &ANE20000[lead * ANE20000_SAMPLES];
+}
+
 // Outside 0..4 the counts are still those of a minute-long pattern.
 ORVO_API const double* GetSpecialWave247Array(IEC247_PATTERN pattern, int* count, int* rate) {
     const int value = Iec247PatternValue(pattern);

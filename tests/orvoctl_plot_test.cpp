@@ -1,0 +1,189 @@
+// orvoctl plot: the ECG-paper strip drawn from a recording, and its PNG
+// through the renderer found on PATH.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+
+#include "orvoctl_runner.h"
+#include "sim_fixture.h"
+#include "test_helpers.h"
+
+namespace orvo::test {
+namespace {
+
+constexpr double kRate = 40000.0;
+constexpr double kSpikeStart = 1.25;  // s: a 0.1 ms, 2 mV pulse on the main channel
+constexpr double kSpikeMv = 2.0;
+constexpr double kPacingMv = 5.0;
+const double kPacingAt[] = {0.5, 1.5};  // s: 0.5 ms pulses on the DC channel
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Two seconds: a 1 mV, 1 Hz sine with one short spike; two pacing pulses.
+void WriteFixture(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "time_s,main_mV,dc_mV\n";
+    char line[96];
+    for (int i = 0; i < static_cast<int>(2 * kRate); ++i) {
+        const double t = i / kRate;
+        double main = 0.5 * std::sin(2 * M_PI * t);
+        if (t >= kSpikeStart && t < kSpikeStart + 0.0001)
+            main = kSpikeMv;
+        double dc = 0.0;
+        for (double at : kPacingAt)
+            if (t >= at && t < at + 0.0005)
+                dc = kPacingMv;
+        std::snprintf(line, sizeof line, "%.6f,%.6f,%.6f\n", t, main, dc);
+        out << line;
+    }
+}
+
+// The y values of the first path of a class.
+std::vector<double> PathYs(const std::string& svg, const std::string& cls)
+{
+    const size_t at = svg.find("class='" + cls + "'");
+    const size_t d = svg.find(" d='", at);
+    const std::string path = svg.substr(d + 4, svg.find('\'', d + 4) - d - 4);
+    std::vector<double> ys;
+    const std::regex point("[ML]\\s*(-?[0-9.]+)[ ,]+(-?[0-9.]+)");
+    for (auto it = std::sregex_iterator(path.begin(), path.end(), point); it != std::sregex_iterator(); ++it)
+        ys.push_back(std::stod((*it)[2]));
+    return ys;
+}
+
+class OrvoctlPlot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (OrvoctlPath().empty())
+            GTEST_SKIP() << "this build has no orvoctl";
+        WriteFixture(csv_);
+    }
+    std::string Plot(std::vector<std::string> options, const std::string& name = "strip.svg")
+    {
+        std::vector<std::string> args = {"plot", csv_, "--out", dir_.file(name)};
+        args.insert(args.end(), options.begin(), options.end());
+        const ProcessResult result = RunOrvoctl(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        return ReadFile(dir_.file(name));
+    }
+    TempDir dir_;
+    std::string csv_ = dir_.file("fixture.csv");
+};
+
+TEST_F(OrvoctlPlot, StripHasTheGridScalesCalibrationTimeAndPacingMarks)
+{
+    const std::string svg = Plot({});
+    EXPECT_TRUE(Contains(svg, "<pattern id='grid-1mm' width='1' height='1'"));
+    EXPECT_TRUE(Contains(svg, "<pattern id='grid-5mm' width='5' height='5'"));
+    EXPECT_TRUE(Contains(svg, "25 mm/s, main 10 mm/mV, DC 5 mm/mV"));
+    EXPECT_TRUE(Contains(svg, "main channel  10 mm/mV"));
+    EXPECT_TRUE(Contains(svg, "DC channel  5 mm/mV"));
+    EXPECT_EQ(Count(svg, "class='calibration'"), 2u);
+    EXPECT_EQ(Count(svg, "class='time-mark'"), 3u);  // 0, 1 and 2 s
+    EXPECT_TRUE(Contains(svg, ">1 s</text>"));
+    EXPECT_EQ(Count(svg, "class='pacing-mark'"), 2u);
+    // 25 mm/s: the first pacing mark 12.5 mm into the trace, which starts at 15 mm.
+    EXPECT_TRUE(Contains(svg, "class='pacing-mark' d='M 27.50 "));
+    EXPECT_TRUE(Contains(svg, "width='70.00mm'"));  // 15 mm + 2 s x 25 mm/s + 5 mm
+}
+
+// The calibration pulse is 1 mV high on the trace's scale, and the 0.1 ms
+// spike reaches its full height although 160 samples share a column.
+TEST_F(OrvoctlPlot, CalibrationPulseAndAShortSpikeShowAtTheirHeight)
+{
+    for (int gain : {10, 20}) {
+        SCOPED_TRACE(gain);
+        const std::string svg = Plot({"--gain", std::to_string(gain)});
+        const auto calibration = PathYs(svg, "calibration");
+        ASSERT_EQ(calibration.size(), 4u);
+        const double zero = calibration[0];
+        EXPECT_NEAR(zero - calibration[1], 1.0 * gain, 0.01);
+        const auto trace = PathYs(svg, "trace");
+        ASSERT_FALSE(trace.empty());
+        const double top = *std::min_element(trace.begin(), trace.end());
+        EXPECT_NEAR(zero - top, kSpikeMv * gain, 0.01);
+        EXPECT_TRUE(Contains(svg, "main channel  " + std::to_string(gain) + " mm/mV"));
+    }
+}
+
+TEST_F(OrvoctlPlot, SpeedFiftyDoublesTheLengthAndAWindowCutsIt)
+{
+    EXPECT_TRUE(Contains(Plot({"--speed", "50"}), "width='125.00mm'"));  // 20 mm + 2 s x 50 mm/s + 5 mm
+    const std::string part = Plot({"--start", "1", "--length", "0.5"});
+    EXPECT_TRUE(Contains(part, "width='32.50mm'"));  // 15 mm + 0.5 s x 25 mm/s + 5 mm
+    EXPECT_EQ(Count(part, "class='pacing-mark'"), 0u);
+    EXPECT_TRUE(Contains(part, ">1 s</text>")) << "time marks count from the start of the recording";
+}
+
+TEST_F(OrvoctlPlot, PngWithoutARendererSaysWhatToInstall)
+{
+    const std::string empty = dir_.file("empty-bin");
+    std::filesystem::create_directories(empty);
+    const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", dir_.file("strip.png")}, {{"PATH", empty}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(Contains(result.err, "a PNG needs rsvg-convert (Debian package librsvg2-bin)")) << result.err;
+    EXPECT_FALSE(FileExists(dir_.file("strip.png")));
+}
+
+TEST_F(OrvoctlPlot, PngIsRenderedByTheConverterOnPath)
+{
+    const std::string bin = dir_.file("bin");
+    std::filesystem::create_directories(bin);
+    const std::string script = bin + "/rsvg-convert";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "echo \"$@\" > \"" << dir_.file("arguments") << "\"\n"
+                             "shift 7\n"
+                             "cp \"$2\" \"$1\"\n";
+    chmod(script.c_str(), 0755);
+    const std::string png = dir_.file("strip.png");
+    const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", png}, {{"PATH", bin + ":/usr/bin:/bin"}});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir_.file("arguments")), "--format png --dpi-x 200 --dpi-y 200 --output " + png + " " + png + ".svg.tmp\n");
+    EXPECT_TRUE(Contains(ReadFile(png), "<svg")) << "the renderer got the strip";
+    EXPECT_FALSE(FileExists(png + ".svg.tmp")) << "the intermediate SVG is removed";
+
+    std::ofstream(script) << "#!/bin/sh\nexit 3\n";
+    const ProcessResult failed = RunOrvoctl({"plot", csv_, "--out", png}, {{"PATH", bin + ":/usr/bin:/bin"}});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(Contains(failed.err, "could not render " + png)) << failed.err;
+}
+
+TEST_F(OrvoctlPlot, UnreadableRecordingsFailWithTheFileAndLine)
+{
+    struct Case {
+        std::string content;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "is empty"},
+        {"a,b,c\n0,1,2\n", "must name the columns time_s,main_mV,dc_mV"},
+        {"time_s,main_mV,dc_mV\n0,0,0\n0.000025,x,0\n", "line 3: 'x' is not a number"},
+        {"time_s,main_mV,dc_mV\n0,0,0\n0.000025,0\n", "line 3: 3 columns expected"},
+        {"time_s,main_mV,dc_mV\n0,0,0\n", "at least two samples"},
+        {"time_s,main_mV,dc_mV\n0,0,0\n0.1,0,0\n0.5,0,0\n", "not evenly spaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        const std::string path = dir_.file("bad.csv");
+        std::ofstream(path) << c.content;
+        const ProcessResult result = RunOrvoctl({"plot", path, "--out", dir_.file("bad.svg")});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(Contains(result.err, c.expected)) << result.err;
+    }
+}
+
+}  // namespace
+}  // namespace orvo::test

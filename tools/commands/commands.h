@@ -1,0 +1,29 @@
+// One function per command; each returns the exit code or throws.
+#pragma once
+
+#include <vector>
+
+#include "global_options.h"
+#include "option_parser.h"
+
+namespace orvoctl {
+
+int RunList(const GlobalOptions& options);
+int RunInfo(const GlobalOptions& options);
+int RunFunctions(const GlobalOptions& options);
+int RunPlay(const GlobalOptions& options);
+int RunScan(const GlobalOptions& options);
+int RunStandalone(const GlobalOptions& options);
+int RunStore(const GlobalOptions& options);
+int RunStop(const GlobalOptions& options);
+int RunPlot(const GlobalOptions& options);
+int RunDumpTable(const GlobalOptions& options);
+int RunVersion(const GlobalOptions& options);
+
+const std::vector<OptionSpec>& ScanOptionSpecs();
+const std::vector<OptionSpec>& PlotOptionSpecs();
+
+// Throws UsageError when a command that takes no options or words got some.
+void ExpectNoArguments(const GlobalOptions& options);
+
+}  // namespace orvoctl

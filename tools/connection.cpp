@@ -1,0 +1,153 @@
+#include "connection.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "errors.h"
+#include "orvo.h"
+#include "progress.h"
+#include "signals.h"
+
+namespace orvoctl {
+
+namespace {
+
+// A device answers its identification in well under a second; the library
+// retries a failed probe after about one second.
+constexpr unsigned int kConnectTimeoutMs = 3000;
+
+std::string g_deviceName = "the simulator";
+
+bool PathExists(const std::string& path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string PortObstacle(const Locations& locations, int port)
+{
+    const std::string path = DevicePath(locations, port);
+    if (!PathExists(path))
+        return "no such port";
+    if (access(path.c_str(), R_OK | W_OK) != 0)
+        return errno == EACCES ? "no permission to open it (is this user in the dialout group?)"
+                               : std::string(std::strerror(errno));
+    const LockInfo lock = InspectLock(locations, port);
+    if (lock.state == LockState::HeldBy || lock.state == LockState::Empty)
+        return DescribeLock(lock);
+    return "";
+}
+
+namespace {
+
+bool ConnectTo(const Locations& locations, int port)
+{
+    SetOwnLockFile(LockFilePath(locations, port));
+    if (ORVOConnect(port, kConnectTimeoutMs))
+        return true;
+    SetOwnLockFile("");
+    return false;
+}
+
+}  // namespace
+
+const std::string& DeviceName()
+{
+    return g_deviceName;
+}
+
+Session::Session(const GlobalOptions& options) : options_(options) {}
+
+Session::~Session()
+{
+    Release();
+}
+
+bool Session::TryPort(int port, std::string& why)
+{
+    const std::string path = DevicePath(options_.locations, port);
+    why = PortObstacle(options_.locations, port);
+    if (!why.empty())
+        return false;
+    ShowProgress("connecting to " + path + " ...");
+    if (!ConnectTo(options_.locations, port)) {
+        why = "no simulator answers";
+        return false;
+    }
+    port_ = port;
+    devicePath_ = path;
+    descriptor_ = ORVOGetDeviceHandle();
+    connected_ = true;
+    g_deviceName = "the simulator on " + path;
+    return true;
+}
+
+void Session::Connect()
+{
+    CheckLockDirUsable(options_.locations.lockDir);
+    ApplyLocations(options_);
+    std::vector<int> ports;
+    if (options_.port >= 0)
+        ports.push_back(options_.port);
+    else
+        ports = CandidatePorts(options_.locations);
+    if (ports.empty())
+        throw DeviceError("no simulator found: no port matches " + CandidatePattern(options_.locations));
+
+    std::string tried;
+    for (int port : ports) {
+        ThrowIfInterrupted();
+        std::string why;
+        if (TryPort(port, why)) {
+            ClearProgressLine();
+            return;
+        }
+        tried += (tried.empty() ? "" : "; ") + DevicePath(options_.locations, port) + ": " + why;
+    }
+    ClearProgressLine();
+    ThrowIfInterrupted();
+    if (ports.size() == 1)
+        throw DeviceError("no simulator on " + tried);
+    throw DeviceError("no simulator found (" + tried + ")");
+}
+
+void Session::Release()
+{
+    if (!connected_)
+        return;
+    connected_ = false;
+    ORVOFree();
+    SetOwnLockFile("");
+}
+
+void Session::CheckStillThere() const
+{
+    if (!connected_)
+        return;
+    if (!PathExists(devicePath_))
+        throw DeviceLost(devicePath_ + " was unplugged (the port disappeared)");
+    pollfd entry{static_cast<int>(descriptor_), 0, 0};
+    if (poll(&entry, 1, 0) == 1 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+        throw DeviceLost("the simulator on " + devicePath_ + " hung up (unplugged or switched off)");
+    if (!ORVOIsConnected())
+        throw DeviceLost("the library lost the simulator on " + devicePath_);
+}
+
+bool ProbePort(const GlobalOptions& options, int port, std::string& serialNumber)
+{
+    ApplyLocations(options);
+    if (!ConnectTo(options.locations, port))
+        return false;
+    serialNumber = ORVOGetSerialNumber();
+    ORVOFree();
+    SetOwnLockFile("");
+    return true;
+}
+
+}  // namespace orvoctl

@@ -1,0 +1,207 @@
+#include "help_texts.h"
+
+#include <cstring>
+
+#include "commands/commands.h"
+#include "function_table.h"
+#include "play_options.h"
+
+namespace orvoctl {
+
+namespace {
+
+struct GroupTitle {
+    uint32_t groups;
+    const char* title;
+};
+
+const GroupTitle kPlayGroupTitles[] = {
+    {0, "playing"},
+    {kAmplitude | kFrequency | kBpm | kPulseWidth, "signal"},
+    {kEcgQrsT | kEcgPqrst, "ECG shape (ecg; ecg-no-p takes --qrs and --t-wave)"},
+    {kPacing, "pacing (on the DC channel; the overshoot on the main channel)"},
+    {kDcOffset | kOutputStage, "output stage"},
+    {kRespiration, "respiration (ECG functions)"},
+    {kMains | kDrift | kDynamicRange | kBaselineReset, "test overlays"},
+    {kTableIndex | kPattern | kLead | kFile | kChannel | kLoop, "tables and recordings"},
+};
+
+std::string GroupedOptionHelp(uint32_t allowed, bool common)
+{
+    std::string help;
+    for (const auto& entry : kPlayGroupTitles) {
+        std::vector<OptionSpec> specs;
+        for (const auto& option : PlayOptions()) {
+            const bool inGroup = entry.groups == 0 ? option.group == 0 : (option.group & entry.groups) != 0;
+            const bool allowedHere = option.group == 0 ? common : (option.group & allowed) != 0;
+            if (inGroup && allowedHere)
+                specs.push_back(option.spec);
+        }
+        if (!specs.empty())
+            help += std::string("\n") + entry.title + ":\n" + OptionHelp(specs);
+    }
+    return help;
+}
+
+std::string FunctionNames(bool standaloneOnly)
+{
+    constexpr size_t kLineWidth = 90;
+    std::string names;
+    size_t lineStart = 0;
+    for (const auto& function : OutputFunctions()) {
+        if (function.code == 0 || (standaloneOnly && !IsStandaloneFunction(function.code)))
+            continue;
+        if (!names.empty())
+            names += ", ";
+        if (names.size() - lineStart + std::strlen(function.name) > kLineWidth) {
+            names += "\n  ";
+            lineStart = names.size();
+        }
+        names += function.name;
+    }
+    return names;
+}
+
+// The function named in the arguments, if any.
+const OutputFunctionInfo* NamedFunction(const std::vector<std::string>& args)
+{
+    for (const auto& arg : args)
+        for (const auto& function : OutputFunctions())
+            if (arg == function.name)
+                return &function;
+    return nullptr;
+}
+
+std::string FunctionHelp(const std::string& command, const OutputFunctionInfo& function, uint32_t allowed,
+                         bool common)
+{
+    return "usage: orvoctl " + command + " " + function.name + " [OPTIONS]\n\n" + function.name + " (code " +
+           std::to_string(function.code) + "): " + function.description + ".\n" +
+           GroupedOptionHelp(function.groups & allowed, common);
+}
+
+const char* const kGlobalHelp =
+    "global options (each also from the environment):\n"
+    "  --port N                port number 0..127 (ORVO_PORT); default: the first port that answers\n"
+    "  --path-format FMT       device path with one %d (ORVO_PATH_FORMAT); default /dev/ttyACM%d\n"
+    "  --lock-dir DIR          directory of the lock files (ORVO_LOCK_DIR); default /var/lock\n";
+
+std::string PlayHelp()
+{
+    return "usage: orvoctl play NAME [--seconds S] [OPTIONS]\n\n"
+           "Streams an output function until Ctrl-C, or for S seconds of output. NAME is a function\n"
+           "name or code:\n  " +
+           FunctionNames(false) +
+           ".\nOnly the options that apply to the function are taken (orvoctl functions lists them);\n"
+           "every value is checked before connecting.\n" +
+           GroupedOptionHelp(~0u, true) +
+           "\nexamples:\n"
+           "  orvoctl play ecg --bpm 72 --seconds 60\n"
+           "  orvoctl play ecg --bpm 60 --pacing-amplitude 5 --pacing-width 0.5 --record paced.csv --seconds 10\n"
+           "  orvoctl play file --file recording.txt --channel 1 --loop off\n";
+}
+
+std::string ScanHelp()
+{
+    return "usage: orvoctl scan sine [--from HZ] [--to HZ] [--seconds S] [OPTIONS]\n"
+           "       orvoctl scan ecg [OPTIONS]\n\n"
+           "Frequency scans, printing the frequency at every second of output:\n"
+           "  sine  a sine whose frequency rises from --from to --to over --seconds\n"
+           "        (defaults 0.67 Hz, 150 Hz, 30 s)\n"
+           "  ecg   the ECG without P wave from 0.05 Hz (3 beats/min) to 0.5 Hz (30 beats/min)\n"
+           "        over 30 s; these figures are fixed\n\n"
+           "options:\n" +
+           OptionHelp(ScanOptionSpecs()) + "\nexample:\n  orvoctl scan sine --from 0.67 --to 150 --seconds 60\n";
+}
+
+std::string StandaloneHelp(const char* command, const char* what)
+{
+    return std::string("usage: orvoctl ") + command + " NAME [OPTIONS]\n\n" + what +
+           "\nNAME: " + FunctionNames(true) + ".\n" + GroupedOptionHelp(kStandaloneGroups, false);
+}
+
+}  // namespace
+
+bool AsksForHelp(const std::vector<std::string>& args)
+{
+    for (const auto& arg : args)
+        if (arg == "--help" || arg == "-h")
+            return true;
+    return false;
+}
+
+std::string GeneralHelp()
+{
+    return std::string("usage: orvoctl [--port N] [--path-format FMT] [--lock-dir DIR] COMMAND [OPTIONS]\n\n"
+                       "Drives the USB ECG patient simulator, or the virtual one (orvo-sim).\n\n"
+                       "commands:\n"
+                       "  list                    every candidate port: does it answer, serial number, lock\n"
+                       "  info                    serial number, model, hardware information, library version\n"
+                       "  functions               the output functions with their codes and options\n"
+                       "  play NAME [OPTIONS]     stream a function until Ctrl-C or for --seconds S\n"
+                       "  scan sine|ecg [OPTIONS] frequency scan, printing the frequency as it goes\n"
+                       "  standalone NAME [OPT]   upload one period and start standalone playback\n"
+                       "  store NAME [OPT]        store one period in the device for standalone use\n"
+                       "  stop                    stop standalone playback\n"
+                       "  plot FILE.csv --out FILE.svg|FILE.png   ECG-paper strip of a recording\n"
+                       "  dump-table 227|251|247|ane20000 INDEX FILE   a standard waveform as a text file\n"
+                       "  version                 library version\n\n") +
+           kGlobalHelp +
+           "\nexit codes: 0 done; 1 the device, the library or a file failed; 2 a usage or range error;\n"
+           "  130 interrupted (SIGINT); 143 terminated (SIGTERM)\n\n"
+           "orvoctl COMMAND --help shows the command's options; the manual is orvoctl(1).\n";
+}
+
+std::string CommandHelp(const std::string& command, const std::vector<std::string>& args)
+{
+    const OutputFunctionInfo* function = NamedFunction(args);
+    if (function != nullptr && command == "play")
+        return FunctionHelp(command, *function, ~0u, true);
+    if (function != nullptr && (command == "standalone" || command == "store") &&
+        IsStandaloneFunction(function->code))
+        return FunctionHelp(command, *function, kStandaloneGroups, false);
+    if (command == "list")
+        return "usage: orvoctl list\n\nEvery port that matches the device path format: whether a simulator answers\n"
+               "there, its serial number, and a lock file held by another process (its pid) or an\n"
+               "empty lock file that blocks the port. With --port, only that port.\n\n" +
+               std::string(kGlobalHelp);
+    if (command == "info")
+        return "usage: orvoctl info\n\nConnects and prints the serial number, the model, the hardware information\n"
+               "and the library version.\n";
+    if (command == "functions")
+        return "usage: orvoctl functions\n\nEvery output function: its code, name, what it plays and the options\n"
+               "that apply to it. No device is needed.\n";
+    if (command == "play")
+        return PlayHelp();
+    if (command == "scan")
+        return ScanHelp();
+    if (command == "standalone")
+        return StandaloneHelp("standalone", "Uploads one period of the function and starts standalone playback: the\n"
+                                            "device plays it from its own memory until orvoctl stop.");
+    if (command == "store")
+        return StandaloneHelp("store", "Stores one period of the function in ROM slot 1 of the device for standalone\n"
+                                       "use; waits until the device confirms the slot (up to 16 s).");
+    if (command == "stop")
+        return "usage: orvoctl stop\n\nStops standalone playback and reports the device's answer.\n";
+    if (command == "plot")
+        return "usage: orvoctl plot FILE.csv --out FILE.svg|FILE.png [OPTIONS]\n\n"
+               "Draws a recording (play --record) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
+               "trace with its scale printed, a calibration pulse, time marks every second and\n"
+               "pacing marks. Every pixel column keeps the lowest and the highest sample, so a\n"
+               "0.1 ms pulse stays visible. A PNG is made from the SVG by rsvg-convert\n"
+               "(Debian package librsvg2-bin), looked for on PATH.\n\noptions:\n" +
+               OptionHelp(PlotOptionSpecs());
+    if (command == "dump-table")
+        return "usage: orvoctl dump-table TABLE INDEX FILE\n\n"
+               "Writes one waveform of a standard table as a text file that play file --file reads:\n"
+               "  227 (or iec227)     IEC 60601-2-27 test ECG, INDEX 0..9, 720 samples/s\n"
+               "  251 (or iec251)     IEC 60601-2-51 test signal, INDEX 0..15, 1000 samples/s\n"
+               "  247 (or iec247)     IEC 60601-2-47 pattern, INDEX 0..4, 1000 samples/s\n"
+               "  ane20000            ANE20000 test ECG, INDEX = lead 0..8, 1000 samples/s\n"
+               "No device is needed.\n";
+    if (command == "version")
+        return "usage: orvoctl version\n\nPrints the library version.\n";
+    return "";
+}
+
+}  // namespace orvoctl

@@ -1,0 +1,109 @@
+#include "play_loop.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "connection.h"
+#include "csv_recorder.h"
+#include "errors.h"
+#include "orvo.h"
+#include "play_settings.h"
+#include "progress.h"
+#include "signals.h"
+#include "stream_monitor.h"
+
+namespace orvoctl {
+
+namespace {
+
+constexpr int kTurnMs = 20;  // a signal or a lost device is noticed within it
+constexpr int kTurnsPerProgress = 10;
+constexpr double kSalvageSeconds = 1.0;  // to write the recording once the device is gone
+
+void ShowPlayProgress(const PlayWait& wait)
+{
+    char figures[64];
+    if (wait.seconds > 0.0)
+        std::snprintf(figures, sizeof figures, ": %.1f s of %.1f s", StreamedSeconds(), wait.seconds);
+    else
+        std::snprintf(figures, sizeof figures, ": %.1f s (Ctrl-C stops)", StreamedSeconds());
+    ShowProgress(wait.label + figures);
+}
+
+// The device is gone: keep what was recorded; the error then ends the process.
+void SalvageRecording(StreamRecorder* recorder)
+{
+    if (recorder == nullptr)
+        return;
+    ArmExitDeadline(kExitFailure, kSalvageSeconds);
+    try {
+        recorder->Finish();
+        std::fprintf(stderr, "orvoctl: kept %zu samples (%.3f s) in %s\n", recorder->rows(),
+                     recorder->rows() / kStreamSampleRate, recorder->path().c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "orvoctl: %s\n", error.what());
+    }
+}
+
+}  // namespace
+
+PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
+{
+    SetStreamTarget(wait.seconds);
+    for (int turn = 0;; ++turn) {
+        if (StopCode() != 0)
+            return PlayEnd::Interrupted;
+        if (wait.onTick)
+            wait.onTick();
+        if (wait.seconds > 0.0 && StreamedSeconds() >= wait.seconds)
+            return PlayEnd::TimeUp;
+        session.CheckStillThere();
+        if (!ORVOIsPlaying()) {
+            if (wait.mayEnd)
+                return PlayEnd::EndedByItself;
+            throw DeviceLost("the output stopped: the library gave up on " + DeviceName());
+        }
+        if (SecondsSinceLastSample() > kStallSeconds)
+            throw DeviceLost(DeviceName() + " stopped asking for samples (none for " +
+                             std::to_string(static_cast<int>(kStallSeconds * 1000)) + " ms)");
+        if (turn % kTurnsPerProgress == 0)
+            ShowPlayProgress(wait);
+        WaitForStreamTarget(kTurnMs);
+    }
+}
+
+void StopStreaming()
+{
+    CheckSetter(ORVOSetOutputFunction(FUNC_OFF), "the stop");
+}
+
+}  // namespace orvoctl
+
+namespace orvoctl {
+
+PlayEnd StreamAndWait(Session& session, StreamRecorder* recorder, const std::function<void()>& start,
+                      const PlayWait& wait)
+{
+    PlayEnd end = PlayEnd::TimeUp;
+    try {
+        const StreamMonitorAttachment monitor(recorder);
+        if (recorder != nullptr)
+            recorder->Start();
+        start();
+        end = WaitWhilePlaying(session, wait);
+        ClearProgressLine();
+        if (wait.onTick)
+            wait.onTick();
+        StopStreaming();
+    } catch (const DeviceLost&) {
+        session.Abandon();
+        ClearProgressLine();
+        SalvageRecording(recorder);
+        throw;
+    }
+    if (recorder != nullptr)
+        recorder->Finish();
+    return end;
+}
+
+}  // namespace orvoctl

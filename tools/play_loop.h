@@ -1,0 +1,39 @@
+// Waiting while the library streams: until the time is up, the output ends by
+// itself, a signal arrives or the device goes away.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace orvoctl {
+
+class Session;
+class StreamRecorder;
+
+enum class PlayEnd {
+    TimeUp,         // the seconds asked for were streamed
+    EndedByItself,  // a scan, or a recording played once
+    Interrupted,    // Ctrl-C or SIGTERM
+};
+
+struct PlayWait {
+    double seconds = 0.0;  // 0: no limit
+    bool mayEnd = false;   // the output may stop by itself
+    std::string label;     // shown in the progress line
+    std::function<void()> onTick;  // called on every turn (printing a scan's frequency)
+};
+
+// Throws DeviceLost when the device goes away or stops asking for samples.
+PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait);
+
+// Stops the output at once (the device back to no function).
+void StopStreaming();
+
+// One streamed run: attaches the monitor, starts the recorder (if any) and
+// then the output with start(), waits, stops the output and writes the
+// recording. When the device goes away it keeps what was recorded, gives the
+// session up and lets DeviceLost through.
+PlayEnd StreamAndWait(Session& session, StreamRecorder* recorder, const std::function<void()>& start,
+                      const PlayWait& wait);
+
+}  // namespace orvoctl

@@ -1,0 +1,80 @@
+#include "png_converter.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "errors.h"
+
+extern char** environ;
+
+namespace orvoctl {
+
+namespace {
+
+constexpr const char* kRenderer = "rsvg-convert";
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string FindOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    if (path == nullptr)
+        return "";
+    const std::string directories = path;
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = directories.find(':', start);
+        std::string directory = directories.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (directory.empty())
+            directory = ".";
+        const std::string candidate = directory + "/" + program;
+        if (IsExecutableFile(candidate))
+            return candidate;
+        if (colon == std::string::npos)
+            return "";
+        start = colon + 1;
+    }
+}
+
+void CheckPngRenderer()
+{
+    if (FindOnPath(kRenderer).empty())
+        throw DeviceError(std::string("a PNG needs ") + kRenderer +
+                          " (Debian package librsvg2-bin), which is not on PATH; install it, or write an SVG with "
+                          "--out FILE.svg");
+}
+
+void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath, double dpi)
+{
+    CheckPngRenderer();
+    const std::string renderer = FindOnPath(kRenderer);
+    const std::string dots = std::to_string(static_cast<int>(dpi));
+    std::vector<std::string> words = {kRenderer, "--format", "png", "--dpi-x", dots, "--dpi-y", dots,
+                                      "--output", pngPath, svgPath};
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, renderer.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        throw DeviceError("cannot start " + renderer + ": " + std::strerror(errno));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw DeviceError(renderer + " could not render " + pngPath);
+}
+
+}  // namespace orvoctl
