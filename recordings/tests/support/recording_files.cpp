@@ -23,6 +23,7 @@ std::string Padded(const std::string& text, size_t width)
 std::string Number(double value)
 {
     std::ostringstream text;
+    text.precision(10);
     text << value;
     return text.str();
 }
