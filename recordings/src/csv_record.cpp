@@ -87,7 +87,9 @@ public:
             Fail(ORVOREC_E_ARGUMENT, "the CSV delimiter must be ',', ';' or tab");
         const std::vector<CsvRow> rows = SplitCsvRows(text, delimiter_);
         if (rows.empty()) Fail(ORVOREC_E_DATA, path + ": no rows");
-        size_t firstData = ReadHeader(rows, options);
+        const size_t firstData = ReadHeader(rows, options);
+        if (options.csvRate == 0.0 && timeColumn_ < 0)
+            Fail(ORVOREC_E_ARGUMENT, path + ": no time column; give the sample rate");
         ReadColumns(rows, firstData);
         SetRate(options.csvRate);
         FinishOpening();
@@ -183,8 +185,6 @@ private:
     void SetRate(double rate)
     {
         const size_t count = values_.front().size();
-        if (rate == 0.0 && times_.empty())
-            Fail(ORVOREC_E_ARGUMENT, path_ + ": no time column; give the sample rate");
         if (rate == 0.0) {
             if (count < 2 || !(times_.back() > times_.front()))
                 Fail(ORVOREC_E_DATA, path_ + ": the time column does not advance");
