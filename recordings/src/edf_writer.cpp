@@ -2,6 +2,7 @@
 
 #include <edflib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -62,6 +63,15 @@ void DescribeSignals(const EdfWriter& writer, double rate, int recordSamples, co
     }
 }
 
+// Rounded to the nearest step (EDFlib's own conversion truncates).
+int Digital(const EdfOutputSignal& signal, double physical)
+{
+    const double steps = static_cast<double>(signal.digitalMax - signal.digitalMin);
+    const double digital = (physical - signal.physicalMin) * steps / (signal.physicalMax - signal.physicalMin) + signal.digitalMin;
+    return static_cast<int>(std::lround(std::clamp(digital, static_cast<double>(signal.digitalMin),
+                                                   static_cast<double>(signal.digitalMax))));
+}
+
 void SetStart(const EdfWriter& writer, std::time_t start)
 {
     std::tm local {};
@@ -81,12 +91,12 @@ void WriteEdfPlus(const std::string& path, double rate, int recordSamples, const
     DescribeSignals(writer, rate, recordSamples, signals);
     SetStart(writer, start);
     const size_t count = signals.front().samples.size();
-    std::vector<double> record(static_cast<size_t>(recordSamples));
+    std::vector<int> record(static_cast<size_t>(recordSamples));
     for (size_t first = 0; first < count; first += static_cast<size_t>(recordSamples)) {
         for (const auto& signal : signals) {
             for (size_t k = 0; k < record.size(); ++k)
-                record[k] = signal.samples[std::min(first + k, count - 1)];
-            writer.Check(edfwrite_physical_samples(writer.handle(), record.data()), "samples");
+                record[k] = Digital(signal, signal.samples[std::min(first + k, count - 1)]);
+            writer.Check(edfwrite_digital_samples(writer.handle(), record.data()), "samples");
         }
     }
     for (const auto& annotation : annotations)
