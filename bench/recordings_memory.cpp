@@ -99,7 +99,12 @@ int StepBench()
     std::vector<double> source(21600);
     ORVORecReadMillivolts(record, 0, 0, static_cast<int64_t>(source.size()), source.data(), 0);
     ORVORecClose(record);
-    std::printf("largest step between held samples, MLII of record 100s (range %.2f mV):\n", 2.0);
+    double low = source[0], high = source[0];
+    for (const double value : source) {
+        low = std::fmin(low, value);
+        high = std::fmax(high, value);
+    }
+    std::printf("largest step between held samples, MLII of record 100s (range %.2f mV):\n", high - low);
     std::printf("  %6d samples/s (as recorded): %.3f mV, held %.2f ms\n", 360, LargestStep(source), 1000.0 / 360);
     for (const double rate : {1000.0, 2500.0, 4000.0, 10000.0, 40000.0}) {
         std::vector<double> played(static_cast<size_t>(ORVORecResampledLength(21600, 360.0, rate)));

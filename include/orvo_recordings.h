@@ -190,7 +190,7 @@ ORVOREC_API int64_t ORVORecResampledLength(int64_t count, double inRate, double 
 /** Resamples in (inCount samples at inRate, sample 0 at time 0) to outCount
  *  samples at outRate (sample k at time k / outRate) with a Kaiser-windowed sinc:
  *  flat within 0.1 dB up to 0.78 of the lower Nyquist frequency, at least 80 dB
- *  down beyond it. Beyond its ends the input is taken as holding its first and
+ *  down from 1.03 of it on. Beyond its ends the input is taken as holding its first and
  *  last values. NaN inputs are not allowed. */
 ORVOREC_API int ORVORecResample(const double *in, int64_t inCount, double inRate, double *out, int64_t outCount,
                                 double outRate);
