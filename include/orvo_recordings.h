@@ -217,7 +217,7 @@ typedef struct ORVORecPlayOptions {
     int64_t maxSamples; /* sample budget; 0 = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES */
     int32_t loop;       /* repeat the section (ORVOEnableLoop) */
     int32_t force;      /* play a signal that is not a voltage, its values taken as mV */
-    int32_t startOutput;/* also select FUNC_FILE, which starts the output */
+    int32_t startOutput; /* also select FUNC_FILE, which starts the output */
 } ORVORecPlayOptions;
 
 typedef struct ORVORecPlayInfo {
