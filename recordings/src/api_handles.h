@@ -20,5 +20,8 @@ namespace orvo::rec {
 Record& RecordOf(const ORVORecord* handle);
 // A signal index of the record; ORVOREC_E_ARGUMENT when out of range.
 const SignalDescription& SignalOf(const Record& record, int signal);
+// The factor from the signal's units to mV; ORVOREC_E_NOT_VOLTAGE for units
+// that are not a voltage, unless forced (then 1: the values taken as mV).
+double MillivoltFactor(const SignalDescription& signal, bool force);
 
 }  // namespace orvo::rec

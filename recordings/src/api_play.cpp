@@ -5,7 +5,6 @@
 #include "error.h"
 #include "play.h"
 #include "resampler.h"
-#include "units.h"
 
 using namespace orvo::rec;
 
@@ -72,16 +71,12 @@ ORVOREC_API int ORVORecPlay(ORVORecord* record, int signal, const ORVORecPlayOpt
         Record& r = RecordOf(record);
         const SignalDescription& s = SignalOf(r, signal);
         const ORVORecPlayOptions chosen = ChosenOptions(options);
-        const auto scale = MillivoltsPerUnit(s.units);
-        if (!scale && chosen.force == 0)
-            Fail(ORVOREC_E_NOT_VOLTAGE, "signal '" + s.name + "' is in " + s.units +
-                                            ", not a voltage: it is not played on the ECG channel unless forced");
+        const double factor = MillivoltFactor(s, chosen.force != 0);
         if (s.length < 1 || !(s.rate > 0.0)) Fail(ORVOREC_E_ARGUMENT, "signal '" + s.name + "' has no samples");
         PlaySource source;
         source.rate = s.rate;
         source.length = s.length;
         source.signal = signal;
-        const double factor = scale.value_or(1.0);
         source.read = [&r, signal, factor](int64_t first, int64_t count, double* out) {
             r.ReadPhysical(signal, first, count, out);
             for (int64_t i = 0; i < count; ++i) out[i] *= factor;

@@ -27,6 +27,15 @@ const SignalDescription& SignalOf(const Record& record, int signal)
     return record.signals()[static_cast<size_t>(signal)];
 }
 
+double MillivoltFactor(const SignalDescription& signal, bool force)
+{
+    const auto scale = MillivoltsPerUnit(signal.units);
+    if (!scale && !force)
+        Fail(ORVOREC_E_NOT_VOLTAGE, "signal '" + signal.name + "' is in " + signal.units +
+                                        ", not a voltage: its values are taken as mV only when forced");
+    return scale.value_or(1.0);
+}
+
 }  // namespace orvo::rec
 
 namespace {
@@ -162,13 +171,9 @@ ORVOREC_API int64_t ORVORecReadMillivolts(ORVORecord* record, int signal, int64_
     return GuardedCode([&]() -> int64_t {
         Record& r = RecordOf(record);
         const SignalDescription& s = SignalOf(r, signal);
-        const auto scale = MillivoltsPerUnit(s.units);
-        if (!scale && (flags & ORVOREC_FORCE) == 0)
-            Fail(ORVOREC_E_NOT_VOLTAGE, "signal '" + s.name + "' is in " + s.units +
-                                            ", not a voltage (force it to take the values as mV)");
+        const double factor = MillivoltFactor(s, (flags & ORVOREC_FORCE) != 0);
         const int64_t readable = ReadableCount(s, first, count, out);
         if (readable > 0) r.ReadPhysical(signal, first, readable, out);
-        const double factor = scale.value_or(1.0);
         if (factor != 1.0)
             for (int64_t i = 0; i < readable; ++i) out[i] *= factor;
         return readable;

@@ -60,7 +60,7 @@ public:
 
     // "212", "16x2" (samples per frame), "16:3" (skew), "16+512" (byte offset),
     // in that order.
-    void FormatField(size_t line, std::string_view field, WfdbSignalSpec& signal) const
+    void FormatField(size_t line, std::string_view field, WfdbSignalLine& signal) const
     {
         const auto take = [&](char marker) -> std::string_view {
             const size_t at = field.find(marker);
@@ -83,7 +83,7 @@ public:
     }
 
     // gain[(baseline)][/units]; returns whether a baseline was given.
-    bool GainField(size_t line, std::string_view field, WfdbSignalSpec& signal) const
+    bool GainField(size_t line, std::string_view field, WfdbSignalLine& signal) const
     {
         const size_t slash = field.find('/');
         if (slash != std::string_view::npos) {
@@ -105,11 +105,11 @@ public:
         return hasBaseline;
     }
 
-    WfdbSignalSpec SignalLine(size_t line, std::string_view text) const
+    WfdbSignalLine SignalLine(size_t line, std::string_view text) const
     {
         const auto tokens = SplitWhitespace(text);
         if (tokens.size() < 2) Error(line, "a signal line needs a file name and a storage format");
-        WfdbSignalSpec signal;
+        WfdbSignalLine signal;
         signal.fileName = std::string(tokens[0].text);
         if (signal.fileName == "-")
             Fail(ORVOREC_E_FORMAT, where_ + ": signals on standard input are not supported");

@@ -11,7 +11,7 @@ namespace orvo::rec {
 constexpr double WFDB_DEFAULT_FREQUENCY = 250.0;  // frames/s when the record line names none
 constexpr double WFDB_DEFAULT_GAIN = 200.0;       // units/mV when a signal line names none (or 0)
 
-struct WfdbSignalSpec {
+struct WfdbSignalLine {
     std::string fileName;
     int format = 0;
     int samplesPerFrame = 1;
@@ -33,7 +33,7 @@ struct WfdbHeader {
     double frameRate = WFDB_DEFAULT_FREQUENCY;  // frames/s
     bool hasFrameCount = false;
     int64_t frameCount = 0;
-    std::vector<WfdbSignalSpec> signals;
+    std::vector<WfdbSignalLine> signals;
 };
 
 // Parses the header text; where names the file in error messages. Fails with

@@ -52,10 +52,10 @@ public:
 
     void ReadPhysical(int signal, int64_t first, int64_t count, double* out) override
     {
-        const WfdbSignalSpec& spec = header_.signals[static_cast<size_t>(signal)];
+        const WfdbSignalLine& layout = header_.signals[static_cast<size_t>(signal)];
         const int64_t invalid = InvalidSampleMarker(files_[places_[static_cast<size_t>(signal)].file].format);
-        const double baseline = spec.baseline;
-        const double gain = spec.gain;
+        const double baseline = layout.baseline;
+        const double gain = layout.gain;
         ForEachStoredSample(signal, first, first + count, [&](int64_t index, int64_t value) {
             out[index - first] = value == invalid ? std::numeric_limits<double>::quiet_NaN() : (value - baseline) / gain;
         });
@@ -70,17 +70,17 @@ private:
     void OpenSignalFiles(const std::string& directory)
     {
         for (size_t i = 0; i < header_.signals.size(); ++i) {
-            const WfdbSignalSpec& spec = header_.signals[i];
-            if (i == 0 || spec.fileName != header_.signals[i - 1].fileName) {
+            const WfdbSignalLine& layout = header_.signals[i];
+            if (i == 0 || layout.fileName != header_.signals[i - 1].fileName) {
                 SignalFile file;
-                file.file = std::make_unique<InputFile>(directory + spec.fileName);
-                file.format = spec.format;
-                file.byteOffset = spec.byteOffset;
+                file.file = std::make_unique<InputFile>(directory + layout.fileName);
+                file.format = layout.format;
+                file.byteOffset = layout.byteOffset;
                 files_.push_back(std::move(file));
             }
             SignalFile& file = files_.back();
             places_.push_back(SignalPlace{files_.size() - 1, file.frameSamples});
-            file.frameSamples += spec.samplesPerFrame;
+            file.frameSamples += layout.samplesPerFrame;
         }
         for (auto& file : files_) {
             const int64_t dataBytes = file.file->size() - file.byteOffset;
@@ -97,18 +97,18 @@ private:
     void DescribeSignals()
     {
         for (size_t i = 0; i < header_.signals.size(); ++i) {
-            const WfdbSignalSpec& spec = header_.signals[i];
+            const WfdbSignalLine& layout = header_.signals[i];
             const SignalFile& file = files_[places_[i].file];
-            int64_t frames = file.storedFrames - spec.skew;
+            int64_t frames = file.storedFrames - layout.skew;
             if (header_.hasFrameCount && frames > header_.frameCount) frames = header_.frameCount;
             SignalDescription signal;
-            signal.name = spec.description.empty() ? "signal " + std::to_string(i) : spec.description;
-            signal.units = spec.units;
-            signal.storage = std::to_string(spec.format);
-            signal.rate = header_.frameRate * spec.samplesPerFrame;
-            signal.length = frames > 0 ? frames * spec.samplesPerFrame : 0;
-            signal.gain = spec.gain;
-            signal.baseline = spec.baseline;
+            signal.name = layout.description.empty() ? "signal " + std::to_string(i) : layout.description;
+            signal.units = layout.units;
+            signal.storage = std::to_string(layout.format);
+            signal.rate = header_.frameRate * layout.samplesPerFrame;
+            signal.length = frames > 0 ? frames * layout.samplesPerFrame : 0;
+            signal.gain = layout.gain;
+            signal.baseline = layout.baseline;
             signals_.push_back(signal);
         }
     }
@@ -120,15 +120,15 @@ private:
                              const std::function<void(int64_t, int64_t)>& visit) const
     {
         const auto s = static_cast<size_t>(signal);
-        const WfdbSignalSpec& spec = header_.signals[s];
+        const WfdbSignalLine& layout = header_.signals[s];
         const SignalFile& file = files_[places_[s].file];
-        const int perFrame = spec.samplesPerFrame;
+        const int perFrame = layout.samplesPerFrame;
         const bool differences = file.format == 8;
-        const int64_t firstFrame = differences ? 0 : begin / perFrame + spec.skew;
-        const int64_t endFrame = (end + perFrame - 1) / perFrame + spec.skew;
+        const int64_t firstFrame = differences ? 0 : begin / perFrame + layout.skew;
+        const int64_t endFrame = (end + perFrame - 1) / perFrame + layout.skew;
         const SampleGroup group = GroupOf(file.format);
         std::vector<int32_t> stored;
-        int64_t value = spec.initialValue;
+        int64_t value = layout.initialValue;
         for (int64_t chunk = firstFrame; chunk < endFrame; chunk += kChunkFrames) {
             const int64_t chunkEnd = std::min(endFrame, chunk + kChunkFrames);
             // The stream from the group holding the chunk's first sample on.
@@ -144,7 +144,7 @@ private:
                 for (int k = 0; k < perFrame; ++k) {
                     const int64_t sample = stored[static_cast<size_t>(at + k)];
                     value = differences ? value + sample : sample;
-                    const int64_t index = (frame - spec.skew) * perFrame + k;
+                    const int64_t index = (frame - layout.skew) * perFrame + k;
                     if (index >= begin && index < end) visit(index, value);
                 }
             }

@@ -181,21 +181,21 @@ TEST(EdfRecord, FilesWrittenByEdflibReadBackAtTheirRatesAndResolution)
 
 // A discontinuous EDF+ file: records at 0, 1 and 5 s; ECG of 10 samples per
 // record (stored value 7 x sample number) and an annotation signal.
-EdfFileSpec DiscontinuousSpec()
+EdfFileLayout DiscontinuousLayout()
 {
-    EdfFileSpec spec;
-    spec.discontinuous = true;
-    spec.signals = {EdfSignalSpec{}, EdfSignalSpec{"EDF Annotations", "", -1, 1, -32768, 32767, 30, true}};
-    spec.onsets = {0.0, 1.0, 5.0};
-    spec.extraTals = {"", "", std::string("+5.5\x14") + "beat\x14" + '\0'};
-    spec.digital = [](size_t, int64_t sample) { return 7 * sample; };
-    return spec;
+    EdfFileLayout layout;
+    layout.discontinuous = true;
+    layout.signals = {EdfSignalLayout{}, EdfSignalLayout{"EDF Annotations", "", -1, 1, -32768, 32767, 30, true}};
+    layout.onsets = {0.0, 1.0, 5.0};
+    layout.extraTals = {"", "", std::string("+5.5\x14") + "beat\x14" + '\0'};
+    layout.digital = [](size_t, int64_t sample) { return 7 * sample; };
+    return layout;
 }
 
 TEST(EdfRecord, DiscontinuousFileReadsItsSegmentsBackToBack)
 {
     TempDir dir;
-    WriteBytes(dir.file("d.edf"), BuildEdf(DiscontinuousSpec()));
+    WriteBytes(dir.file("d.edf"), BuildEdf(DiscontinuousLayout()));
     auto record = Open(dir.file("d.edf"));
     ASSERT_TRUE(record);
     ORVORecInfo info{};
@@ -227,10 +227,10 @@ TEST(EdfRecord, DiscontinuousFileReadsItsSegmentsBackToBack)
 TEST(EdfRecord, PlainBdfAndAnEdfStillBeingWritten)
 {
     TempDir dir;
-    EdfFileSpec bdf;
+    EdfFileLayout bdf;
     bdf.bdf = true;
     bdf.plus = false;
-    bdf.signals = {EdfSignalSpec{"ECG", "uV", -8388608, 8388607, -8388608, 8388607, 4, false}};
+    bdf.signals = {EdfSignalLayout{"ECG", "uV", -8388608, 8388607, -8388608, 8388607, 4, false}};
     bdf.onsets = {0, 1};
     const int64_t values[] = {8388607, -8388608, -1, 0, 1, 123456, -654321, 42};
     bdf.digital = [&](size_t, int64_t sample) { return values[sample]; };
@@ -244,9 +244,9 @@ TEST(EdfRecord, PlainBdfAndAnEdfStillBeingWritten)
     for (size_t i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(samples[i], static_cast<double>(values[i]));
 
     // A record count of -1: the file is still being written; its whole records count.
-    EdfFileSpec growing;
+    EdfFileLayout growing;
     growing.plus = false;
-    growing.signals = {EdfSignalSpec{}};
+    growing.signals = {EdfSignalLayout{}};
     growing.onsets = {0, 1, 2};
     growing.digital = [](size_t, int64_t sample) { return sample; };
     Bytes bytes = BuildEdf(growing);
@@ -292,7 +292,7 @@ TEST(EdfRecord, DamagedOrInconsistentFilesFailToOpenWithAClearError)
          [&](Bytes& b) { b[768 + 2 * 80 + 20 + 1] = '0'; },  // record 2 onset "+5" becomes "+0"
          ORVOREC_E_DATA},
     };
-    const Bytes valid = BuildEdf(DiscontinuousSpec());
+    const Bytes valid = BuildEdf(DiscontinuousLayout());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;

@@ -58,10 +58,10 @@ std::vector<Sample> Samples()
                                            data("binformats.d7"), data("binformats.d0"), data("binformats.d1"),
                                            data("binformats.d2"), data("binformats.d3"), data("binformats.d4"),
                                            data("binformats.d8"), data("binformats.d9")}});
-    EdfFileSpec edf;
+    EdfFileLayout edf;
     edf.discontinuous = true;
-    edf.signals = {EdfSignalSpec{}, EdfSignalSpec{"ECG2", "uV", -500, 500, -2048, 2047, 5, false},
-                   EdfSignalSpec{"EDF Annotations", "", -1, 1, -32768, 32767, 20, true}};
+    edf.signals = {EdfSignalLayout{}, EdfSignalLayout{"ECG2", "uV", -500, 500, -2048, 2047, 5, false},
+                   EdfSignalLayout{"EDF Annotations", "", -1, 1, -32768, 32767, 20, true}};
     edf.onsets = {0.0, 1.0, 4.0};
     edf.extraTals = {std::string("+0.5\x15") + "0.2\x14QRS\x14" + '\0', "", ""};
     edf.digital = [](size_t s, int64_t i) { return s == 0 ? i * 100 : -i; };

@@ -99,22 +99,22 @@ std::vector<double> ReadAllMillivolts(ORVORecord* record, int signal)
     return samples;
 }
 
-Bytes BuildEdf(const EdfFileSpec& spec)
+Bytes BuildEdf(const EdfFileLayout& layout)
 {
-    const size_t n = spec.signals.size();
-    std::string header = spec.bdf ? std::string("\xFF" "BIOSEMI") : Padded("0", 8);
-    header += Padded(spec.plus ? "X X X X" : "patient", 80);
-    header += Padded(spec.plus ? "Startdate 10-DEC-2024 X X X" : "recording", 80);
+    const size_t n = layout.signals.size();
+    std::string header = layout.bdf ? std::string("\xFF" "BIOSEMI") : Padded("0", 8);
+    header += Padded(layout.plus ? "X X X X" : "patient", 80);
+    header += Padded(layout.plus ? "Startdate 10-DEC-2024 X X X" : "recording", 80);
     header += "10.12.24" "12.00.00";
     header += Padded(std::to_string(256 * (n + 1)), 8);
     std::string reserved;
-    if (spec.plus) reserved = std::string(spec.bdf ? "BDF+" : "EDF+") + (spec.discontinuous ? "D" : "C");
-    else if (spec.bdf) reserved = "24BIT";
+    if (layout.plus) reserved = std::string(layout.bdf ? "BDF+" : "EDF+") + (layout.discontinuous ? "D" : "C");
+    else if (layout.bdf) reserved = "24BIT";
     header += Padded(reserved, 44);
-    header += Padded(std::to_string(spec.onsets.size()), 8) + Padded(Number(spec.recordDuration), 8);
+    header += Padded(std::to_string(layout.onsets.size()), 8) + Padded(Number(layout.recordDuration), 8);
     header += Padded(std::to_string(n), 4);
     for (int field = 0; field < 10; ++field) {
-        for (const auto& signal : spec.signals) {
+        for (const auto& signal : layout.signals) {
             std::string text;
             switch (field) {
             case 0: text = signal.label; break;
@@ -130,14 +130,14 @@ Bytes BuildEdf(const EdfFileSpec& spec)
         }
     }
     Bytes bytes(header.begin(), header.end());
-    const int width = spec.bdf ? 3 : 2;
-    for (size_t record = 0; record < spec.onsets.size(); ++record) {
+    const int width = layout.bdf ? 3 : 2;
+    for (size_t record = 0; record < layout.onsets.size(); ++record) {
         for (size_t s = 0; s < n; ++s) {
-            const EdfSignalSpec& signal = spec.signals[s];
+            const EdfSignalLayout& signal = layout.signals[s];
             if (signal.annotation) {
-                std::string tals = (spec.onsets[record] < 0 ? "" : "+") + Number(spec.onsets[record]) + "\x14\x14";
+                std::string tals = (layout.onsets[record] < 0 ? "" : "+") + Number(layout.onsets[record]) + "\x14\x14";
                 tals += '\0';
-                if (record < spec.extraTals.size()) tals += spec.extraTals[record];
+                if (record < layout.extraTals.size()) tals += layout.extraTals[record];
                 const size_t size = static_cast<size_t>(signal.samplesPerRecord) * static_cast<size_t>(width);
                 if (tals.size() > size) throw std::invalid_argument("TALs do not fit the annotation signal");
                 tals.resize(size, '\0');
@@ -145,7 +145,7 @@ Bytes BuildEdf(const EdfFileSpec& spec)
                 continue;
             }
             for (int k = 0; k < signal.samplesPerRecord; ++k)
-                PutDigital(bytes, spec.digital(s, static_cast<int64_t>(record) * signal.samplesPerRecord + k), width);
+                PutDigital(bytes, layout.digital(s, static_cast<int64_t>(record) * signal.samplesPerRecord + k), width);
         }
     }
     return bytes;

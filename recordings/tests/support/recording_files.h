@@ -39,7 +39,7 @@ std::vector<double> ReadAllPhysical(ORVORecord* record, int signal);
 std::vector<double> ReadAllMillivolts(ORVORecord* record, int signal);
 
 // EDF, EDF+ and BDF files, field by field.
-struct EdfSignalSpec {
+struct EdfSignalLayout {
     std::string label = "ECG";
     std::string units = "mV";
     double physicalMin = -5.0;
@@ -50,18 +50,18 @@ struct EdfSignalSpec {
     bool annotation = false;  // an annotation signal: TALs instead of samples
 };
 
-struct EdfFileSpec {
+struct EdfFileLayout {
     bool bdf = false;
     bool plus = true;
     bool discontinuous = false;
     double recordDuration = 1.0;
-    std::vector<EdfSignalSpec> signals;
+    std::vector<EdfSignalLayout> signals;
     std::vector<double> onsets;                      // one per data record (the record count)
     std::vector<std::string> extraTals;              // per record, appended after the onset TAL ("" none)
     std::function<int64_t(size_t signal, int64_t sample)> digital;  // stored value of each sample
 };
 
-Bytes BuildEdf(const EdfFileSpec& spec);
+Bytes BuildEdf(const EdfFileLayout& layout);
 
 // Byte offset of a header field of signal s in a file of n signals (field in
 // file order: 0 label, 1 transducer, 2 units, 3 physical min, 4 physical max,
