@@ -10,6 +10,8 @@ command -v make >/dev/null || need+=(make)
 command -v nm >/dev/null || need+=(binutils)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+# EDFlib (BSD-2-Clause): EDF+ export of liborvo_recordings, and the tests' EDF reference.
+[ -f /usr/include/edflib.h ] || need+=(libedf-dev)
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"

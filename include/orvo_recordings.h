@@ -1,0 +1,311 @@
+/*
+ * orvo_recordings.h - recorded ECGs in the formats users have, for the patient
+ * simulator: read WFDB, EDF/EDF+/BDF and CSV recordings, play one signal through
+ * liborvo, and export what the simulator streamed.
+ *
+ * Library: liborvo_recordings (links liborvo; liborvo does not depend on it).
+ *
+ * Conventions
+ *  - Functions returning int or int64_t give a count or ORVOREC_OK (0) on success
+ *    and a negative ORVOREC_E_... code on failure; functions returning a pointer
+ *    give NULL on failure. After a failure ORVORecLastError() describes it and
+ *    ORVORecLastErrorCode() gives its code.
+ *  - Paths are UTF-8. Voltages are millivolts, times seconds, rates samples per
+ *    second.
+ *  - A record handle may be used by one thread at a time; different handles and
+ *    the stateless calls may be used from any threads at once.
+ *  - Structs are filled completely by the library; strings in them are
+ *    NUL-terminated UTF-8, cut to fit.
+ *
+ * The header compiles as C99 and as C++.
+ */
+#ifndef ORVO_RECORDINGS_H
+#define ORVO_RECORDINGS_H
+
+#include <stdint.h>
+
+#if defined(ORVOREC_BUILDING_LIBRARY)
+#define ORVOREC_API __attribute__((visibility("default")))
+#else
+#define ORVOREC_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------- */
+/* Results                                                                   */
+/* ------------------------------------------------------------------------- */
+
+#define ORVOREC_OK 0
+#define ORVOREC_E_ARGUMENT (-1)    /* null pointer, index or option out of range */
+#define ORVOREC_E_OPEN (-2)        /* a file does not exist or cannot be read */
+#define ORVOREC_E_FORMAT (-3)      /* not a format or variant this library reads */
+#define ORVOREC_E_HEADER (-4)      /* a header is malformed or contradicts itself */
+#define ORVOREC_E_TRUNCATED (-5)   /* a file holds less than its header declares */
+#define ORVOREC_E_DATA (-6)        /* malformed data: checksum, CSV field, time steps */
+#define ORVOREC_E_NOT_VOLTAGE (-7) /* the signal's units are not a voltage */
+#define ORVOREC_E_TOO_LONG (-8)    /* the section does not fit the sample budget */
+#define ORVOREC_E_MEMORY (-9)      /* out of memory */
+#define ORVOREC_E_WRITE (-10)      /* an output file cannot be created or written */
+#define ORVOREC_E_DEVICE (-11)     /* liborvo refused (no device, recording busy) */
+#define ORVOREC_E_STATE (-12)      /* call out of order (capture still running) */
+
+/** What the last failed call on this thread went wrong with, in one line of
+ *  text naming the file and the field; "" when nothing failed yet. The text stays
+ *  valid until the next call into this library on the same thread. */
+ORVOREC_API const char *ORVORecLastError(void);
+
+/** The ORVOREC_E_... code of the last failed call on this thread (for the calls
+ *  that return NULL on failure), or ORVOREC_OK when the last call succeeded. */
+ORVOREC_API int ORVORecLastErrorCode(void);
+
+/* ------------------------------------------------------------------------- */
+/* Opening a recording                                                       */
+/* ------------------------------------------------------------------------- */
+
+typedef struct ORVORecord ORVORecord;
+
+#define ORVOREC_CSV_HEADER_DETECT 0 /* a first row with a non-numeric field is the header */
+#define ORVOREC_CSV_HEADER_YES 1
+#define ORVOREC_CSV_HEADER_NO 2
+
+#define ORVOREC_CSV_TIME_DETECT (-2) /* the column whose header is a time name, if any */
+#define ORVOREC_CSV_TIME_NONE (-1)   /* no time column: csvRate is needed */
+
+typedef struct ORVORecOpenOptions {
+    double csvRate;        /* CSV: samples/s; 0 = from the time column. Given with a
+                              time column, it wins and the column is only skipped. */
+    int32_t csvDelimiter;  /* CSV: ',', ';' or '\t'; 0 = detect from the first line */
+    int32_t csvHeader;     /* CSV: ORVOREC_CSV_HEADER_... */
+    int32_t csvTimeColumn; /* CSV: column index, or ORVOREC_CSV_TIME_DETECT / _NONE */
+    char csvUnits[16];     /* CSV: units of columns whose header names none ("" = mV) */
+    char annotator[16];    /* WFDB: annotation file suffix read for beats ("" = none) */
+    int32_t skipChecksums; /* WFDB: non-zero = do not verify the header's checksums */
+} ORVORecOpenOptions;
+
+/** Defaults: detect CSV delimiter, header and time column, no CSV rate, CSV units
+ *  mV, annotator "atr", checksums verified. */
+ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions *options);
+
+/** Opens a recording; options may be NULL for the defaults. The format comes from
+ *  the name: ".hea" (or a WFDB record name without extension whose ".hea" exists),
+ *  ".edf", ".bdf", ".rec" (EDF, EDF+, BDF, BDF+), ".csv", ".tsv", ".txt"; any other
+ *  name is recognised by an EDF or BDF signature. The whole header and the
+ *  annotations are read and checked here, and every WFDB signal's checksum unless
+ *  skipped: a file that is truncated or inconsistent fails to open, with
+ *  ORVOREC_E_TRUNCATED, ORVOREC_E_HEADER, ORVOREC_E_DATA or ORVOREC_E_FORMAT.
+ *  Returns NULL on failure. */
+ORVOREC_API ORVORecord *ORVORecOpen(const char *path, const ORVORecOpenOptions *options);
+
+/** Releases a record; NULL is ignored. */
+ORVOREC_API void ORVORecClose(ORVORecord *record);
+
+typedef struct ORVORecInfo {
+    char format[16];         /* "WFDB", "EDF", "EDF+C", "EDF+D", "BDF", "BDF+C", "BDF+D", "CSV" */
+    int32_t signalCount;     /* signals with samples (EDF+ annotation signals excluded) */
+    int32_t segmentCount;    /* contiguous pieces; more than 1 only for EDF+D and BDF+D */
+    double duration;         /* seconds, of the longest signal */
+    int64_t annotationCount; /* WFDB annotations or EDF+ annotations */
+    int64_t beatCount;       /* WFDB beat annotations (QRS types) */
+} ORVORecInfo;
+
+ORVOREC_API int ORVORecGetInfo(const ORVORecord *record, ORVORecInfo *info);
+
+typedef struct ORVORecSignalInfo {
+    char name[64];      /* WFDB description, EDF label, CSV header ("signal N" without) */
+    char units[16];     /* as in the file ("mV" where the file names none) */
+    char storage[16];   /* WFDB format ("212"), "EDF 16-bit", "BDF 24-bit", "CSV" */
+    double rate;        /* samples/s */
+    int64_t length;     /* samples */
+    double gain;        /* stored units per physical unit (CSV: 1) */
+    double baseline;    /* stored value of physical zero (CSV: 0) */
+    int32_t isVoltage;  /* 1 when units are V, mV, uV (µV) or nV */
+} ORVORecSignalInfo;
+
+ORVOREC_API int ORVORecGetSignalInfo(const ORVORecord *record, int signal, ORVORecSignalInfo *info);
+
+/** The index of the signal named nameOrIndex (exact name first, then ignoring
+ *  case), or, when it is a decimal number, that index. ORVOREC_E_ARGUMENT when
+ *  there is no such signal. */
+ORVOREC_API int ORVORecFindSignal(const ORVORecord *record, const char *nameOrIndex);
+
+/** Reads count samples of a signal from sample first on, in the signal's own
+ *  units, into out (count doubles). Returns the number read: fewer than count at
+ *  the end of the signal, 0 from its end on. Samples a WFDB file marks invalid
+ *  read as NaN. ORVOREC_E_ARGUMENT for first < 0, first > length or count < 0. */
+ORVOREC_API int64_t ORVORecReadPhysical(ORVORecord *record, int signal, int64_t first, int64_t count,
+                                        double *out);
+
+#define ORVOREC_FORCE 1 /* take a signal that is not a voltage as millivolts */
+
+/** As ORVORecReadPhysical, converted to millivolts from V, mV, uV or nV. A signal
+ *  in other units fails with ORVOREC_E_NOT_VOLTAGE unless flags has ORVOREC_FORCE,
+ *  which takes its values as millivolts unchanged. */
+ORVOREC_API int64_t ORVORecReadMillivolts(ORVORecord *record, int signal, int64_t first, int64_t count,
+                                          double *out, int flags);
+
+typedef struct ORVORecSegment {
+    double onset;    /* seconds from the start of the file (EDF+D record time) */
+    double position; /* seconds into the signals as read: segments are read back to back */
+    double duration; /* seconds */
+} ORVORecSegment;
+
+ORVOREC_API int ORVORecGetSegment(const ORVORecord *record, int segment, ORVORecSegment *out);
+
+/* ------------------------------------------------------------------------- */
+/* Annotations and beats                                                     */
+/* ------------------------------------------------------------------------- */
+
+typedef struct ORVORecAnnotation {
+    double onset;     /* seconds from the start of the record */
+    double duration;  /* seconds; 0 when the file gives none */
+    int32_t code;     /* WFDB annotation code (1 = N, 5 = V, ...); 0 for EDF+ */
+    int32_t isBeat;   /* 1 for the WFDB QRS types */
+    char text[128];   /* WFDB mnemonic and auxiliary text, or the EDF+ text */
+} ORVORecAnnotation;
+
+ORVOREC_API int ORVORecGetAnnotation(const ORVORecord *record, int64_t index, ORVORecAnnotation *out);
+
+/** Copies beats first .. first+count-1 (in time order) into times (seconds from
+ *  the start of the record) and codes (WFDB annotation codes); either array may be
+ *  NULL. Returns the number copied. */
+ORVOREC_API int64_t ORVORecGetBeats(const ORVORecord *record, int64_t first, int64_t count, double *times,
+                                    int32_t *codes);
+
+/** The WFDB mnemonic of an annotation code ("N", "V", "/", ...); "?" for codes
+ *  without one. */
+ORVOREC_API const char *ORVORecAnnotationCodeName(int code);
+
+/* ------------------------------------------------------------------------- */
+/* Band-limited resampling                                                   */
+/* ------------------------------------------------------------------------- */
+
+/** The number of samples a signal of count samples at inRate has at outRate:
+ *  count x outRate / inRate, rounded to nearest; ORVOREC_E_ARGUMENT for rates that
+ *  are not positive. */
+ORVOREC_API int64_t ORVORecResampledLength(int64_t count, double inRate, double outRate);
+
+/** Resamples in (inCount samples at inRate, sample 0 at time 0) to outCount
+ *  samples at outRate (sample k at time k / outRate) with a Kaiser-windowed sinc:
+ *  flat within 0.1 dB up to 0.78 of the lower Nyquist frequency, at least 80 dB
+ *  down from 1.03 of it on. Beyond its ends the input is taken as holding its first and
+ *  last values. NaN inputs are not allowed. */
+ORVOREC_API int ORVORecResample(const double *in, int64_t inCount, double inRate, double *out, int64_t outCount,
+                                double outRate);
+
+/* ------------------------------------------------------------------------- */
+/* Playing a signal through liborvo                                          */
+/* ------------------------------------------------------------------------- */
+
+/* liborvo streams 40000 samples/s and plays a loaded recording by holding each
+ * sample until the next one is due, so a 360 samples/s file would play as 2.8 ms
+ * steps. The signal is therefore resampled to a play rate that divides 40000: the
+ * highest of 40000, 20000, 10000, 8000, 5000, 4000, 2500, 2000 and 1000 whose
+ * sample count fits the budget. liborvo keeps 16 bytes per sample (main and DC
+ * array), so the default budget of 4,500,000 samples holds 72 MB: 30 minutes play
+ * at 2500 samples/s (each sample held 0.4 ms), 1 minute at 40000. */
+#define ORVOREC_PLAY_DEFAULT_MAX_SAMPLES 4500000
+#define ORVOREC_PLAY_MAX_RATE 40000.0
+#define ORVOREC_PLAY_MIN_RATE 100.0
+
+typedef struct ORVORecPlayOptions {
+    double start;       /* seconds from the start of the signal */
+    double seconds;     /* length of the section; 0 = to the end */
+    double rate;        /* play rate, 100..40000; 0 = choose as above */
+    int64_t maxSamples; /* sample budget; 0 = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES */
+    int32_t loop;       /* repeat the section (ORVOEnableLoop) */
+    int32_t force;      /* play a signal that is not a voltage, its values taken as mV */
+    int32_t startOutput; /* also select FUNC_FILE, which starts the output */
+} ORVORecPlayOptions;
+
+typedef struct ORVORecPlayInfo {
+    double rate;        /* samples/s handed to ORVOLoadRawData */
+    int32_t count;      /* samples handed over: one pass lasts count / rate seconds */
+    int32_t signal;     /* the signal played (-1 for ORVORecPlaySamples) */
+    double start;       /* seconds into the source where the section begins */
+    double seconds;     /* length of the section */
+    double sourceRate;  /* samples/s of the source */
+    int64_t clipped;    /* samples beyond +-5 mV, which liborvo limits */
+    int32_t loop;       /* the section repeats */
+} ORVORecPlayInfo;
+
+/** Defaults: the whole signal, rate chosen, default budget, no loop, not forced,
+ *  output not started. */
+ORVOREC_API void ORVORecDefaultPlayOptions(ORVORecPlayOptions *options);
+
+/** The play rate chosen for a section of seconds under budget maxSamples (0 =
+ *  default), or 0 when it does not fit even at 1000 samples/s. */
+ORVOREC_API double ORVORecChoosePlayRate(double seconds, int64_t maxSamples);
+
+/** Reads a section of a signal as millivolts, resamples it to the play rate (with
+ *  the samples around the section taken into the filter, so it starts and ends
+ *  cleanly), and loads it with ORVOLoadRawData (DC array all zero), replacing the
+ *  recording liborvo holds. Then sets ORVOEnableLoop(loop), and with startOutput
+ *  selects FUNC_FILE. Invalid samples play as the last valid value before them.
+ *  info (may be NULL) receives what was loaded. Errors: ORVOREC_E_NOT_VOLTAGE
+ *  (unless forced), ORVOREC_E_ARGUMENT (section outside the signal, bad rate),
+ *  ORVOREC_E_TOO_LONG (over the budget: play a shorter section or raise it),
+ *  ORVOREC_E_DEVICE (liborvo refused the data or the output function). */
+ORVOREC_API int ORVORecPlay(ORVORecord *record, int signal, const ORVORecPlayOptions *options,
+                            ORVORecPlayInfo *info);
+
+/** As ORVORecPlay, for count samples in millivolts at rate held by the caller. */
+ORVOREC_API int ORVORecPlaySamples(const double *millivolts, int64_t count, double rate,
+                                   const ORVORecPlayOptions *options, ORVORecPlayInfo *info);
+
+/* ------------------------------------------------------------------------- */
+/* Capturing what liborvo streams, and exporting it                          */
+/* ------------------------------------------------------------------------- */
+
+typedef struct ORVORecCapture ORVORecCapture;
+
+#define ORVOREC_CAPTURE_RATE 40000.0 /* samples/s: every streamed sample */
+#define ORVOREC_CAPTURE_MAIN 0       /* main channel, mV (DAC units / 6400) */
+#define ORVOREC_CAPTURE_DC 1         /* DC channel, mV */
+
+/** Lends liborvo two buffers for seconds of output (EnableRecordRaw; rounded up to
+ *  whole batches of 700 samples, 16 bytes per sample) and starts recording into
+ *  them. Samples arrive while output streams; recording stops by itself when the
+ *  buffers are full. Start it before the playback (ORVORecPlay with startOutput)
+ *  so that the capture begins with the playback's first sample. NULL with
+ *  ORVOREC_E_DEVICE when liborvo is already recording, ORVOREC_E_ARGUMENT for
+ *  seconds not above 0 or beyond 53,000 s, ORVOREC_E_MEMORY. */
+ORVOREC_API ORVORecCapture *ORVORecCaptureStart(double seconds);
+
+/** Stops recording (DisableRecordRaw) and returns the number of samples
+ *  captured. Calling it again returns the same number. */
+ORVOREC_API int64_t ORVORecCaptureStop(ORVORecCapture *capture);
+
+/** Samples captured; ORVOREC_E_STATE while the capture runs. */
+ORVOREC_API int64_t ORVORecCaptureLength(const ORVORecCapture *capture);
+
+/** Copies count samples of one channel from sample first on, in mV; returns the
+ *  number copied. The main channel is converted at 6400 DAC units per mV, which
+ *  is the device's scale while respiration does not attenuate it. */
+ORVOREC_API int64_t ORVORecCaptureRead(const ORVORecCapture *capture, int channel, int64_t first, int64_t count,
+                                       double *millivolts);
+
+/** Writes a stopped capture, chosen by the file name:
+ *  - "NAME.edf": EDF+ with signals "ECG" and "DC" in mV at 40000 samples/s (data
+ *    records of 700 samples), the beats as annotations;
+ *  - "NAME.hea": WFDB record NAME (header, "NAME.dat" in format 16, 6400 units/mV
+ *    for ECG and 32 units/mV for DC, checksums), the beats as "NAME.atr";
+ *  - "NAME.csv": columns time_s, ECG_mV, DC_mV.
+ *  Beats are written when source has beats and played is what ORVORecPlay
+ *  loaded from it (both may be NULL): the source's beats within the played
+ *  section, at their times in the capture, repeated with each pass of a loop.
+ *  Errors: ORVOREC_E_STATE (still running), ORVOREC_E_FORMAT (other suffix),
+ *  ORVOREC_E_WRITE. */
+ORVOREC_API int ORVORecCaptureWrite(const ORVORecCapture *capture, const char *path, const ORVORecord *source,
+                                    const ORVORecPlayInfo *played);
+
+/** Stops a running capture and releases it; NULL is ignored. */
+ORVOREC_API void ORVORecCaptureFree(ORVORecCapture *capture);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* ORVO_RECORDINGS_H */

@@ -1,0 +1,46 @@
+// Reading files into buffers of exactly the size read, so that a parser can
+// never run past the data (and a sanitizer catches it if it tries).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvo::rec {
+
+using Bytes = std::vector<uint8_t>;
+
+// A file open for reading at any offset. Fails with ORVOREC_E_OPEN.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    int64_t size() const { return size_; }
+    // Exactly size bytes from offset; ORVOREC_E_TRUNCATED when the file ends first.
+    Bytes Read(int64_t offset, int64_t size) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int64_t size_ = 0;
+};
+
+// The whole file; ORVOREC_E_FORMAT when it is larger than maxBytes.
+Bytes ReadWholeFile(const std::string& path, int64_t maxBytes);
+
+bool FileExists(const std::string& path);
+
+// The directory part of path with its trailing '/', or "" for a bare name.
+std::string DirectoryOf(const std::string& path);
+// The file name without directory.
+std::string BaseName(const std::string& path);
+// The lower-case suffix after the last '.' of the file name, or "".
+std::string Suffix(const std::string& path);
+// path without its suffix (and the dot).
+std::string WithoutSuffix(const std::string& path);
+
+}  // namespace orvo::rec

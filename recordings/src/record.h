@@ -1,0 +1,72 @@
+// A recording open for reading, whatever its format: its signals, annotations
+// and contiguous segments, and reading one signal's samples.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orvo_recordings.h"
+
+namespace orvo::rec {
+
+struct SignalDescription {
+    std::string name;
+    std::string units = "mV";
+    std::string storage;
+    double rate = 0.0;      // samples/s
+    int64_t length = 0;     // samples
+    double gain = 1.0;      // stored units per physical unit
+    double baseline = 0.0;  // stored value of physical zero
+};
+
+struct Annotation {
+    double onset = 0.0;     // s from the start of the record
+    double duration = 0.0;  // s
+    int code = 0;           // WFDB annotation code; 0 for EDF+
+    bool isBeat = false;
+    std::string text;
+};
+
+struct Segment {
+    double onset = 0.0;     // s from the start of the file
+    double position = 0.0;  // s into the signals as read
+    double duration = 0.0;  // s
+};
+
+class Record {
+public:
+    virtual ~Record() = default;
+
+    virtual std::string format() const = 0;
+    const std::vector<SignalDescription>& signals() const { return signals_; }
+    const std::vector<Annotation>& annotations() const { return annotations_; }
+    // Indices into annotations() of the beats, in time order.
+    const std::vector<size_t>& beats() const { return beats_; }
+    const std::vector<Segment>& segments() const { return segments_; }
+    double duration() const;
+
+    // count samples of signal from first on, in its physical units; the range
+    // lies within the signal (the caller checks).
+    virtual void ReadPhysical(int signal, int64_t first, int64_t count, double* out) = 0;
+
+protected:
+    // Sorts annotations by onset, lists the beats, and makes one segment of
+    // the whole record when the reader gave none.
+    void FinishOpening();
+
+    std::vector<SignalDescription> signals_;
+    std::vector<Annotation> annotations_;
+    std::vector<size_t> beats_;
+    std::vector<Segment> segments_;
+};
+
+std::unique_ptr<Record> OpenWfdbRecord(const std::string& headerPath, const ORVORecOpenOptions& options);
+std::unique_ptr<Record> OpenEdfRecord(const std::string& path);
+std::unique_ptr<Record> OpenCsvRecord(const std::string& path, const ORVORecOpenOptions& options);
+
+// Chooses the reader from the name (or an EDF/BDF signature).
+std::unique_ptr<Record> OpenRecord(const std::string& path, const ORVORecOpenOptions& options);
+
+}  // namespace orvo::rec
