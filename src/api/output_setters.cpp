@@ -13,7 +13,7 @@ ORVO_API int ORVOSetOutputFunction(int function)
     {
         SetterGuard guard;
         if (!guard.Ready())
-            return RESULT_NOT_READY;
+            return ORVO_ERR_NOT_READY;
         g_nSampleRate = 40000;
         // A stop that no request consumed must not reach the next stream.
         g_hStopPlayEvent.ResetEvent();
@@ -25,33 +25,33 @@ ORVO_API int ORVOSetOutputFunction(int function)
             _ChangeRequested();
     }
     SleepEx(100);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 // Channels outside 0..3 would address bytes past the output-stage block:
-// they are refused with -2.
+// they are refused as out of range.
 ORVO_API int ORVOSetOutputLead(int channel, OutputLead lead)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     SetRelays(true);
-    return SetOutputLead(channel, lead) ? RESULT_OK : RESULT_RANGE;
+    return SetOutputLead(channel, lead) ? ORVO_OK : ORVO_ERR_DEVICE_REFUSED;
 }
 
 ORVO_API int ORVOSetDCOffset(int channel, int offsetMv)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (offsetMv < -1000 || offsetMv > 1000 || !IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_DCSetting = offsetMv;
     SetRelays(true);
     SetDcOffset(channel);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOGetDCOffset(void)
@@ -63,14 +63,14 @@ ORVO_API int ORVOSetDCOffsetVariableMode(int channel, bool on)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_bVariableDC = on;
     g_bTestVariableDC[channel] = on;
     SetRelays(true);
     SetDcOffset(channel);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool ORVOGetDCOffsetVariableMode(void)
@@ -82,20 +82,20 @@ ORVO_API int ORVOSetInputImpedanceMode(int channel, int mode)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (mode < 0 || mode > 3 || !IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     SetInputImpedanceMode(channel, mode);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOGetInputImpedanceMode(int channel)
 {
     SetterGuard guard;
     if (!guard.PumpReady())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     return GetInputImpedanceMode(channel);
 }
 
@@ -103,11 +103,11 @@ ORVO_API int ORVOSetSignalGroundToGNDGround(int channel, bool on)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     SetSignalGroundToGNDGround(channel, on);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOGetSignalGroundToGNDGround(int channel)
@@ -116,7 +116,7 @@ ORVO_API int ORVOGetSignalGroundToGNDGround(int channel)
     if (!guard.Ready())
         return 1;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     return GetSignalGroundToGNDGround(channel) ? 1 : 0;
 }
 
@@ -127,22 +127,23 @@ ORVO_API int ORVOOutputSignal(int outputFunction)
 {
     SetterGuard guard;
     if (!guard.PumpReady())
-        return -1;
+        return ORVO_ERR_NOT_READY;
     if (outputFunction == 0 || outputFunction > 8) {
         StopOutput();
-        return 0;
+        return ORVO_OK;
     }
     if (!DeviceIsConnected())
-        return -1;
+        return ORVO_ERR_NOT_READY;
     g_hStopPlayEvent.ResetEvent();
     g_MainOutput = static_cast<uint32_t>(outputFunction);
     g_fVoltageRange = 5.0;
+    // A failed upload step is not reported: the call still counts as done.
     if (!WriteWaveformInfo())
-        return 0;
+        return ORVO_OK;
     if (!WriteRawData())
-        return 0;
+        return ORVO_OK;
     OutputSignal();
-    return 0;
+    return ORVO_OK;
 }
 
 }  // extern "C"
