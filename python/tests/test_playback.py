@@ -47,7 +47,7 @@ def test_bpm_is_the_ecg_rate_in_beats_per_minute(sim):
     sim.play("ecg-no-p", bpm=120, amplitude_mv=1.0)
     recording = sim.record(2.6)
     beats = rising_crossings(list(recording.main_mv), 0.5)
-    assert len(beats) == 5
+    assert len(beats) in (5, 6)  # depending on where in a beat the recording starts
     assert all(b - a == pytest.approx(20000, abs=1) for a, b in zip(beats, beats[1:]))  # 0.5 s
 
 

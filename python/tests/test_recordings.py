@@ -19,14 +19,16 @@ def played_levels(recording):
 
 def assert_plays(recording, samples_mv, rate):
     """Every full run holds one loaded sample for 40000 / rate stream samples
-    (rate divides 40000), in the order of the recording (it repeats)."""
+    (rate divides 40000; one sample more or less where the player's clock,
+    a running sum of 1/40000 s, rounds across a boundary), in the order of the
+    recording (it repeats)."""
     levels = played_levels(recording)
     assert levels, "nothing but one level was recorded"
     hold = STREAM_RATE // rate
     first = samples_mv.index(levels[0][0])
     for offset, (value, length) in enumerate(levels):
         assert value == pytest.approx(samples_mv[(first + offset) % len(samples_mv)], abs=1 / MAIN_CODES_PER_MV)
-        assert length == hold
+        assert abs(length - hold) <= 1
 
 
 def staircase(count, step_mv):
