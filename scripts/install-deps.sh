@@ -10,6 +10,9 @@ command -v make >/dev/null || need+=(make)
 command -v nm >/dev/null || need+=(binutils)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+command -v doxygen >/dev/null || need+=(doxygen)
+# Debian's pytest serves the system interpreter, which the Python tests use.
+/usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
