@@ -100,3 +100,29 @@ def test_the_library_named_by_orvo_library_is_the_one_loaded(tmp_path):
     copy.write_bytes(Path(orvo.library()._name).read_bytes())
     result = run_python("import orvo; print(orvo.library()._name, orvo.library_version())", ORVO_LIBRARY=str(copy))
     assert result.stdout.split() == [str(copy), "1.0.5.2"], result.stderr
+
+
+def guide_result_table():
+    """{call: {(code, name, exception)}} from the result table of docs/guide.md."""
+    guide = (HEADER.parents[1] / "docs" / "guide.md").read_text()
+    section = guide.split("## Result codes of every call")[1].split("\n## ")[0]
+    table = {}
+    for row in re.findall(r"^\| `([^`]+)` \| [^|]+ \| (.+) \|$", section, flags=re.MULTILINE):
+        call, cells = row
+        entries = set()
+        for cell in cells.split("<br>"):
+            match = re.match(r"^(-?\d+|false)(?: `(\w+)`)? .*\[(\w+)\]$", cell)
+            assert match, (call, cell)
+            code = False if match.group(1) == "false" else int(match.group(1))
+            entries.add((code, match.group(2), match.group(3)))
+        table[call] = entries
+    return table
+
+
+def test_the_guide_lists_the_same_results_as_the_package():
+    header_text()
+    in_package = {
+        call: {(code, name, kind.__name__) for code, (kind, name, _) in results.items()}
+        for call, results in errors.RESULTS.items()
+    }
+    assert guide_result_table() == in_package
