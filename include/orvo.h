@@ -50,11 +50,12 @@
  *   batch is built inside the host call that started the output (for instance
  *   ORVOSetOutputFunction()), so its callbacks run on that host thread, also with
  *   the lock held.
- * - FrequencyCallback: once per batch during a frequency scan and at its end on
- *   the poll thread; when the engine caps the frequency, on the thread that
- *   applied the change (a host thread inside a setter, or the poll thread when a
- *   deferred change is applied at the end of a period); inside
- *   SetBaselineResetTest() on its caller's thread. Always with the lock held.
+ * - FrequencyCallback: once per batch during a frequency scan and at its end, on
+ *   the poll thread (a first batch: as above); when the engine caps the
+ *   frequency, on the thread that applied the change (a host thread inside a
+ *   setter, or the poll thread when a deferred change is applied at the end of a
+ *   period); inside SetBaselineResetTest() on its caller's thread. Always with
+ *   the lock held.
  * - OutputFunctionCallback, BaselineResetCallback: on the thread whose call made
  *   the change (a host thread), or on the poll thread when the engine itself ends
  *   a scan or stops the output; with the lock held.

@@ -8,6 +8,7 @@ import time
 
 from . import _callbacks, _library
 from .errors import NoDeviceError, RangeError, StateError, check
+from .files import is_single_channel, utf8_path, wide_path
 from .functions import Function, to_function
 from .parameters import PARAMETERS, apply_parameters, read_parameter
 from .recording import SAMPLE_RATE, Recording, doubles_from, double_buffer, filled_length, sentinel_buffer
@@ -21,18 +22,6 @@ RECORD_SLACK_S = 30.0         # longest time beyond the recorded length record()
 
 _open_lock = threading.Lock()
 _open_simulator = None
-
-
-def _wide_path(path):
-    """A path for the loaders that narrow each wide character to its low byte:
-    one character per byte of the file-system name, so any name survives."""
-    return os.fsencode(path).decode("latin-1")
-
-
-def _utf8_path(path):
-    """A path for the UTF-8 loaders, which decode to wide characters and then
-    narrow them: each byte of the name becomes the character of that value."""
-    return _wide_path(path).encode("utf-8")
 
 
 def _check_channel(channel):
@@ -329,32 +318,15 @@ class Simulator:
         if path.lower().endswith(".bin"):
             if channel not in (None, 0):
                 raise RangeError("binary recordings have one channel")
-            return self._call("LoadECGBin", _wide_path(path))
-        if channel is None and _is_single_channel(path):
-            return self._load_text("LoadECGtxt(path)", self._lib.LoadECGtxtSingle, _utf8_path(path))
-        return self._load_text("LoadECGtxt(path, channel)", self._lib.LoadECGtxtChannel, _utf8_path(path),
+            return self._call("LoadECGBin", wide_path(path))
+        if channel is None and is_single_channel(path):
+            return self._load_text("LoadECGtxt(path)", self._lib.LoadECGtxtSingle, utf8_path(path))
+        return self._load_text("LoadECGtxt(path, channel)", self._lib.LoadECGtxtChannel, utf8_path(path),
                                0 if channel is None else int(channel))
 
     def _load_text(self, call, function, *args):
         self._raise_pending()
         return check(call, function(*args))
-
-
-def _is_single_channel(path):
-    """True for the single-channel text format: its line 4 is already a sample
-    value, where the multi-channel format has the channel names."""
-    try:
-        with open(path, "rb") as file:
-            lines = [file.readline() for _ in range(4)]
-    except OSError:
-        return False  # the loader reports it
-    if lines[3] == b"":
-        return lines[2] != b""  # one sample: no line 4 at all
-    try:
-        float(lines[3])
-    except ValueError:
-        return False
-    return True
 
 
 def _close_at_exit():
