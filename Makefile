@@ -29,8 +29,12 @@ test-tsan:
 docs: configure
 	cmake --build $(BUILD) --target docs
 
+BENCH_SECONDS ?= 60
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
+	$(BUILD)/bench/connection_times
+	$(BUILD)/bench/stream_latency $(BENCH_SECONDS)
 
 clean:
 	rm -rf build build-asan build-tsan

@@ -27,19 +27,21 @@
  * @par The library lock and the pump wait
  * One recursive library lock serialises every exchange with the device and every
  * change of output state. The poll thread holds it while it builds and sends one
- * batch. While output runs, a call that talks to the device takes the lock and
- * then waits up to 3000 ms for the device's next data
- * request, so that its command falls between that request and the batch that
- * answers it; when no request comes it returns ::ORVO_ERR_NOT_READY (or the value
- * its entry names). Each entry says whether the call waits. Taking the lock can
- * itself block for as long as another thread holds it: a setter waiting for the
- * pump (3000 ms), ORVOSaveToStandaloneMode() (up to about 20 s).
+ * batch. While output runs, a call that talks to the device first waits, without
+ * the lock, up to 3000 ms for the device's next data request; each request admits
+ * the calls that were already waiting for it, which then take the lock and make
+ * their exchange before the batch that answers the request. When no request comes
+ * the call returns ::ORVO_ERR_NOT_READY (or the value its entry names). Each entry
+ * says whether the call waits. Taking the lock can itself block for as long as
+ * another thread holds it: the pump building a batch, an admitted call making its
+ * exchange, ORVOSaveToStandaloneMode() (up to about 20 s).
  *
  * @par Threads
  * Host threads may call every export, from any thread. The library runs three
  * threads of its own: the connection thread (from ORVOInit() or ORVOConnect() to
- * ORVOFree()), one poll thread per connection (the pump), and the device monitor
- * (from library load to unload; it calls no callback).
+ * ORVOFree()), one poll thread per connection (the pump; real-time where the
+ * system allows, see ORVOSetRealtimePriority()), and the device monitor (from
+ * library load to unload; it calls no callback).
  *
  * @par Callbacks
  * Callbacks are plain function pointers without a user-data argument; a null
@@ -437,7 +439,9 @@ ORVO_API void RegisterSyncDCOffsetCB(SyncDCOffsetCallback callback);
  * @retval ORVO_ERR_NOT_READY no device, or the pump did not become ready
  * @par Waits
  * Up to 3000 ms for the pump while output runs; after a success it
- * sleeps 100 ms (without the lock) before it returns.
+ * sleeps 100 ms (without the lock) before it returns. Selecting ::FUNC_IEC247
+ * first builds the selected pattern on the calling thread when it is not built
+ * yet (3.6 million samples for pattern 4).
  */
 ORVO_API int ORVOSetOutputFunction(int function);
 
@@ -461,6 +465,22 @@ ORVO_API int ORVOGetOutputFunction(void);
 ORVO_API void ORVOEnableLoop(bool enable);
 
 /**
+ * @brief Real-time scheduling of the poll thread that answers the device's data requests.
+ *
+ * With it on (the default) the thread runs at SCHED_FIFO priority 10, so that a
+ * busy host does not delay a batch. Where the system refuses it (no CAP_SYS_NICE
+ * and an RLIMIT_RTPRIO of 0, as for most unprivileged users) the thread runs at
+ * normal priority and nothing is reported. The graph, pacing and per-batch
+ * frequency callbacks run on that thread: with real-time scheduling they must stay
+ * short. The choice applies from the thread's next turn (within one batch time)
+ * and to later connections.
+ * @param enable true real-time where allowed, false normal priority
+ * @par Waits
+ * No; no lock. Any thread.
+ */
+ORVO_API void ORVOSetRealtimePriority(bool enable);
+
+/**
  * @brief Standalone playback of functions 1..8 from the device's memory.
  *
  * One period of the function is generated with the current parameters, uploaded
@@ -482,8 +502,9 @@ ORVO_API int ORVOOutputSignal(int outputFunction);
  * @defgroup setters Waveform parameters
  * @brief Setters and getters of the synthesis parameters.
  *
- * Every setter takes the library lock; while output runs it waits up to
- * 3000 ms for the pump; then the device must be open. Its results:
+ * Every setter waits, while output runs, up to 3000 ms for the pump's next
+ * request (see the file overview), takes the library lock, and then needs an
+ * open device. Its results:
  * ::ORVO_OK; ::ORVO_ERR_NOT_READY (no device, or the pump did not become ready);
  * ::ORVO_ERR_RANGE when the (first) argument or the channel is outside the range
  * shown; further codes where named. Nothing is stored on failure. Channels are
@@ -1193,7 +1214,9 @@ ORVO_API int SetSpecialWave251(int index);
  * @param index ::IEC247_PATTERN 0..4 (outside: 0 mV)
  * @return ::ORVO_OK, always
  * @par Waits
- * No; takes the library lock.
+ * No pump wait; takes the library lock. First builds the pattern on the calling
+ * thread when it is not built yet (3.6 million samples for pattern 4); so do
+ * SetSpecialWave227() and SetSpecialWave251() while ::FUNC_IEC247 is selected.
  */
 ORVO_API int SetSpecialWave247(int index);
 

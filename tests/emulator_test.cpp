@@ -439,7 +439,9 @@ TEST_F(EmulatorTest, LogShowsCommandsBetweenRequestAndBatch) {
 
 // Pacing is checked on the device's own clock; 7000 samples/s make one batch
 // last 100 ms, so paced and fast differ by far more than scheduling noise.
-TEST_F(EmulatorTest, PacedRequestsComeOneBatchTimeApart) {
+// The device buffers two batches: after the opening batch it has room for one
+// more at once, and from then on one batch drains per batch time.
+TEST_F(EmulatorTest, PacedRequestsKeepTwoBatchesBufferedAtTheSampleRate) {
     startDevice();
     setOutputMode(0x01, 7000);
     host_->write(batch(0));
@@ -455,8 +457,10 @@ TEST_F(EmulatorTest, PacedRequestsComeOneBatchTimeApart) {
         if (e.kind == EventKind::Batch && firstBatch < 0) firstBatch = e.time;
     }
     ASSERT_EQ(times.size(), 4u);
-    EXPECT_GE(times[0] - firstBatch, 0.0999);
+    EXPECT_GE(times[0], firstBatch);
+    EXPECT_LT(times[0] - firstBatch, 0.0999) << "the first request waited a batch time";
     for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.0999) << "request " << i;
+    EXPECT_EQ(sim_->counters().underruns, 0u);
 }
 
 TEST_F(EmulatorTest, FastRequestsFollowEachBatchAtOnce) {

@@ -1,5 +1,6 @@
 // orvo-sim: runs a virtual simulator until interrupted.
-//   orvo-sim --dir D --port N [--fast] [--record FILE]
+//   orvo-sim --dir D --port N [--fast] [--record FILE] [--stats]
+//   --stats prints the stream's timing figures to standard error at exit.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s --dir DIR --port N [--fast] [--record FILE]\n", program);
+    std::fprintf(stderr, "usage: %s --dir DIR --port N [--fast] [--record FILE] [--stats]\n", program);
     return 2;
 }
 
@@ -27,11 +28,26 @@ bool parsePort(const char* text, int& port) {
     return true;
 }
 
+void printStats(const orvo::sim::Simulator& simulator) {
+    const orvo::sim::Counters counters = simulator.counters();
+    const orvo::sim::LatencyHistogram latency = simulator.latency();
+    std::fprintf(stderr,
+                 "requests %llu  batches %llu  late %llu  underruns %llu  sequence gaps %llu  samples %llu\n",
+                 (unsigned long long)counters.requests, (unsigned long long)counters.batches,
+                 (unsigned long long)counters.lateBatches, (unsigned long long)counters.underruns,
+                 (unsigned long long)counters.sequenceGaps, (unsigned long long)counters.samples);
+    std::fprintf(stderr, "request-to-batch latency (ms): p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f  (%llu batches)\n",
+                 latency.percentileMs(0.5), latency.percentileMs(0.99), latency.percentileMs(0.999),
+                 latency.maxMs, (unsigned long long)latency.total());
+    for (double time : simulator.underrunTimes()) std::fprintf(stderr, "underrun at %.4f s\n", time);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     orvo::sim::SimulatorConfig config;
     bool havePort = false;
+    bool stats = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -44,6 +60,8 @@ int main(int argc, char** argv) {
             config.recordPath = argv[++i];
         } else if (!std::strcmp(arg, "--fast")) {
             config.fast = true;
+        } else if (!std::strcmp(arg, "--stats")) {
+            stats = true;
         } else {
             return usage(argv[0]);
         }
@@ -71,5 +89,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     while (!g_stop) sigsuspend(&waiting);
     simulator.stop();
+    if (stats) printStats(simulator);
     return 0;
 }

@@ -37,6 +37,8 @@ struct SimulatorConfig {
     std::string dir;                  // directory that receives the link "ttyACM<port>"
     int port = 0;
     bool fast = false;                // request the next batch as soon as one arrived
+    bool realtime = false;            // device thread at real-time priority where allowed, so
+                                      // that a loaded host does not delay the device itself
     char modelCode[2] = {'R', 'N'};   // identity page bytes 17, 18
     uint8_t hexCode[2] = {0x0A, 0x3F};  // identity page bytes 19, 20
     uint8_t serialPrefix = 7;         // identity page byte 21
@@ -80,9 +82,25 @@ struct Counters {
     uint64_t malformedPackets = 0;  // 0x01 0x01 packets with a bad header
     uint64_t sequenceGaps = 0;      // packets whose sequence number was not the expected one
     uint64_t lateBatches = 0;       // batches completed more than one batch time after their request
+    uint64_t underruns = 0;         // times the sample buffer ran dry while streaming
     uint64_t incompleteBatches = 0; // batches cut short by other traffic or a quiet line
     uint64_t idleBatches = 0;       // batches received while the output mode was not streaming
     uint64_t droppedLogEntries = 0;
+};
+
+/** Request-to-batch latency: from a data request to the last byte of the batch
+ *  that answers it, in bins of kBinMs; the last bin holds everything longer. */
+struct LatencyHistogram {
+    static constexpr double kBinMs = 0.05;
+    static constexpr size_t kBins = 2000;  // up to 100 ms
+    std::vector<uint64_t> counts = std::vector<uint64_t>(kBins, 0);
+    double maxMs = 0.0;
+
+    void add(double ms);
+    uint64_t total() const;
+    /** Upper edge of the bin that holds the given fraction (0..1) of all
+     *  latencies; 0 when there are none. */
+    double percentileMs(double fraction) const;
 };
 
 struct ChannelMasks {
@@ -165,6 +183,10 @@ public:
     std::vector<LogEntry> log() const;  // oldest first, at most config.logLimit entries
     void clearLog();
     Counters counters() const;          // never reset while the device exists
+    LatencyHistogram latency() const;   // since start, never reset
+    /** Device times (s since start) at which the sample buffer ran dry; the
+     *  latest 1000. */
+    std::vector<double> underrunTimes() const;
     /** Waits until pred() is true, checking it after every device event (pred
      *  may call the getters of this class); false on time-out. */
     bool waitUntil(const std::function<bool()>& pred, int timeoutMs) const;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "handlers.h"
@@ -72,6 +74,12 @@ bool Simulator::Impl::start() {
     running = true;
     pending = PlugRequest::None;
     thread = std::thread(&Impl::run, this);
+    if (config.realtime) {
+        // Above the host library's pump, which asks for priority 10.
+        sched_param parameters{};
+        parameters.sched_priority = 20;
+        pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &parameters);
+    }
     return true;
 }
 
@@ -142,24 +150,38 @@ bool Simulator::Impl::handlePending() {
     return what != PlugRequest::Stop;
 }
 
-int Simulator::Impl::pollTimeoutMs(double t) const {
+long long Simulator::Impl::pollTimeoutUs(double t) const {
     const bool canRequest = hostOpen && framer.empty() && requestsAllowed(faults);
     double due = -1.0;
     for (double d : {framer.deadline(), streaming.deadline(lastRx, canRequest)})
         if (d >= 0.0 && (due < 0.0 || d < due)) due = d;
-    int ms = kMaxPollMs;
-    if (due >= 0.0) ms = std::clamp(int(std::ceil((due - t) * 1000.0)), 0, kMaxPollMs);
-    if (!hostOpen) ms = std::min(ms, p::kHangupPollMs);
-    return ms;
+    long long us = kMaxPollMs * 1000LL;
+    if (due >= 0.0) us = std::clamp((long long)std::ceil((due - t) * 1e6), 0LL, us);
+    if (!hostOpen) us = std::min(us, p::kHangupPollMs * 1000LL);
+    return us;
 }
+
+namespace {
+
+// Waits to the microsecond where the system can, so requests leave on time.
+int pollFor(pollfd* fds, nfds_t count, long long timeoutUs) {
+#ifdef __linux__
+    const timespec timeout = {time_t(timeoutUs / 1000000), long(timeoutUs % 1000000) * 1000L};
+    return ::ppoll(fds, count, &timeout, nullptr);
+#else
+    return ::poll(fds, count, int((timeoutUs + 999) / 1000));
+#endif
+}
+
+}  // namespace
 
 // Nobody has the slave open: a pty master then reports hang-up at once, so
 // only the wake pipe is watched and the port is tried again shortly after.
-void Simulator::Impl::waitForActivity(int timeoutMs, bool& readable) {
+void Simulator::Impl::waitForActivity(long long timeoutUs, bool& readable) {
     pollfd fds[2] = {{wake[0], POLLIN, 0}, {port.fd(), POLLIN, 0}};
     const nfds_t count = (plugged && hostOpen) ? 2 : 1;
     readable = false;
-    if (::poll(fds, count, timeoutMs) > 0) {
+    if (pollFor(fds, count, timeoutUs) > 0) {
         if (fds[0].revents & POLLIN) {
             uint8_t drain[64];
             while (::read(wake[0], drain, sizeof drain) > 0) {
@@ -248,14 +270,14 @@ std::vector<uint8_t> Simulator::Impl::process(double t) {
 
 void Simulator::Impl::run() {
     for (;;) {
-        int timeoutMs;
+        long long timeoutUs;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!handlePending()) return;
-            timeoutMs = pollTimeoutMs(now());
+            timeoutUs = pollTimeoutUs(now());
         }
         bool readable = false;
-        waitForActivity(timeoutMs, readable);
+        waitForActivity(timeoutUs, readable);
         readPort(readable);
         std::vector<uint8_t> out;
         {

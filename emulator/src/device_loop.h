@@ -63,8 +63,8 @@ private:
     double now() const;
     void run();
     bool handlePending();  // false: stop the loop
-    int pollTimeoutMs(double t) const;
-    void waitForActivity(int timeoutMs, bool& readable);
+    long long pollTimeoutUs(double t) const;
+    void waitForActivity(long long timeoutUs, bool& readable);
     void readPort(bool readable);
     std::vector<uint8_t> process(double t);
     void handleFrame(const Frame& frame, double t, std::vector<uint8_t>& out);

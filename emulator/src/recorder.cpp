@@ -1,6 +1,12 @@
 #include "recorder.h"
 
+#include <algorithm>
+
 namespace orvo::sim {
+
+namespace {
+constexpr size_t kUnderrunTimesKept = 1000;
+}  // namespace
 
 Recorder::Recorder(size_t logLimit, size_t sampleLimit)
     : logLimit_(logLimit ? logLimit : 1), sampleLimit_(sampleLimit ? sampleLimit : 1) {}
@@ -48,6 +54,36 @@ void Recorder::play(const PlayedSample* samples, size_t count) {
 void Recorder::clearSamples() {
     samples_.clear();
     sinceClear_ = 0;
+}
+
+void Recorder::noteUnderrun(double time) {
+    ++counters_.underruns;
+    underrunTimes_.push_back(time);
+    if (underrunTimes_.size() > kUnderrunTimesKept) underrunTimes_.pop_front();
+}
+
+void LatencyHistogram::add(double ms) {
+    const double bin = ms / kBinMs;
+    counts[bin < double(kBins - 1) ? size_t(bin) : kBins - 1] += 1;
+    maxMs = std::max(maxMs, ms);
+}
+
+uint64_t LatencyHistogram::total() const {
+    uint64_t sum = 0;
+    for (uint64_t count : counts) sum += count;
+    return sum;
+}
+
+double LatencyHistogram::percentileMs(double fraction) const {
+    const uint64_t all = total();
+    if (all == 0) return 0.0;
+    const double wanted = fraction * double(all);
+    uint64_t seen = 0;
+    for (size_t bin = 0; bin < kBins; ++bin) {
+        seen += counts[bin];
+        if (double(seen) >= wanted && seen > 0) return bin == kBins - 1 ? maxMs : double(bin + 1) * kBinMs;
+    }
+    return maxMs;
 }
 
 }  // namespace orvo::sim

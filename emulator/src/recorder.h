@@ -27,6 +27,11 @@ public:
     void logEvent(LogEntry entry);
     void play(const PlayedSample* samples, size_t count);
 
+    void noteLatency(double seconds) { latency_.add(seconds * 1000.0); }
+    void noteUnderrun(double time);
+    const LatencyHistogram& latency() const { return latency_; }
+    std::vector<double> underrunTimes() const { return {underrunTimes_.begin(), underrunTimes_.end()}; }
+
     Counters& counters() { return counters_; }
     const Counters& counters() const { return counters_; }
     std::vector<LogEntry> log() const { return {log_.begin(), log_.end()}; }
@@ -42,6 +47,8 @@ private:
     std::deque<PlayedSample> samples_;
     size_t sinceClear_ = 0;
     Counters counters_;
+    LatencyHistogram latency_;
+    std::deque<double> underrunTimes_;
     std::FILE* recordFile_ = nullptr;
 };
 

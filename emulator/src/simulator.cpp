@@ -95,6 +95,16 @@ Counters Simulator::counters() const {
     return impl_->recorder.counters();
 }
 
+LatencyHistogram Simulator::latency() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->recorder.latency();
+}
+
+std::vector<double> Simulator::underrunTimes() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->recorder.underrunTimes();
+}
+
 bool Simulator::waitUntil(const std::function<bool()>& pred, int timeoutMs) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

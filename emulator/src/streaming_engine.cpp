@@ -13,6 +13,9 @@ namespace {
 
 constexpr double kRetrySeconds = p::kRequestRetryQuietMs / 1000.0;
 constexpr double kStaleSeconds = p::kStaleFrameMs / 1000.0;
+// The device buffers two batches: it asks for the next one as soon as one
+// batch of room is free, and the host then has one batch time to answer.
+constexpr int kBufferBatches = 2;
 
 bool validHeader(const Frame& frame) {
     const std::vector<uint8_t>& b = frame.bytes;
@@ -96,12 +99,31 @@ void StreamingEngine::completeBatch(double now, Recorder& recorder) {
 
     if (requestOutstanding_) {
         if (now - requestTime_ > batchSeconds_) ++counters.lateBatches;
+        recorder.noteLatency(now - requestTime_);
         requestOutstanding_ = false;
-    } else if (streaming_ && !paced_) {
-        anchor_ = now;  // the host's opening batch
     }
+    if (streaming_ && !batch_.stop) fillBuffer(now, recorder);
     paced_ = streaming_;
     batch_ = OpenBatch{};
+}
+
+// The buffer drains at exactly the sample rate from the host's opening batch
+// on; a batch that comes after it ran dry restarts the playback from empty.
+void StreamingEngine::fillBuffer(double now, Recorder& recorder) {
+    if (!paced_) {
+        emptyAt_ = now + batchSeconds_;
+        return;
+    }
+    if (now > emptyAt_) {
+        recorder.noteUnderrun(emptyAt_);
+        emptyAt_ = now;
+    }
+    // It holds no more than its capacity (a fast device takes what it gets).
+    emptyAt_ = std::min(emptyAt_ + batchSeconds_, now + kBufferBatches * batchSeconds_);
+}
+
+double StreamingEngine::nextRequestTime() const {
+    return emptyAt_ - (kBufferBatches - 1) * batchSeconds_;
 }
 
 void StreamingEngine::closeIncompleteBatch(Recorder& recorder) {
@@ -127,13 +149,12 @@ bool StreamingEngine::requestDue(double now, double lastRx) const {
     if (requestOutstanding_)
         return now - requestTime_ >= kRetrySeconds && now - lastRx >= kRetrySeconds;
     if (!paced_) return false;
-    return fast_ || now >= anchor_ + batchSeconds_;
+    return fast_ || now >= nextRequestTime();
 }
 
 void StreamingEngine::onRequestSent(double now) {
     requestOutstanding_ = true;
     requestTime_ = now;
-    anchor_ = now;
 }
 
 double StreamingEngine::deadline(double lastRx, bool canRequest) const {
@@ -141,7 +162,7 @@ double StreamingEngine::deadline(double lastRx, bool canRequest) const {
     if (!streaming_ || !canRequest) return -1.0;
     if (requestOutstanding_) return std::max(requestTime_, lastRx) + kRetrySeconds;
     if (!paced_) return -1.0;
-    return fast_ ? 0.0 : anchor_ + batchSeconds_;
+    return fast_ ? 0.0 : nextRequestTime();
 }
 
 }  // namespace orvo::sim

@@ -53,12 +53,14 @@ private:
     double batchSeconds_ = 0.0175;
     uint16_t expectedSequence_ = 0;
     bool requestOutstanding_ = false;
-    bool paced_ = false;        // an anchor for the next request exists
-    double anchor_ = 0.0;       // time of the last request or of the opening batch
+    bool paced_ = false;        // the opening batch came: the buffer drains
+    double emptyAt_ = 0.0;      // when the buffer runs dry unless a batch comes
     double requestTime_ = 0.0;
     OpenBatch batch_;
 
     bool isStopPacket(const Frame& frame, uint16_t sequence) const;
+    void fillBuffer(double now, Recorder& recorder);
+    double nextRequestTime() const;
     void completeBatch(double now, Recorder& recorder);
 };
 

@@ -91,6 +91,7 @@ PROTOTYPES = {
     "ORVOSetOutputFunction": (c_int, _INT),
     "ORVOGetOutputFunction": (c_int, _NONE),
     "ORVOEnableLoop": (None, _BOOL),
+    "ORVOSetRealtimePriority": (None, _BOOL),
     "ORVOOutputSignal": (c_int, _INT),
     "ORVOSetOutputLead": (c_int, _CHANNEL_INT),
     "ORVOSetDCOffset": (c_int, _CHANNEL_INT),

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"
+#include "waveforms/standard_tables.h"
 
 namespace {
 
@@ -35,8 +36,10 @@ bool ModifyChannelState(Change change)
     return Exchange(write, CHANNEL_STATE_COMMAND_SIZE, reply, REPORT_SIZE) && reply[3] == FLAG_SET;
 }
 
-int SetSpecialWaveform(int index)
+int SetSpecialWaveform(int index, bool iec247Selection)
 {
+    if (iec247Selection || ReadLocked(g_MainOutput) == FUNC_IEC247)
+        PrepareIec247Pattern(index);
     CAutoCriticalSection lock(g_CriticalSection);
     g_nSpecialWaveform = index;
     _Change();
@@ -102,9 +105,9 @@ ORVO_API bool SetSelectedChannelLeads(unsigned char channels, OutputLead lead)
 
 // One index shared by the three standard-waveform selections; an index
 // outside the playing table plays silence.
-ORVO_API int SetSpecialWave227(int index) { return SetSpecialWaveform(index); }
-ORVO_API int SetSpecialWave251(int index) { return SetSpecialWaveform(index); }
-ORVO_API int SetSpecialWave247(int index) { return SetSpecialWaveform(index); }
+ORVO_API int SetSpecialWave227(int index) { return SetSpecialWaveform(index, false); }
+ORVO_API int SetSpecialWave251(int index) { return SetSpecialWaveform(index, false); }
+ORVO_API int SetSpecialWave247(int index) { return SetSpecialWaveform(index, true); }
 ORVO_API int GetSpecialWave227(void) { return ReadLocked(g_nSpecialWaveform); }
 ORVO_API int GetSpecialWave251(void) { return ReadLocked(g_nSpecialWaveform); }
 ORVO_API int GetSpecialWave247(void) { return ReadLocked(g_nSpecialWaveform); }

@@ -2,6 +2,7 @@
 #include "api/callbacks.h"
 #include "api/globals.h"
 #include "api/pump.h"
+#include "api/setter_guard.h"
 #include "device/link.h"
 #include "device/monitor.h"
 #include "engine/parameters.h"
@@ -34,8 +35,8 @@ void PrepareDevice()
 // that it falls between the request and the batch that answers it.
 bool SupervisionPassSucceeds()
 {
-    CAutoCriticalSection lock(g_CriticalSection);
-    if (g_bECGGoing && g_hProcessRequestEvent.WaitTimeout(WATCHDOG_REQUEST_WAIT_MS) != WAIT_SIGNALLED)
+    SetterGuard guard(WATCHDOG_REQUEST_WAIT_MS);
+    if (!guard.PumpReady())
         return false;
     return WatchDog();
 }

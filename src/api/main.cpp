@@ -2,6 +2,7 @@
 // and destroyed at unload in reverse. They live in one translation unit so the
 // order is fixed.
 #include "api/globals.h"
+#include "api/request_gate.h"
 #include "device/monitor.h"
 #include "orvo.h"
 
@@ -11,6 +12,7 @@ CAutoResetEvent g_hReconnectEvent(false);
 CAutoResetEvent g_hStopPlayEvent(false);
 CManualResetEvent g_hPollingEvent(false);
 CManualResetEvent g_hProcessRequestEvent(false);
+RequestGate g_RequestGate;
 
 CAutoResetEvent g_hSigTimer1Event(false);
 CAutoResetEvent g_hSigTimer2Event(false);

@@ -5,11 +5,14 @@
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"
+#include "waveforms/standard_tables.h"
 
 extern "C" {
 
 ORVO_API int ORVOSetOutputFunction(int function)
 {
+    if (function == FUNC_IEC247)
+        PrepareIec247Pattern(ReadLocked(g_nSpecialWaveform));
     {
         SetterGuard guard;
         if (!guard.Ready())

@@ -4,6 +4,7 @@
 #include "api/pump.h"
 #include "api/callbacks.h"
 #include "api/globals.h"
+#include "api/request_gate.h"
 #include "device/link.h"
 #include "device/output_stage.h"
 #include "device/protocol.h"
@@ -12,6 +13,8 @@
 #include "waveforms/loaded_recording.h"
 #include "waveforms/raw_capture.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -54,7 +57,8 @@ void ReportToGraph(double main)
 }
 
 // One sample: the main value scaled to DAC units and limited, and the DC value.
-void BuildSample(unsigned char* out)
+// dt: one sample period, s (the same for every sample of a batch).
+void BuildSample(unsigned char* out, double dt)
 {
     const double t = InPeriodTime();
     double pacing = 0.0;
@@ -81,7 +85,6 @@ void BuildSample(unsigned char* out)
     const double mainCode = MainChannelCode(main);
     PutSample(out, dcCode, mainCode);
 
-    const double dt = 1.0 / g_nSampleRate;
     g_fOutputTime += dt;
     g_fOutputTimeGraph += dt;
     if (s_FreqScanOn)
@@ -148,13 +151,14 @@ void _SendNextPacket()
     std::memset(batch, 0, sizeof batch);
     if (g_fOutputTime == 0.0)
         s_graphCounter = 0;
+    const double dt = 1.0 / g_nSampleRate;
     for (int packet = 0; packet < PACKETS_PER_BATCH; ++packet) {
         unsigned char* out = batch + packet * PACKET_SIZE;
         std::memcpy(out, PACKET_HEADER, sizeof PACKET_HEADER);
         PutBigEndian16(out + 6, g_nSequenceCheck);
         ++g_nSequenceCheck;
         for (int sample = 0; sample < SAMPLES_PER_PACKET; ++sample)
-            BuildSample(out + 8 + 4 * sample);
+            BuildSample(out + 8 + 4 * sample, dt);
     }
     WriteData(batch, BATCH_SIZE, 1);
 
@@ -163,33 +167,90 @@ void _SendNextPacket()
     _UpdateFreqScanIfRequired();
 }
 
+namespace {
+
+constexpr unsigned int IDLE_PAUSE_MS = 10;
+// How long the pump lets the calls admitted by one request work before it
+// takes the lock regardless (they may still hold it; then it waits there).
+constexpr unsigned int ADMITTED_WORK_WAIT_MS = 3000;
+
+std::atomic<bool> s_realtimeWanted{true};
+
+long long MonotonicMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Follows the host's choice of scheduling for this thread; where the system
+// refuses real-time priority the thread simply stays at normal priority.
+void ApplySchedulingChoice(bool& realtime)
+{
+    const bool wanted = s_realtimeWanted.load();
+    if (wanted == realtime)
+        return;
+    realtime = wanted;
+    if (wanted)
+        RaiseCurrentThreadToRealtime();
+    else
+        ReturnCurrentThreadToNormalPriority();
+}
+
+// Serves the request in hand: the host calls that were waiting for it have
+// their turn first, then the batch (or the stop) goes out under the lock.
+void ServeRequest(const unsigned char* request)
+{
+    g_hProcessRequestEvent.SetEvent();
+    g_RequestGate.Open(ADMITTED_WORK_WAIT_MS);
+    CAutoCriticalSection lock(g_CriticalSection);
+    if (IsDataRequest(request))
+        AnswerRequest();
+    g_hProcessRequestEvent.ResetEvent();
+}
+
+}  // namespace
+
+void SetPumpRealtimePriority(bool enable)
+{
+    s_realtimeWanted = enable;
+}
+
 void* USBDataPollThread(void*)
 {
     // One batch time, ms. Read without the lock: a setter may hold the lock
     // while it waits for this thread's first request.
     const unsigned int readTimeout = 700000u / static_cast<unsigned int>(g_nSampleRate.load());
     unsigned char request[REPORT_SIZE];
+    bool realtime = false;
     for (;;) {
         if (g_hPollingEvent.WaitTimeout(0) != WAIT_SIGNALLED)
             return nullptr;
+        ApplySchedulingChoice(realtime);
         if (!s_pumpReading) {
-            SleepEx(10);
+            SleepEx(IDLE_PAUSE_MS);
             continue;
         }
         std::memset(request, 0, sizeof request);
+        const long long readStart = MonotonicMs();
         if (ReadDataEx(request, REPORT_SIZE, readTimeout) <= 0) {
-            SleepEx(10);
+            // A read that waited out its window is read again at once, so a
+            // request arriving just after it is answered without delay. Only
+            // a read that came back at once (no port, an error) pauses, so
+            // the loop never spins.
+            if (MonotonicMs() - readStart < readTimeout / 2)
+                SleepEx(IDLE_PAUSE_MS);
             continue;
         }
-        g_hProcessRequestEvent.SetEvent();
-        CAutoCriticalSection lock(g_CriticalSection);
-        if (IsDataRequest(request))
-            AnswerRequest();
-        g_hProcessRequestEvent.ResetEvent();
+        ServeRequest(request);
     }
 }
 
 extern "C" ORVO_API void ORVOEnableLoop(bool enable)
 {
     s_loopFile = enable;
+}
+
+extern "C" ORVO_API void ORVOSetRealtimePriority(bool enable)
+{
+    SetPumpRealtimePriority(enable);
 }

@@ -9,6 +9,8 @@ bool IsEndOfFile();
 void _CheckStandardLoop();
 void StopCallback();
 void SetStandardWaveformLoop(bool loop);
+// Whether the poll thread asks for real-time scheduling (default: yes).
+void SetPumpRealtimePriority(bool enable);
 
 extern int s_freqDivider;
 extern bool s_loopPlay;

@@ -2,9 +2,17 @@
 // runs, wait (up to 3000 ms) for the device's next data request, so that the
 // setter's device traffic falls between that request and the batch answering
 // it. Then the device must be open.
+//
+// The wait happens at the request gate, before the lock: the pump never
+// waits at the lock for a call that is itself waiting for a request, and each
+// request lets through only the calls that were already waiting for it. A
+// call made on a thread that holds the lock already (a setter inside a
+// setter, a host callback on the pump's thread) waits for the request event
+// instead, as the lock is not to be given up there.
 #pragma once
 
 #include "api/globals.h"
+#include "api/request_gate.h"
 #include "device/link.h"
 #include "engine/parameters.h"
 
@@ -12,18 +20,19 @@ constexpr unsigned int PUMP_WAIT_MS = 3000;
 
 class SetterGuard {
 public:
-    SetterGuard() : m_lock(g_CriticalSection)
-    {
-        m_pumpReady = !g_bECGGoing || g_hProcessRequestEvent.WaitTimeout(PUMP_WAIT_MS) == WAIT_SIGNALLED;
-    }
+    explicit SetterGuard(unsigned int waitMs = PUMP_WAIT_MS);
+    ~SetterGuard();
+    SetterGuard(const SetterGuard&) = delete;
+    SetterGuard& operator=(const SetterGuard&) = delete;
+
     // The pump became ready (or output is off).
     bool PumpReady() const { return m_pumpReady; }
     // The pump became ready and a device is open.
     bool Ready() const { return m_pumpReady && DeviceIsConnected(); }
 
 private:
-    CAutoCriticalSection m_lock;
-    bool m_pumpReady;
+    bool m_admitted = false;  // holds a turn at the request gate
+    bool m_pumpReady = false;
 };
 
 inline bool InRange(double value, double low, double high)

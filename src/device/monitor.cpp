@@ -10,7 +10,7 @@ std::atomic<int> g_bStopMonitor{0};
 constexpr int PRESENCE_ATTEMPTS = 3;
 }  // namespace
 
-CAutoMonitor::CAutoMonitor(const char*) : m_enable(false)
+CAutoMonitor::CAutoMonitor(const char*) : m_enable(false), m_stop(false)
 {
     m_threadStarted = pthread_create(&m_thread, nullptr, &CAutoMonitor::MonitorDeviceThread, this) == 0;
 }
@@ -18,6 +18,7 @@ CAutoMonitor::CAutoMonitor(const char*) : m_enable(false)
 CAutoMonitor::~CAutoMonitor()
 {
     g_bStopMonitor.store(1);
+    m_stop.SetEvent();
     m_enable.SetEvent();
     if (m_threadStarted)
         pthread_join(m_thread, nullptr);
@@ -38,6 +39,11 @@ bool CAutoMonitor::IsMonitored()
     return m_enable.WaitTimeout(0) == WAIT_SIGNALLED;
 }
 
+void CAutoMonitor::Pause(unsigned int milliseconds)
+{
+    m_stop.WaitTimeout(milliseconds);
+}
+
 void* CAutoMonitor::MonitorDeviceThread(void* self)
 {
     static_cast<CAutoMonitor*>(self)->Run();
@@ -54,7 +60,7 @@ bool CAutoMonitor::DevicePresent()
             return false;
         if (!IsMonitored() || DeviceIsAlive())
             return true;
-        SleepEx(500);
+        Pause(500);
     }
     return g_bStopMonitor.load() == 0 && !IsMonitored();
 }
@@ -63,17 +69,17 @@ void CAutoMonitor::Run()
 {
     while (g_bStopMonitor.load() == 0) {
         if (!IsMonitored()) {
-            SleepEx(100);
+            Pause(100);
             continue;
         }
         if (DevicePresent()) {
-            SleepEx(1200);
+            Pause(1200);
             continue;
         }
         // The connection thread closes the port once the pump has stopped:
         // closing it here could pull it from under a read.
         ReportDeviceLost();
-        SleepEx(100);
+        Pause(100);
     }
 }
 

@@ -22,7 +22,11 @@ public:
 private:
     pthread_t m_thread;
     CManualResetEvent m_enable;
+    CManualResetEvent m_stop;  // set at unload; ends every pause at once
     bool m_threadStarted;
+
+    // Pauses for the given time, or less when the library unloads.
+    void Pause(unsigned int milliseconds);
 
     static void* MonitorDeviceThread(void* self);
     void Run();

@@ -184,8 +184,15 @@ int ECG_DC_VoltageToDAC(double millivolts)
 
 double MainChannelCode(double millivolts)
 {
-    const double code = millivolts * 4.0 * 1600.0 / GetAttenuation();
-    return std::fmax(-32768.0, std::fmin(32767.0, code));
+    const double attenuation = GetAttenuation();
+    double code = millivolts * 4.0 * 1600.0;
+    if (attenuation != 1.0)  // dividing by 1 changes nothing
+        code /= attenuation;
+    // fmax(-32768, fmin(32767, code)) without the library calls; a NaN
+    // gives 32767 as there.
+    if (!(code <= 32767.0))
+        return 32767.0;
+    return code < -32768.0 ? -32768.0 : code;
 }
 
 void PutSample(unsigned char* out, unsigned int dcCode, double mainCode)

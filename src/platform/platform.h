@@ -5,7 +5,9 @@
 
 #include <pthread.h>
 #include <time.h>
+#include <atomic>
 #include <cerrno>
+#include <thread>
 
 // Result of a wait that saw its event signalled; otherwise WAIT_TIMEOUT_STATUS.
 constexpr unsigned int WAIT_SIGNALLED = 0;
@@ -68,9 +70,14 @@ public:
     CSimpleCriticalSection& operator=(const CSimpleCriticalSection&) = delete;
     void Lock();
     void Unlock();
+    // True on the thread that holds it (at any depth of recursion).
+    bool HeldByCurrentThread() const;
 
 private:
     pthread_mutex_t m_mutex;
+    // Owner and depth, written only by the owner while it holds the mutex.
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;
 };
 
 class CAutoCriticalSection {
@@ -94,6 +101,11 @@ void SleepEx(unsigned int milliseconds);
 
 bool CreateThread(unsigned long* handle, void* (*start)(void*), void* argument);
 void CloseThread(unsigned long handle);
+// Real-time scheduling of the calling thread (SCHED_FIFO at a modest
+// priority). False where the system refuses it; the thread then keeps its
+// normal priority.
+bool RaiseCurrentThreadToRealtime();
+void ReturnCurrentThreadToNormalPriority();
 bool CloseHandle(long handle);
 
 // Periodic timers that signal g_hSigTimer1Event / g_hSigTimer2Event.

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 CSimpleCriticalSection::CSimpleCriticalSection()
@@ -19,11 +20,22 @@ CSimpleCriticalSection::~CSimpleCriticalSection()
 void CSimpleCriticalSection::Lock()
 {
     pthread_mutex_lock(&m_mutex);
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void CSimpleCriticalSection::Unlock()
 {
+    if (--m_depth == 0)
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
     pthread_mutex_unlock(&m_mutex);
+}
+
+// Only the owner can see its own id here; any other thread sees another id
+// or none, whatever the timing.
+bool CSimpleCriticalSection::HeldByCurrentThread() const
+{
+    return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void SleepEx(unsigned int milliseconds)
@@ -52,4 +64,24 @@ void CloseThread(unsigned long)
 bool CloseHandle(long handle)
 {
     return close(static_cast<int>(handle)) == 0;
+}
+
+namespace {
+// Above ordinary real-time work of the system's own, far below its
+// watchdogs and interrupt threads.
+constexpr int REALTIME_PRIORITY = 10;
+}  // namespace
+
+bool RaiseCurrentThreadToRealtime()
+{
+    struct sched_param parameters = {};
+    parameters.sched_priority = REALTIME_PRIORITY;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+void ReturnCurrentThreadToNormalPriority()
+{
+    struct sched_param parameters = {};
+    parameters.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &parameters);
 }

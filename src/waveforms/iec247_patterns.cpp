@@ -114,3 +114,7 @@ const double* getIEC47RawArray(IEC247_PATTERN pattern) {
     }
     return array;
 }
+
+void PrepareIec247Pattern(int index) {
+    if (IsValidIec247Pattern(index)) getIEC47RawArray(static_cast<IEC247_PATTERN>(index));
+}

@@ -58,6 +58,10 @@ double* getArray(IEC247_PATTERN pattern);
 // The pattern array owned by the library, built on first use and kept; null
 // for a value outside 0..4. Safe to call from several threads at once.
 const double* getIEC47RawArray(IEC247_PATTERN pattern);
+// Builds a pattern ahead of its playback, on the calling host thread, so the
+// pump never builds one (pattern 4 takes milliseconds). Any other index is
+// ignored.
+void PrepareIec247Pattern(int index);
 const double* getRRavgArray();
 const double* getRRdevArray();
 const double* getHRVfreqArray();

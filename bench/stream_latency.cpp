@@ -1,0 +1,190 @@
+// End-to-end figures of the stream against the virtual simulator in real
+// time: request-to-batch latency, late batches and underruns while function 8
+// plays with pacing and overshoot, respiration, mains noise and drift; quiet,
+// with two CPU-bound processes competing, and with four host threads calling
+// setters in tight loops (their call latency too).
+//
+//   stream_latency [SECONDS]     (default 60 per scenario)
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "orvo.h"
+#include "orvo_sim.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+    orvo::sim::Counters counters;
+    orvo::sim::LatencyHistogram latency;
+    std::vector<double> setterMs;
+    double seconds = 0.0;
+};
+
+void SetHeaviestCombination()
+{
+    ORVOSetOutputFunction(FUNC_ECG_PQRST);
+    ORVOSetPacingAmplitude(5.0);
+    ORVOSetOvershootTimeConstant(10);
+    ORVOSetOvershootAmplitude(0.5);
+    SetRespireAlgorithmParam(20, 2, 0, 5, 10, 5);
+    EnableRespiration(true);
+    SetECG2_27_Noise(1, 0.1);
+    SetECG2_27_AAMIDriftTest(true);
+}
+
+std::vector<pid_t> StartBusyProcesses(int count)
+{
+    std::vector<pid_t> children;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            volatile unsigned long spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+        if (child > 0)
+            children.push_back(child);
+    }
+    return children;
+}
+
+void StopProcesses(const std::vector<pid_t>& children)
+{
+    for (pid_t child : children) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+}
+
+// Host threads calling setters without pause; each call's duration kept.
+class SetterLoad {
+public:
+    explicit SetterLoad(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this, i] { Run(i); });
+    }
+    std::vector<double> Stop()
+    {
+        stop_ = true;
+        std::vector<double> all;
+        for (size_t i = 0; i < threads_.size(); ++i) {
+            threads_[i].join();
+            all.insert(all.end(), samples_[i].begin(), samples_[i].end());
+        }
+        return all;
+    }
+
+private:
+    void Run(int index)
+    {
+        while (!stop_) {
+            const auto start = Clock::now();
+            if (index % 2 == 0)
+                ORVOSetAmplitude(1.0 + 0.01 * index);
+            else
+                ORVOSetFrequency(1.2);
+            samples_[index].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+    std::vector<double> samples_[8];
+};
+
+Figures RunScenario(int seconds, int busyProcesses, int setterThreads)
+{
+    const std::string dir = "/tmp/orvo-stream-bench-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/lock");
+    orvo::sim::SimulatorConfig config;
+    config.dir = dir;
+    config.port = 0;
+    config.fast = false;
+    config.realtime = true;  // measure the library, not the device's own scheduling
+    orvo::sim::Simulator sim(config);
+    Figures figures;
+    if (!sim.start()) {
+        std::fprintf(stderr, "stream_latency: the virtual simulator did not start\n");
+        return figures;
+    }
+    ORVOSetDevicePathFormat((dir + "/ttyACM%d").c_str());
+    ORVOSetLockDirectory((dir + "/lock").c_str());
+    if (ORVOConnect(0, 5000) != 1) {
+        std::fprintf(stderr, "stream_latency: no connection\n");
+        return figures;
+    }
+    SetHeaviestCombination();
+    const auto before = sim.counters();
+    const auto latencyBefore = sim.latency();
+    const auto busy = StartBusyProcesses(busyProcesses);
+    SetterLoad* load = setterThreads > 0 ? new SetterLoad(setterThreads) : nullptr;
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (load != nullptr) {
+        figures.setterMs = load->Stop();
+        delete load;
+    }
+    StopProcesses(busy);
+    figures.counters = sim.counters();
+    figures.counters.batches -= before.batches;
+    figures.counters.lateBatches -= before.lateBatches;
+    figures.counters.underruns -= before.underruns;
+    figures.counters.sequenceGaps -= before.sequenceGaps;
+    figures.counters.samples -= before.samples;
+    figures.latency = sim.latency();
+    for (size_t bin = 0; bin < figures.latency.counts.size(); ++bin)
+        figures.latency.counts[bin] -= latencyBefore.counts[bin];
+    ORVOSetOutputFunction(FUNC_OFF);
+    ORVOFree();
+    sim.stop();
+    std::filesystem::remove_all(dir);
+    return figures;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()))];
+}
+
+void Print(const char* name, const Figures& f)
+{
+    const double rate = f.seconds > 0 ? f.counters.samples / f.seconds : 0.0;
+    std::printf("| %-22s | %7.2f | %7.2f | %7.2f | %6llu | %9llu | %9.0f |", name, f.latency.percentileMs(0.5),
+                f.latency.percentileMs(0.99), f.latency.maxMs, (unsigned long long)f.counters.lateBatches,
+                (unsigned long long)f.counters.underruns, rate);
+    if (!f.setterMs.empty())
+        std::printf(" %7.2f / %7.2f |\n", Percentile(f.setterMs, 0.5), Percentile(f.setterMs, 0.99));
+    else
+        std::printf(" %17s |\n", "-");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    std::printf("Stream, function 8 with pacing + overshoot, respiration, mains noise, drift; %d s each\n", seconds);
+    std::printf("| %-22s | %7s | %7s | %7s | %6s | %9s | %9s | %17s |\n", "scenario", "p50 ms", "p99 ms", "max ms",
+                "late", "underruns", "samples/s", "setter p50/p99 ms");
+    std::printf("|%s|\n", std::string(118, '-').c_str());
+    Print("quiet", RunScenario(seconds, 0, 0));
+    Print("2 busy processes", RunScenario(seconds, 2, 0));
+    Print("4 setter threads", RunScenario(seconds, 0, 4));
+    return 0;
+}

@@ -1,0 +1,178 @@
+// The request gate: each device request lets through the host calls that were
+// already waiting for it, and the pump gets the lock once they are done, so
+// looping setters can neither starve the stream nor be starved themselves.
+#include "sim_fixture.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "api/request_gate.h"
+#include "platform/platform.h"
+
+namespace {
+
+using orvo::test::RealTimeConnectedTest;
+
+class GateTest : public ::testing::Test {
+protected:
+    RequestGate gate;
+};
+
+TEST_F(GateTest, AWaitingCallIsAdmittedByTheNextRequestAndThePumpWaitsForIt)
+{
+    std::atomic<bool> admitted{false};
+    std::atomic<bool> left{false};
+    std::thread host([&] {
+        admitted = gate.Enter(5000);
+        // The pump must still be waiting while the admitted call works.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        left = true;
+        gate.Leave();
+    });
+    // Open until the call is counted in (it may not be waiting yet).
+    while (!admitted)
+        gate.Open(5000);
+    EXPECT_TRUE(left) << "Open returned before the admitted call left";
+    host.join();
+}
+
+TEST_F(GateTest, ACallTimesOutWhenNoRequestComes)
+{
+    EXPECT_FALSE(gate.Enter(20));
+    // A timed-out call is no longer counted: the next request does not wait.
+    gate.Open(5000);
+}
+
+TEST_F(GateTest, ACallArrivingAfterARequestWaitsForTheNextOne)
+{
+    gate.Open(5000);  // nobody waits: returns at once
+    std::atomic<bool> admitted{false};
+    std::thread host([&] {
+        admitted = gate.Enter(5000);
+        gate.Leave();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(admitted) << "admitted without a request";
+    while (!admitted)
+        gate.Open(5000);
+    host.join();
+}
+
+TEST_F(GateTest, ALoopingCallGetsOneTurnPerRequest)
+{
+    std::mutex mutex;
+    std::condition_variable turnTaken;
+    int turns = 0;
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        while (!stop) {
+            if (!gate.Enter(50))
+                continue;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++turns;
+            }
+            turnTaken.notify_all();
+            gate.Leave();
+        }
+    });
+    for (int request = 1; request <= 20; ++request) {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (turns < request) {
+            lock.unlock();
+            gate.Open(5000);
+            lock.lock();
+            turnTaken.wait_for(lock, std::chrono::milliseconds(5), [&] { return turns >= request; });
+        }
+        EXPECT_EQ(turns, request) << "more than one turn for one request";
+    }
+    stop = true;
+    host.join();
+}
+
+// Four host threads call setters without pause while the device streams in
+// real time: every setter returns 0 (none times out after 3000 ms), and the
+// stream keeps going, batch after batch.
+TEST_F(RealTimeConnectedTest, SettersInTightLoopsNeitherStarveTheStreamNorTimeOut)
+{
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_ECG_PQRST), 0);
+    ASSERT_TRUE(sim().waitUntil([&] { return sim().counters().requests >= 2; }, 5000));
+    const auto before = sim().counters();
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < 4; ++i) {
+        hosts.emplace_back([&, i] {
+            while (!stop) {
+                const int result = (i % 2 == 0) ? ORVOSetAmplitude(1.0 + 0.1 * i) : ORVOSetFrequency(1.2);
+                if (result != 0)
+                    ++failures;
+            }
+        });
+    }
+    const bool flowing = sim().waitUntil([&] { return sim().counters().batches >= before.batches + 40; }, 20000);
+    stop = true;
+    for (auto& host : hosts)
+        host.join();
+    EXPECT_TRUE(flowing) << "the stream stalled while setters looped";
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(sim().counters().sequenceGaps, before.sequenceGaps);
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
+}
+
+}  // namespace
+
+#ifdef __linux__
+#include <dirent.h>
+#include <sched.h>
+#include <string>
+
+namespace {
+
+// Threads of this process running with real-time (FIFO) scheduling.
+int FifoThreads()
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (sched_getscheduler(std::stoi(entry->d_name)) == SCHED_FIFO)
+            ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
+bool SystemAllowsRealtime()
+{
+    bool allowed = false;
+    std::thread probe([&] {
+        allowed = RaiseCurrentThreadToRealtime();
+    });
+    probe.join();
+    return allowed;
+}
+
+// The poll thread runs real-time where the system allows it, and at normal
+// priority once the host says so.
+TEST_F(RealTimeConnectedTest, PollThreadRunsRealTimeUntilTheHostTurnsItOff)
+{
+    if (!SystemAllowsRealtime())
+        GTEST_SKIP() << "this system refuses real-time scheduling";
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_SINE), 0);
+    EXPECT_TRUE(sim().waitUntil([] { return FifoThreads() == 1; }, 5000)) << FifoThreads() << " FIFO threads";
+    ORVOSetRealtimePriority(false);
+    EXPECT_TRUE(sim().waitUntil([] { return FifoThreads() == 0; }, 5000)) << FifoThreads() << " FIFO threads";
+    ORVOSetRealtimePriority(true);
+    EXPECT_TRUE(sim().waitUntil([] { return FifoThreads() == 1; }, 5000)) << FifoThreads() << " FIFO threads";
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
+}
+
+}  // namespace
+#endif
