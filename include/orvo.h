@@ -20,9 +20,10 @@
  * @par Results
  * The int setters and controls return ::ORVO_OK (0) or a negative ::OrvoResult;
  * the recording loaders a sample count or a negative ::OrvoResult (ORVO_LOAD_...);
- * the dumps ::ORVO_OK or ORVO_DUMP_...; the maintenance calls 1 (done) or 0. A call that fails stores nothing. The same number means different
- * things in different calls (-1 is "not ready" for a setter but "lead out of
- * range" for SetANE20000Lead()): read a result with the names of the call.
+ * the dumps ::ORVO_OK or ORVO_DUMP_...; the maintenance calls 1 (done) or 0. A
+ * call that fails stores nothing. The same number means different things in
+ * different calls (-1 is "not ready" for a setter but "lead out of range" for
+ * SetANE20000Lead()): read a result with the names listed at the call.
  *
  * @par The library lock and the pump wait
  * One recursive library lock serialises every exchange with the device and every
