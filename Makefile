@@ -1,9 +1,9 @@
-# Entry points for a fresh machine: `make demo` and `make test`.
+# Entry points for a fresh machine: `make demo`, `make test` and `make docs`.
 BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build demo test test-asan test-tsan bench clean
+.PHONY: deps configure build demo test test-asan test-tsan bench docs clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -28,6 +28,9 @@ test-asan:
 
 test-tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF"
+
+docs: configure
+	cmake --build $(BUILD) --target docs
 
 BENCH_SECONDS ?= 60
 

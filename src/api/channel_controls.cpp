@@ -43,7 +43,7 @@ int SetSpecialWaveform(int index, bool iec247Selection)
     CAutoCriticalSection lock(g_CriticalSection);
     g_nSpecialWaveform = index;
     _Change();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 void SetDriftPeriod(double frequencyHz)
@@ -66,10 +66,10 @@ ORVO_API int SetDCOffsetCommonMode(bool on)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     g_bCommonMode = on;
     SetRelays(true);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool GetDCOffsetCommonMode(void)
@@ -81,9 +81,9 @@ ORVO_API int SetAllOutputState(unsigned int)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     SetRelays(true);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool SetSelectedChannelEnabled(unsigned char channels, bool enable)
@@ -115,11 +115,11 @@ ORVO_API int GetSpecialWave247(void) { return ReadLocked(g_nSpecialWaveform); }
 ORVO_API int SetANE20000Lead(int lead)
 {
     if (lead < 0 || lead > ANE20000_LAST_LEAD)
-        return RESULT_NOT_READY;
+        return ORVO_ERR_LEAD_RANGE;
     CAutoCriticalSection lock(g_CriticalSection);
     g_nANE20000ChannelNumber = lead;
     _Change();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int GetANE20000Lead(void)
@@ -133,7 +133,7 @@ ORVO_API int SetBaselineResetTest(int setting)
     static double currentFreq = 1.0;
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (setting != 0) {
         g_MainOutput = FUNC_SINE;
         if (g_BaseLineOverload == 0) {
@@ -152,7 +152,7 @@ ORVO_API int SetBaselineResetTest(int setting)
     g_BaseLineOverload = static_cast<uint32_t>(setting);
     if (differs)
         _Baseline1V_CheckedChanged();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int GetBaselineResetTest(void)
@@ -164,13 +164,13 @@ ORVO_API int SetECG2_27_Noise(int type, double amplitudeMv)
 {
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(amplitudeMv, 0.01, 5.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_MainNoise = static_cast<uint32_t>(type);
     g_MainsNoiseAmp = amplitudeMv;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int GetECG2_27_NoiseFreq(void) { return static_cast<int>(ReadLocked(g_MainNoise)); }
@@ -180,10 +180,10 @@ ORVO_API int SetECG2_27_AAMIDriftTest(bool on)
 {
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     g_AAMIDriftTest = on;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool GetECG2_27_AAMIDriftTest(void) { return ReadLocked(g_AAMIDriftTest); }
@@ -192,14 +192,14 @@ ORVO_API int SetECG2_27_AAMIDriftTestAmp(double amplitudeMv)
 {
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(amplitudeMv, 1.0, 8.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_AAMIDriftTestAmp = amplitudeMv;
     UpdateDriftSlope();
     if (g_AAMIDriftTest)
         _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API double GetECG2_27_AAMIDriftTestAmp(void) { return ReadLocked(g_AAMIDriftTestAmp); }
@@ -208,14 +208,14 @@ ORVO_API int SetECG2_27_AAMIDriftTestFreq(double frequencyHz)
 {
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(frequencyHz, 0.05, 2.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     SetDriftPeriod(frequencyHz);
     UpdateDriftSlope();
     if (g_AAMIDriftTest)
         _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API double GetECG2_27_AAMIDriftTestFreq(void) { return 1.0 / ReadLocked(g_AAMIDriftTestWaveLen); }
@@ -229,7 +229,7 @@ ORVO_API int SetFreqScanECG(bool on)
 {
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (on) {
         g_FreqScan3 = true;
         g_Fstart = 0.05;
@@ -245,7 +245,7 @@ ORVO_API int SetFreqScanECG(bool on)
         NotifyOutputFunction(FUNC_OFF);
     }
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool GetFreqScanECG(void)

@@ -153,7 +153,7 @@ ORVO_API bool ORVOSaveDefaultWaveform(void)
 
 ORVO_API int ORVOUpdateFwLoadFirmwareFile(const char*, int*, int*, int*)
 {
-    return -1;
+    return ORVO_ERR_NOT_SUPPORTED;
 }
 
 ORVO_API void ORVOUpdateFwBurnBinFile(void (*)(int, unsigned int, unsigned int))

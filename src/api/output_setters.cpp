@@ -16,7 +16,7 @@ ORVO_API int ORVOSetOutputFunction(int function)
     {
         SetterGuard guard;
         if (!guard.Ready())
-            return RESULT_NOT_READY;
+            return ORVO_ERR_NOT_READY;
         g_nSampleRate = 40000;
         // A stop that no request consumed must not reach the next stream.
         g_hStopPlayEvent.ResetEvent();
@@ -28,33 +28,33 @@ ORVO_API int ORVOSetOutputFunction(int function)
             _ChangeRequested();
     }
     SleepEx(100);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 // Channels outside 0..3 would address bytes past the output-stage block:
-// they are refused with -2.
+// they are refused as out of range.
 ORVO_API int ORVOSetOutputLead(int channel, OutputLead lead)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     SetRelays(true);
-    return SetOutputLead(channel, lead) ? RESULT_OK : RESULT_RANGE;
+    return SetOutputLead(channel, lead) ? ORVO_OK : ORVO_ERR_DEVICE_REFUSED;
 }
 
 ORVO_API int ORVOSetDCOffset(int channel, int offsetMv)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (offsetMv < -1000 || offsetMv > 1000 || !IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_DCSetting = offsetMv;
     SetRelays(true);
     SetDcOffset(channel);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOGetDCOffset(void)
@@ -66,14 +66,14 @@ ORVO_API int ORVOSetDCOffsetVariableMode(int channel, bool on)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_bVariableDC = on;
     g_bTestVariableDC[channel] = on;
     SetRelays(true);
     SetDcOffset(channel);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool ORVOGetDCOffsetVariableMode(void)
@@ -85,20 +85,20 @@ ORVO_API int ORVOSetInputImpedanceMode(int channel, int mode)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (mode < 0 || mode > 3 || !IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     SetInputImpedanceMode(channel, mode);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOGetInputImpedanceMode(int channel)
 {
     SetterGuard guard;
     if (!guard.PumpReady())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     return GetInputImpedanceMode(channel);
 }
 
@@ -106,11 +106,11 @@ ORVO_API int ORVOSetSignalGroundToGNDGround(int channel, bool on)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     SetSignalGroundToGNDGround(channel, on);
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOGetSignalGroundToGNDGround(int channel)
@@ -119,7 +119,7 @@ ORVO_API int ORVOGetSignalGroundToGNDGround(int channel)
     if (!guard.Ready())
         return 1;
     if (!IsValidChannel(channel))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     return GetSignalGroundToGNDGround(channel) ? 1 : 0;
 }
 
@@ -132,17 +132,17 @@ ORVO_API int ORVOOutputSignal(int outputFunction)
 {
     SetterGuard guard;
     if (!guard.PumpReady())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (outputFunction == 0 || outputFunction > 8)
-        return StopOutput() ? RESULT_OK : RESULT_REFUSED;
+        return StopOutput() ? ORVO_OK : ORVO_ERR_DEVICE_REFUSED;
     g_hStopPlayEvent.ResetEvent();
     g_MainOutput = static_cast<uint32_t>(outputFunction);
     g_fVoltageRange = 5.0;
     if (!WriteWaveformInfo() || !WriteRawData() || !OutputSignal())
-        return RESULT_REFUSED;
-    return RESULT_OK;
+        return ORVO_ERR_DEVICE_REFUSED;
+    return ORVO_OK;
 }
 
 }  // extern "C"

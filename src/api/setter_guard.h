@@ -35,13 +35,6 @@ private:
     bool m_pumpReady = false;
 };
 
-constexpr int RESULT_OK = 0;
-constexpr int RESULT_NOT_READY = -1;  // no device, or the pump did not become ready
-constexpr int RESULT_RANGE = -2;
-constexpr int RESULT_REFUSED = -2;  // the device did not take a command
-constexpr int RESULT_CHECK_3 = -3;
-constexpr int RESULT_CHECK_4 = -4;
-
 inline bool InRange(double value, double low, double high)
 {
     return value >= low && value <= high;

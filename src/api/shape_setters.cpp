@@ -13,15 +13,15 @@ int SetValue(double value, double low, double high, double& target, Apply apply)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(value, low, high))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     target = value;
     if (apply == Apply::AtOnce)
         _Change();
     else
         _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 }  // namespace
@@ -32,32 +32,32 @@ ORVO_API int ORVOSetAmplitude(double amplitudeMv)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(amplitudeMv, -10.0, 10.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     if (g_BaseLineOverload != 0)
-        return RESULT_CHECK_3;
+        return ORVO_ERR_AMPLITUDE_BASELINE_RESET;
     g_Amplitude = amplitudeMv;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetFrequency(double frequencyHz)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(frequencyHz, 0.017, 500.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     if (frequencyHz > 5.0 && (g_MainOutput == FUNC_PULSE || g_MainOutput == FUNC_TRIANGLE_PULSE))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     if (s_FreqScanOn)
-        return RESULT_CHECK_3;
+        return ORVO_ERR_FREQUENCY_SCAN_RUNNING;
     if (g_BaseLineOverload != 0)
-        return RESULT_CHECK_4;
+        return ORVO_ERR_FREQUENCY_BASELINE_RESET;
     g_F = frequencyHz;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetPulseWidth(double widthMs)
@@ -86,16 +86,16 @@ ORVO_API int ORVOSetPRInterval(double intervalMs)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(intervalMs, 0.0, 200.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_PRInterval = intervalMs;
     if (intervalMs < 50.0)
         g_PDuration = intervalMs;
     else if (g_PDuration < 50.0)
         g_PDuration = 50.0;
     _Change();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetQTInterval(double intervalMs)
@@ -127,9 +127,9 @@ ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(amplitudeMv, -700.0, 700.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_PA = amplitudeMv;
     // Pacing pulses travel on the DC path of every channel.
     if (amplitudeMv != 0.0) {
@@ -137,7 +137,7 @@ ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
             ORVOSetDCOffsetVariableMode(channel, true);
     }
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetPacingDuration(double durationMs)
@@ -149,59 +149,59 @@ ORVO_API int ORVOSetPacingRate(unsigned int pulsesPerMinute)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (pulsesPerMinute < 10 || pulsesPerMinute > 360)
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_PacingRate = pulsesPerMinute;
     g_pacingSynchronized = false;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetPacingRateSynchronized(void)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(60.0 * g_F, 10.0, 360.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_pacingSynchronized = true;
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetPacingPulseMode(int mode)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     g_PacingPulse = static_cast<uint32_t>(mode);
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetOvershootTimeConstant(unsigned int timeConstantMs)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (timeConstantMs > 100)
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_PacingOvershootTC = timeConstantMs;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API int ORVOSetOvershootAmplitude(double amplitudeMv)
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     const double magnitude = amplitudeMv < 0.0 ? -amplitudeMv : amplitudeMv;
     if (!InRange(magnitude, 0.0, 5.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     g_POA = magnitude;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 // Getters read under the library lock: the pump changes some of these values

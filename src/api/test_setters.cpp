@@ -11,17 +11,17 @@ ORVO_API int ORVOSetDynamicRangeTest(bool on, bool triangle, double amplitudeMv,
 {
     SetterGuard guard;
     if (!guard.Ready())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(amplitudeMv, 0.0, 10.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_RANGE;
     if (!InRange(frequencyHz, 1.0, 60.0))
-        return RESULT_CHECK_3;
+        return ORVO_ERR_TEST_FREQUENCY_RANGE;
     g_MainOutput = on ? (triangle ? FUNC_TRIANGLE : FUNC_SQUARE) : FUNC_OFF;
     g_DynamicRangeTest = on;
     g_ADynamicRange = amplitudeMv;
     g_FDynamicRange = frequencyHz;
     _ChangeRequested();
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool ORVOGetDynamicRangeTest(void)
@@ -35,16 +35,16 @@ ORVO_API int ORVOSetFrequencyScan(bool on, int seconds, double startHz, double s
 {
     SetterGuard guard;
     if (!guard.PumpReady())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     ORVOSetOutputFunction(FUNC_SINE);
     if (!DeviceIsConnected())
-        return RESULT_NOT_READY;
+        return ORVO_ERR_NOT_READY;
     if (!InRange(startHz, 0.67, 500.0))
-        return RESULT_RANGE;
+        return ORVO_ERR_SCAN_START_RANGE;
     if (!InRange(stopHz, 0.67, 500.0))
-        return RESULT_CHECK_3;
+        return ORVO_ERR_SCAN_STOP_RANGE;
     if (seconds < 10 || seconds > 180)
-        return RESULT_CHECK_4;
+        return ORVO_ERR_SCAN_DURATION_RANGE;
     g_Fstart = startHz;
     g_Ffinal = stopHz;
     g_Fduration = seconds;
@@ -62,7 +62,7 @@ ORVO_API int ORVOSetFrequencyScan(bool on, int seconds, double startHz, double s
         NotifyOutputFunction(FUNC_OFF);
         _ChangeRequested();
     }
-    return RESULT_OK;
+    return ORVO_OK;
 }
 
 ORVO_API bool ORVOGetFrequencyScan(void)

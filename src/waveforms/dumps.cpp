@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int DUMP_OK = 0;
-constexpr int DUMP_OPEN_FAILED = -3;
-constexpr int DUMP_WRITE_FAILED = -6;
 constexpr double MICROVOLTS_PER_MILLIVOLT = 1000.0;
 
 struct DumpHeader {
@@ -31,15 +28,15 @@ bool WriteHeader(std::FILE* file, const DumpHeader& header) {
 int WriteDump(const wchar_t* path, const DumpHeader* header, int count, bool haveData,
               const std::function<double(int)>& value) {
     // Refused before the file is touched: there is nothing to write from.
-    if (count > 0 && !haveData) return DUMP_WRITE_FAILED;
+    if (count > 0 && !haveData) return ORVO_DUMP_ERR_WRITE;
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowPath(path, narrowPath)) return DUMP_OPEN_FAILED;
+    if (!NarrowPath(path, narrowPath)) return ORVO_DUMP_ERR_OPEN;
     std::FILE* file = std::fopen(narrowPath, "w+");
-    if (file == nullptr) return DUMP_OPEN_FAILED;
+    if (file == nullptr) return ORVO_DUMP_ERR_OPEN;
     bool ok = header == nullptr || WriteHeader(file, *header);
     for (int i = 0; ok && i < count; ++i) ok = std::fprintf(file, "%.3f\n", value(i)) >= 0;
     const bool closed = std::fclose(file) == 0;
-    return ok && closed ? DUMP_OK : DUMP_WRITE_FAILED;
+    return ok && closed ? ORVO_OK : ORVO_DUMP_ERR_WRITE;
 }
 
 }  // namespace

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr int BIN_OPEN_FAILED = -1;
-constexpr int BIN_BAD_RATE = -2;
-constexpr int BIN_BAD_COUNT = -3;
-constexpr int BIN_ALLOC_FAILED = -4;
-
 constexpr size_t SAMPLE_BYTES = 2;
 constexpr size_t CHUNK_SAMPLES = 4096;
 
@@ -42,26 +37,26 @@ int ReadSamples(std::FILE* file, double* samples, int count) {
 
 ORVO_API int LoadECGBin(const wchar_t* path) {
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowPath(path, narrowPath)) return BIN_OPEN_FAILED;
+    if (!NarrowPath(path, narrowPath)) return ORVO_LOAD_ERR_OPEN;
     ScopedFile file(std::fopen(narrowPath, "rb"));
-    if (!file) return BIN_OPEN_FAILED;
+    if (!file) return ORVO_LOAD_ERR_OPEN;
 
     uint8_t rateBytes[2];
-    if (std::fread(rateBytes, 1, sizeof rateBytes, file.get()) != sizeof rateBytes) return BIN_BAD_RATE;
+    if (std::fread(rateBytes, 1, sizeof rateBytes, file.get()) != sizeof rateBytes) return ORVO_LOAD_ERR_RATE;
     const int rate = (rateBytes[0] << 8) | rateBytes[1];
-    if (rate < BINARY_MIN_RATE || rate > BINARY_MAX_RATE) return BIN_BAD_RATE;
+    if (rate < BINARY_MIN_RATE || rate > BINARY_MAX_RATE) return ORVO_LOAD_ERR_RATE;
 
     uint8_t countBytes[4];
-    if (std::fread(countBytes, 1, sizeof countBytes, file.get()) != sizeof countBytes) return BIN_BAD_COUNT;
+    if (std::fread(countBytes, 1, sizeof countBytes, file.get()) != sizeof countBytes) return ORVO_LOAD_ERR_COUNT;
     const auto count = static_cast<int32_t>((static_cast<uint32_t>(countBytes[0]) << 24) |
                                             (static_cast<uint32_t>(countBytes[1]) << 16) |
                                             (static_cast<uint32_t>(countBytes[2]) << 8) | countBytes[3]);
-    if (count < 1 || count > BINARY_MAX_COUNT) return BIN_BAD_COUNT;
+    if (count < 1 || count > BINARY_MAX_COUNT) return ORVO_LOAD_ERR_COUNT;
 
     double* samples = AllocateSamples(count);
     if (samples == nullptr) {
         ClearMainRecording();  // past the allocation step: no recording
-        return BIN_ALLOC_FAILED;
+        return ORVO_LOAD_ERR_MEMORY;
     }
     const int stored = ReadSamples(file.get(), samples, count);
     return CommitLoadedSamples(samples, stored, count, rate);

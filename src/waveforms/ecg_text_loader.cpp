@@ -15,15 +15,6 @@
 
 namespace {
 
-constexpr int TXT_OPEN_FAILED = -1;
-constexpr int TXT_BAD_RATE = -2;
-constexpr int TXT_BAD_COUNT = -3;
-constexpr int TXT_BAD_CHANNELS = -4;         // multi-channel
-constexpr int TXT_SINGLE_ALLOC_FAILED = -4;  // single-channel
-constexpr int TXT_NO_NAMES = -5;
-constexpr int TXT_ALLOC_FAILED = -6;
-constexpr int TXT_BAD_CHANNEL = -7;
-
 constexpr size_t CHANNEL_NAME_SIZE = 128;
 constexpr char FIELD_SEPARATOR = ',';
 
@@ -57,13 +48,13 @@ struct MultiChannelHeader {
     int channels = 0;
 };
 
-// Lines 1 to 3; 0 or the result code.
+// Lines 1 to 3; ORVO_OK or the loader result.
 int ReadCounts(TextLineReader& reader, bool checkRateRange, MultiChannelHeader& header) {
-    if (!ReadRateLine(reader, header.rate)) return TXT_BAD_RATE;
-    if (checkRateRange && (header.rate < TEXT_MIN_RATE || header.rate > TEXT_MAX_RATE)) return TXT_BAD_RATE;
-    if (!ReadPositiveIntLine(reader, header.count)) return TXT_BAD_COUNT;
-    if (!ReadPositiveIntLine(reader, header.channels)) return TXT_BAD_CHANNELS;
-    return 0;
+    if (!ReadRateLine(reader, header.rate)) return ORVO_LOAD_ERR_RATE;
+    if (checkRateRange && (header.rate < TEXT_MIN_RATE || header.rate > TEXT_MAX_RATE)) return ORVO_LOAD_ERR_RATE;
+    if (!ReadPositiveIntLine(reader, header.count)) return ORVO_LOAD_ERR_COUNT;
+    if (!ReadPositiveIntLine(reader, header.channels)) return ORVO_LOAD_ERR_CHANNELS;
+    return ORVO_OK;
 }
 
 ScopedFile OpenText(const char* narrowPath) { return ScopedFile(std::fopen(narrowPath, "r")); }
@@ -79,38 +70,38 @@ int Fail(double* samples, int result) {
 
 ORVO_API int CheckECGTxtChannel(const wchar_t* path, char** names) {
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowPath(path, narrowPath)) return TXT_OPEN_FAILED;
+    if (!NarrowPath(path, narrowPath)) return ORVO_LOAD_ERR_OPEN;
     ScopedFile file = OpenText(narrowPath);
-    if (!file) return TXT_OPEN_FAILED;
+    if (!file) return ORVO_LOAD_ERR_OPEN;
     TextLineReader reader(file.get());
     MultiChannelHeader header;
     const int result = ReadCounts(reader, false, header);
-    if (result != 0) return result;
+    if (result != ORVO_OK) return result;
     const char* namesLine = reader.Next();
-    if (namesLine == nullptr) return TXT_NO_NAMES;
+    if (namesLine == nullptr) return ORVO_LOAD_ERR_NAMES;
     if (names != nullptr) CopyChannelNames(namesLine, header.channels, names);
     return header.channels;
 }
 
 ORVO_API int LoadECGtxt(char* path, int channel) {
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowUtf8Path(path, narrowPath)) return TXT_OPEN_FAILED;
+    if (!NarrowUtf8Path(path, narrowPath)) return ORVO_LOAD_ERR_OPEN;
     ScopedFile file = OpenText(narrowPath);
-    if (!file) return TXT_OPEN_FAILED;
+    if (!file) return ORVO_LOAD_ERR_OPEN;
     TextLineReader reader(file.get());
     MultiChannelHeader header;
     const int result = ReadCounts(reader, true, header);
-    if (result != 0) return result;
-    if (channel < 0 || channel >= header.channels) return TXT_BAD_CHANNEL;
-    if (reader.Next() == nullptr) return TXT_NO_NAMES;
+    if (result != ORVO_OK) return result;
+    if (channel < 0 || channel >= header.channels) return ORVO_LOAD_ERR_CHANNEL;
+    if (reader.Next() == nullptr) return ORVO_LOAD_ERR_NAMES;
 
     double* samples = AllocateSamples(header.count);
-    if (samples == nullptr) return Fail(nullptr, TXT_ALLOC_FAILED);
+    if (samples == nullptr) return Fail(nullptr, ORVO_LOAD_ERR_MULTI_MEMORY);
     int stored = 0;
     const char* line = nullptr;
     while (stored < header.count && (line = reader.Next()) != nullptr) {
         const char* field = FieldAt(line, channel);
-        if (field == nullptr) return Fail(samples, TXT_BAD_CHANNEL);
+        if (field == nullptr) return Fail(samples, ORVO_LOAD_ERR_CHANNEL);
         samples[stored++] = LimitSample(std::atof(field), FILE_SAMPLE_LIMIT_MV);
     }
     return CommitLoadedSamples(samples, stored, header.count, header.rate);
@@ -118,17 +109,17 @@ ORVO_API int LoadECGtxt(char* path, int channel) {
 
 ORVO_API int LoadECGtxt(char* path) {
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowUtf8Path(path, narrowPath)) return TXT_OPEN_FAILED;
+    if (!NarrowUtf8Path(path, narrowPath)) return ORVO_LOAD_ERR_OPEN;
     ScopedFile file = OpenText(narrowPath);
-    if (!file) return TXT_OPEN_FAILED;
+    if (!file) return ORVO_LOAD_ERR_OPEN;
     TextLineReader reader(file.get());
     double rate = 0.0;
     int count = 0;
-    if (!ReadRateLine(reader, rate)) return TXT_BAD_RATE;
-    if (!ReadPositiveIntLine(reader, count)) return TXT_BAD_COUNT;
+    if (!ReadRateLine(reader, rate)) return ORVO_LOAD_ERR_RATE;
+    if (!ReadPositiveIntLine(reader, count)) return ORVO_LOAD_ERR_COUNT;
 
     double* samples = AllocateSamples(count);
-    if (samples == nullptr) return Fail(nullptr, TXT_SINGLE_ALLOC_FAILED);
+    if (samples == nullptr) return Fail(nullptr, ORVO_LOAD_ERR_MEMORY);
     int stored = 0;
     const char* line = nullptr;
     while (stored < count && (line = reader.Next()) != nullptr) {

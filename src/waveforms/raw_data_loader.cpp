@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int RAW_BAD_INPUT = -1;  // null pointer, no samples, or no memory
-constexpr int RAW_BAD_RATE = -2;   // the data stay loaded
-
 // A rate the player can use without indexing outside the recording; any
 // other (0, negative, not finite) is kept as 0, which plays the first sample.
 double PlayableRate(double rate) { return rate > 0.0 && std::isfinite(rate) ? rate : 0.0; }
@@ -43,7 +40,7 @@ void FreeArrays(RawArrays arrays) {
 
 ORVO_API int ORVOLoadRawData(const RAW_ECG_DATA* raw) {
     if (raw == nullptr || raw->mainData == nullptr || raw->dcData == nullptr || raw->count < 1) {
-        return RAW_BAD_INPUT;
+        return ORVO_LOAD_ERR_INPUT;
     }
     const int count = raw->count;
     RawArrays loaded{AllocateSamples(count), AllocateSamples(count)};
@@ -55,7 +52,7 @@ ORVO_API int ORVOLoadRawData(const RAW_ECG_DATA* raw) {
             previous = SwapRawArrays(RawArrays{}, 0);  // the old recording is gone, as after any failed allocation
         }
         FreeArrays(previous);
-        return RAW_BAD_INPUT;
+        return ORVO_LOAD_ERR_INPUT;
     }
     bool variableDc = false;
     for (int i = 0; i < count; ++i) {
@@ -79,5 +76,5 @@ ORVO_API int ORVOLoadRawData(const RAW_ECG_DATA* raw) {
         ECGFileFreq = PlayableRate(rate);
     }
     FreeArrays(previous);
-    return rate >= RAW_MIN_RATE && rate <= RAW_MAX_RATE ? count : RAW_BAD_RATE;
+    return rate >= RAW_MIN_RATE && rate <= RAW_MAX_RATE ? count : ORVO_LOAD_ERR_RATE;
 }

@@ -1,0 +1,239 @@
+"""Exceptions, the library's result names, and the one table that says what
+each call's failing results mean."""
+
+# Result names of include/orvo.h (enum OrvoResult). Several names share a
+# value; the table below says which name a call means by it.
+ORVO_OK = 0
+ORVO_ERR_NOT_READY = -1
+ORVO_ERR_RANGE = -2
+ORVO_ERR_DEVICE_REFUSED = -2
+ORVO_ERR_AMPLITUDE_BASELINE_RESET = -3
+ORVO_ERR_FREQUENCY_SCAN_RUNNING = -3
+ORVO_ERR_FREQUENCY_BASELINE_RESET = -4
+ORVO_ERR_TEST_FREQUENCY_RANGE = -3
+ORVO_ERR_SCAN_START_RANGE = -2
+ORVO_ERR_SCAN_STOP_RANGE = -3
+ORVO_ERR_SCAN_DURATION_RANGE = -4
+ORVO_ERR_LEAD_RANGE = -1
+ORVO_ERR_NOT_SUPPORTED = -1
+ORVO_LOAD_ERR_OPEN = -1
+ORVO_LOAD_ERR_INPUT = -1
+ORVO_LOAD_ERR_RATE = -2
+ORVO_LOAD_ERR_COUNT = -3
+ORVO_LOAD_ERR_CHANNELS = -4
+ORVO_LOAD_ERR_MEMORY = -4
+ORVO_LOAD_ERR_NAMES = -5
+ORVO_LOAD_ERR_MULTI_MEMORY = -6
+ORVO_LOAD_ERR_CHANNEL = -7
+ORVO_DUMP_ERR_OPEN = -3
+ORVO_DUMP_ERR_WRITE = -6
+
+
+class OrvoError(Exception):
+    """A library call failed. `code` is the call's result, `call` its name,
+    `name` the result's name in include/orvo.h (None for true/false results)."""
+
+    def __init__(self, message, code=None, call=None, name=None):
+        super().__init__(message)
+        self.code = code
+        self.call = call
+        self.name = name
+
+
+class NoDeviceError(OrvoError):
+    """No device is open, or none answered (for a setter: or the output pump did
+    not become ready within 3000 ms)."""
+
+
+class RangeError(OrvoError, ValueError):
+    """An argument is outside the range the call accepts."""
+
+
+class StateError(OrvoError):
+    """The call is refused in the present state (a test or scan holds the value,
+    recording already on, ...)."""
+
+
+class DeviceError(OrvoError):
+    """The device refused or did not confirm a command."""
+
+
+class FileError(OrvoError):
+    """A file could not be opened, read or written, or its contents are not a
+    recording the loader accepts."""
+
+
+NOT_READY_TEXT = "no device is open, or output runs and the pump did not become ready within 3000 ms"
+_NOT_READY = (NoDeviceError, "ORVO_ERR_NOT_READY", NOT_READY_TEXT)
+_NO_DEVICE = (NoDeviceError, "ORVO_ERR_NOT_READY", "no device is open")
+_PUMP = (NoDeviceError, "ORVO_ERR_NOT_READY", "output runs and the pump did not become ready within 3000 ms")
+_BAD_CHANNEL = (RangeError, "ORVO_ERR_RANGE", "channel outside 0..3")
+
+
+def _range(text):
+    return (RangeError, "ORVO_ERR_RANGE", text)
+
+
+def _setter(text):
+    return {-1: _NOT_READY, -2: _range(text)}
+
+
+def _channel_setter(text):
+    return {-1: _NOT_READY, -2: _range(text + ", or channel outside 0..3")}
+
+
+def _bool(kind, text):
+    return {False: (kind, None, text)}
+
+
+def _file_loader(rate_text, four):
+    return {
+        -1: (FileError, "ORVO_LOAD_ERR_OPEN", "the file does not open (or its path is longer than 511 bytes)"),
+        -2: (FileError, "ORVO_LOAD_ERR_RATE", rate_text),
+        -3: (FileError, "ORVO_LOAD_ERR_COUNT", "the sample count (line 2) is missing or 0"),
+        -4: four,
+    }
+
+
+_TEXT_MEMORY = (OrvoError, "ORVO_LOAD_ERR_MEMORY", "no memory for the samples")
+_CHANNELS = (FileError, "ORVO_LOAD_ERR_CHANNELS", "the number of channels (line 3) is missing or 0")
+_NAMES = (FileError, "ORVO_LOAD_ERR_NAMES", "the channel names (line 4) are missing")
+_DUMP = {
+    -3: (FileError, "ORVO_DUMP_ERR_OPEN", "the file cannot be created (or its path is longer than 511 bytes)"),
+    -6: (FileError, "ORVO_DUMP_ERR_WRITE", "a write failed (the file is left partly written)"),
+}
+
+# Call -> {failing result: (exception, result name, meaning)}. Any other result
+# is a success (a value, a count, true). The C++ text loaders are listed as
+# "LoadECGtxt(path, channel)" and "LoadECGtxt(path)".
+RESULTS = {
+    "ORVOInit": _bool(OrvoError, "the connection thread could not be created"),
+    "ORVOConnect": _bool(NoDeviceError, "no device answered in time"),
+    "ORVOSetOutputFunction": {-1: _NOT_READY},
+    "ORVOOutputSignal": {
+        -1: _NOT_READY,
+        -2: (DeviceError, "ORVO_ERR_DEVICE_REFUSED", "the device did not take a step (information, upload, start or stop)"),
+    },
+    "ORVOSetOutputLead": {
+        -1: _NOT_READY,
+        -2: (DeviceError, "ORVO_ERR_DEVICE_REFUSED", "the device did not confirm the lead (or channel outside 0..3)"),
+    },
+    "ORVOSetDCOffset": _channel_setter("offset outside -1000..1000 mV"),
+    "ORVOSetDCOffsetVariableMode": {-1: _NOT_READY, -2: _BAD_CHANNEL},
+    "ORVOSetInputImpedanceMode": _channel_setter("mode outside 0..3"),
+    "ORVOGetInputImpedanceMode": {-1: _PUMP, -2: _BAD_CHANNEL},
+    "ORVOSetSignalGroundToGNDGround": {-1: _NOT_READY, -2: _BAD_CHANNEL},
+    "ORVOGetSignalGroundToGNDGround": {-2: _BAD_CHANNEL},
+    "ORVOSetAmplitude": {
+        -1: _NOT_READY,
+        -2: _range("amplitude outside -10..10 mV"),
+        -3: (StateError, "ORVO_ERR_AMPLITUDE_BASELINE_RESET", "the baseline-reset test holds the amplitude"),
+    },
+    "ORVOSetFrequency": {
+        -1: _NOT_READY,
+        -2: _range("frequency outside 0.017..500 Hz, or above 5 Hz while a pulse function (4, 5) is selected"),
+        -3: (StateError, "ORVO_ERR_FREQUENCY_SCAN_RUNNING", "a frequency scan drives the frequency"),
+        -4: (StateError, "ORVO_ERR_FREQUENCY_BASELINE_RESET", "the baseline-reset test holds the frequency"),
+    },
+    "ORVOSetPulseWidth": _setter("pulse width outside 1..300 ms"),
+    "ORVOSetQRSDuration": _setter("QRS duration outside 5..200 ms"),
+    "ORVOSetTWave": _setter("T wave outside 0..5 mV"),
+    "ORVOSetPDuration": _setter("P duration outside 50..100 ms"),
+    "ORVOSetPRInterval": _setter("PR interval outside 0..200 ms"),
+    "ORVOSetQTInterval": _setter("QT interval outside 100..900 ms"),
+    "ORVOSetPWave": _setter("P wave outside 0..2 mV"),
+    "ORVOSetSTDeviation": _setter("ST deviation outside -2..2 mV"),
+    "ORVOSetSTSegment": _setter("ST segment outside 100..900 ms"),
+    "ORVOSetTDuration": _setter("T duration outside 100..900 ms"),
+    "ORVOSetPacingAmplitude": _setter("pacing amplitude outside -700..700 mV"),
+    "ORVOSetPacingDuration": _setter("pacing duration outside 0.1..3 ms"),
+    "ORVOSetPacingRate": _setter("pacing rate outside 10..360 pulses/min"),
+    "ORVOSetPacingRateSynchronized": {
+        -1: _NOT_READY,
+        -2: (StateError, "ORVO_ERR_RANGE", "60 x the frequency lies outside 10..360 pulses/min"),
+    },
+    "ORVOSetPacingPulseMode": {-1: _NOT_READY},
+    "ORVOSetOvershootTimeConstant": _setter("overshoot time constant above 100 ms"),
+    "ORVOSetOvershootAmplitude": _setter("overshoot amplitude magnitude above 5 mV"),
+    "ORVOSetDynamicRangeTest": {
+        -1: _NOT_READY,
+        -2: _range("test amplitude outside 0..10 mV"),
+        -3: (RangeError, "ORVO_ERR_TEST_FREQUENCY_RANGE", "test frequency outside 1..60 Hz"),
+    },
+    "ORVOSetFrequencyScan": {
+        -1: _NOT_READY,
+        -2: (RangeError, "ORVO_ERR_SCAN_START_RANGE", "scan start outside 0.67..500 Hz"),
+        -3: (RangeError, "ORVO_ERR_SCAN_STOP_RANGE", "scan stop outside 0.67..500 Hz"),
+        -4: (RangeError, "ORVO_ERR_SCAN_DURATION_RANGE", "scan duration outside 10..180 s"),
+    },
+    "SetRespiration": _bool(DeviceError, "no device, the pump did not become ready, or the device refused the settings"),
+    "EnableRespiration": _bool(NoDeviceError, NOT_READY_TEXT),
+    "SetRespireAlgorithmParam": {0: (NoDeviceError, None, "no device is open (or respRate or ieRatio below 1)")},
+    "EnableExternalRespireModule": {1: (NoDeviceError, None, NOT_READY_TEXT)},
+    "SetDCOffsetCommonMode": {-1: _NOT_READY},
+    "SetAllOutputState": {-1: _NOT_READY},
+    "SetSelectedChannelEnabled": _bool(DeviceError, "no device, the pump did not become ready, or the device refused the masks"),
+    "SetSelectedChannelLeads": _bool(DeviceError, "no device, the pump did not become ready, or the device refused the masks"),
+    "SetANE20000Lead": {-1: (RangeError, "ORVO_ERR_LEAD_RANGE", "ANE20000 lead outside 0..8")},
+    "SetBaselineResetTest": {-1: _NO_DEVICE},
+    "SetECG2_27_Noise": {-1: _NO_DEVICE, -2: _range("noise amplitude outside 0.01..5 mV")},
+    "SetECG2_27_AAMIDriftTest": {-1: _NO_DEVICE},
+    "SetECG2_27_AAMIDriftTestAmp": {-1: _NO_DEVICE, -2: _range("drift amplitude outside 1..8 mV")},
+    "SetECG2_27_AAMIDriftTestFreq": {-1: _NO_DEVICE, -2: _range("drift frequency outside 0.05..2 Hz")},
+    "SetFreqScanECG": {-1: _NO_DEVICE},
+    "ORVOGetDeviceInformation": _bool(NoDeviceError, "no device is connected"),
+    "ORVOGetHWInformation": _bool(NoDeviceError, "no device is connected"),
+    "ORVOSetDeviceInformation": {0: (DeviceError, None, "the device did not take the identity page")},
+    "ORVOSetHWInformation": {0: (DeviceError, None, "no device, or the device did not take the identity page")},
+    "ORVOWriteDCCalibrationData": {0: (DeviceError, None, "no device, or the calibration write failed")},
+    "ORVOReadMfgInfo": {0: (DeviceError, None, "the manufacturing information could not be read")},
+    "ORVOWriteMfgInfo": {0: (DeviceError, None, "the manufacturing information could not be written")},
+    "ORVOSetCalibrationMode": {0: (DeviceError, None, "no device, the pump did not become ready, or the device refused")},
+    "ORVOSetOutputDac": {0: (DeviceError, None, "no device, the pump did not become ready, or the device refused")},
+    "ORVOSaveToStandaloneMode": {0: (DeviceError, None, "no device, or the upload or the slot store failed")},
+    "ORVOUpdateFwLoadFirmwareFile": {-1: (OrvoError, "ORVO_ERR_NOT_SUPPORTED", "there is no firmware loader")},
+    "ORVOLoadRawData": {
+        -1: (OrvoError, "ORVO_LOAD_ERR_INPUT", "no samples (count below 1), a null array, or no memory"),
+        -2: (RangeError, "ORVO_LOAD_ERR_RATE", "sample rate outside 100..40000 samples/s (the samples stay loaded)"),
+    },
+    "CheckECGTxtChannel": {
+        **_file_loader("the sample rate (line 1) is missing or 0", _CHANNELS),
+        -5: _NAMES,
+    },
+    "LoadECGtxt(path, channel)": {
+        **_file_loader("the sample rate (line 1) is missing, 0 or outside 100..40000 samples/s", _CHANNELS),
+        -5: _NAMES,
+        -6: (OrvoError, "ORVO_LOAD_ERR_MULTI_MEMORY", "no memory for the samples"),
+        -7: (FileError, "ORVO_LOAD_ERR_CHANNEL", "channel not below the number of channels, or a data line has too few fields"),
+    },
+    "LoadECGtxt(path)": _file_loader("the sample rate (line 1) is missing or 0", _TEXT_MEMORY),
+    "LoadECGBin": {
+        -1: (FileError, "ORVO_LOAD_ERR_OPEN", "the file does not open (or its path is longer than 511 bytes)"),
+        -2: (FileError, "ORVO_LOAD_ERR_RATE", "the sample rate is missing, 0 or outside 30..5000 samples/s"),
+        -3: (FileError, "ORVO_LOAD_ERR_COUNT", "the sample count is missing or outside 1..20000000"),
+        -4: (OrvoError, "ORVO_LOAD_ERR_MEMORY", "no memory for the samples"),
+    },
+    "EnableRecordRaw": _bool(StateError, "recording is already on"),
+    "DumpRawData": _DUMP,
+    "OutputRaw": _DUMP,
+    "DumpStandardWaveform": _DUMP,
+}
+
+
+def describe(call, result):
+    """The meaning of one result of a call, as text."""
+    entry = RESULTS.get(call, {}).get(result)
+    if entry is None:
+        return "success"
+    _, name, text = entry
+    return f"{name}: {text}" if name else text
+
+
+def check(call, result):
+    """Returns result when it is a success of call, else raises the exception
+    the table names for it."""
+    entry = RESULTS.get(call, {}).get(result)
+    if entry is None:
+        return result
+    kind, name, text = entry
+    raise kind(f"{call} failed ({result}): {text}", code=result, call=call, name=name)
