@@ -85,7 +85,7 @@ class Simulator:
     def _connect(self):
         lib = self._lib
         _callbacks.take_pending()
-        lib.ORVOSetDevicePathFormat(self.path_format.encode() if self.path_format else None)
+        lib.ORVOSetDevicePathFormat(os.fsencode(self.path_format) if self.path_format else None)
         lib.ORVOSetLockDirectory(os.fsencode(self.lock_dir) if self.lock_dir else None)
         for kind, handler in self._callbacks.items():
             _callbacks.set_handler(lib, kind, handler)
