@@ -162,6 +162,7 @@ PROTOTYPES = {
     "GetSpecialWave227Array": (POINTER(c_int), (c_int,) + _COUNT_RATE),
     "GetSpecialWave251Array": (POINTER(c_int), (c_int,) + _COUNT_RATE),
     "GetSpecialWave247Array": (POINTER(c_double), (c_int,) + _COUNT_RATE),
+    "GetANE20000Array": (POINTER(c_int), (c_int,) + _COUNT_RATE),
     "SetANE20000Lead": (c_int, _INT),
     "GetANE20000Lead": (c_int, _NONE),
     "SetBaselineResetTest": (c_int, _INT),

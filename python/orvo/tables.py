@@ -14,12 +14,13 @@ _TABLES = {
     "iec227": ("GetSpecialWave227Array", 10, True),
     "iec251": ("GetSpecialWave251Array", 16, True),
     "iec247": ("GetSpecialWave247Array", 5, False),
+    "ane20000": ("GetANE20000Array", 9, True),
 }
 
 
 def standard_waveform(table, index):
     """One waveform of a standard table: table "iec227" (index 0..9), "iec251"
-    (0..15) or "iec247" (pattern 0..4). Returns Waveform(sample_rate, samples_mv).
+    (0..15), "iec247" (pattern 0..4) or "ane20000" (lead 0..8). Returns Waveform(sample_rate, samples_mv).
     The first request of an IEC 60601-2-47 pattern builds it (pattern 4 holds
     3.6 million samples)."""
     try:
