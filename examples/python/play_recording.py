@@ -41,9 +41,12 @@ def main():
             samples = synthetic_recording()
             sim.load_recording(samples, SYNTHETIC_RATE)
             print(f"loaded {len(samples)} synthetic samples at {SYNTHETIC_RATE}/s")
-        sim.set_loop(False)
+        # Loop while recording, so that a fast device cannot finish the
+        # recording before the capture starts; then let it end after this pass.
+        sim.set_loop(True)
         sim.play("file")
         recording = sim.record(0.5)
+        sim.set_loop(False)
         ended.wait(600)
         sim.set_loop(True)
         print(f"playback ended: {ended.is_set()}; recorded {recording.duration_s:.2f} s, "
