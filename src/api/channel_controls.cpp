@@ -4,9 +4,7 @@
 // the device also wait for the pump's next request while output runs.
 #include "api/callbacks.h"
 #include "api/setter_guard.h"
-#include "device/exchange.h"
 #include "device/output_stage.h"
-#include "device/protocol.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"
@@ -14,8 +12,6 @@
 
 namespace {
 
-constexpr int CHANNEL_STATE_COMMAND_SIZE = 6;
-constexpr unsigned char CHANNEL_STATE = 0x0D;
 constexpr int ANE20000_LAST_LEAD = 8;
 
 // Reads the enable and lead masks, lets change compute the new pair, writes it.
@@ -25,15 +21,11 @@ bool ModifyChannelState(Change change)
     SetterGuard guard;
     if (!guard.PumpReady())
         return false;
-    const unsigned char read[CHANNEL_STATE_COMMAND_SIZE] = {0xCC, 0x00, CHANNEL_STATE, 0x00, 0x00, 0x00};
-    unsigned char reply[REPORT_SIZE];
-    if (!Exchange(read, CHANNEL_STATE_COMMAND_SIZE, reply, REPORT_SIZE) || reply[3] != FLAG_SET)
+    ChannelMasks masks;
+    if (!ReadChannelMasks(&masks))
         return false;
-    unsigned char enableMask = reply[4];
-    unsigned char leadMask = reply[5];
-    change(enableMask, leadMask);
-    const unsigned char write[CHANNEL_STATE_COMMAND_SIZE] = {0xCC, 0xFF, CHANNEL_STATE, 0x00, enableMask, leadMask};
-    return Exchange(write, CHANNEL_STATE_COMMAND_SIZE, reply, REPORT_SIZE) && reply[3] == FLAG_SET;
+    change(masks.enable, masks.lead);
+    return WriteChannelMasks(masks);
 }
 
 int SetSpecialWaveform(int index, bool iec247Selection)

@@ -5,6 +5,7 @@
 #include "api/setter_guard.h"
 #include "device/link.h"
 #include "device/monitor.h"
+#include "device/protocol.h"
 #include "engine/parameters.h"
 
 #include <unistd.h>
@@ -25,7 +26,7 @@ void PrepareDevice()
         CAutoCriticalSection lock(g_CriticalSection);
         g_bECGGoing = false;
     }
-    for (int channel = 0; channel < 4; ++channel) {
+    for (int channel = 0; channel < OUTPUT_CHANNEL_COUNT; ++channel) {
         ORVOSetOutputLead(channel, OUTPUT_LEAD_DEFAULT);
         ORVOSetInputImpedanceMode(channel, 0);
     }
@@ -68,7 +69,7 @@ void CleanUpAfterDevice(unsigned long pollThread, bool pollThreadStarted, Superv
         g_bECGGoing = false;
         s_pumpReading = false;
     } else {
-        for (int channel = 0; channel < 4; ++channel) {
+        for (int channel = 0; channel < OUTPUT_CHANNEL_COUNT; ++channel) {
             ORVOSetDCOffsetVariableMode(channel, false);
             ORVOSetDCOffset(channel, 0);
         }

@@ -131,7 +131,7 @@ ORVO_API int ORVOSaveToStandaloneMode(int function)
     _DEVICE_CONTROL_SETTING setting;
     if (!GetDeviceControlSetting(&setting))
         return 0;
-    setting.bytes[4] = 0;
+    setting.bytes[CONTROL_RUN_FLAG] = 0;
     unsigned char reply[REPORT_SIZE];
     if (!Exchange(setting.bytes, REPORT_SIZE, reply, REPORT_SIZE))
         return 0;
@@ -143,7 +143,7 @@ ORVO_API bool ORVOSaveDefaultWaveform(void)
     ORVOReset();
     ORVOSetFrequency(1.0);
     ORVOSetAmplitude(2.0);
-    for (int channel = 0; channel < 4; ++channel) {
+    for (int channel = 0; channel < OUTPUT_CHANNEL_COUNT; ++channel) {
         ORVOSetOutputLead(channel, OUTPUT_LEAD_DEFAULT);
         ORVOSetInputImpedanceMode(channel, 0);
     }

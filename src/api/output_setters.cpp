@@ -17,7 +17,7 @@ ORVO_API int ORVOSetOutputFunction(int function)
         SetterGuard guard;
         if (!guard.Ready())
             return ORVO_ERR_NOT_READY;
-        g_nSampleRate = 40000;
+        g_nSampleRate = STREAM_SAMPLES_PER_S;
         // A stop that no request consumed must not reach the next stream.
         g_hStopPlayEvent.ResetEvent();
         g_MainOutput = static_cast<uint32_t>(function);

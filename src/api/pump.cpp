@@ -25,8 +25,6 @@ void (*g_StandardStopCB)() = StopCallback;
 
 namespace {
 
-constexpr unsigned char PACKET_HEADER[6] = {0x01, 0x01, 0x00, 0x00, 0x00, SAMPLES_PER_PACKET};
-
 int s_graphCounter = 0;  // graph decimation: one sample in s_freqDivider
 
 // Time within the current period. A period that is not a positive finite
@@ -155,10 +153,10 @@ void _SendNextPacket()
     for (int packet = 0; packet < PACKETS_PER_BATCH; ++packet) {
         unsigned char* out = batch + packet * PACKET_SIZE;
         std::memcpy(out, PACKET_HEADER, sizeof PACKET_HEADER);
-        PutBigEndian16(out + 6, g_nSequenceCheck);
+        PutBigEndian16(out + PACKET_SEQUENCE, g_nSequenceCheck);
         ++g_nSequenceCheck;
         for (int sample = 0; sample < SAMPLES_PER_PACKET; ++sample)
-            BuildSample(out + 8 + 4 * sample, dt);
+            BuildSample(out + PACKET_SAMPLES + SAMPLE_SIZE * sample, dt);
     }
     WriteData(batch, BATCH_SIZE, 1);
 
@@ -219,8 +217,8 @@ void* USBDataPollThread(void*)
 {
     // One batch time, ms. Read without the lock: a setter may hold the lock
     // while it waits for this thread's first request.
-    const unsigned int readTimeout = 700000u / static_cast<unsigned int>(g_nSampleRate.load());
-    unsigned char request[REPORT_SIZE];
+    const unsigned int readTimeout = BatchMilliseconds(static_cast<unsigned int>(g_nSampleRate.load()));
+    unsigned char request[REQUEST_SIZE];
     bool realtime = false;
     for (;;) {
         if (g_hPollingEvent.WaitTimeout(0) != WAIT_SIGNALLED)
@@ -232,7 +230,7 @@ void* USBDataPollThread(void*)
         }
         std::memset(request, 0, sizeof request);
         const long long readStart = MonotonicMs();
-        if (ReadDataEx(request, REPORT_SIZE, readTimeout) <= 0) {
+        if (ReadDataEx(request, REQUEST_SIZE, readTimeout) <= 0) {
             // A read that waited out its window is read again at once, so a
             // request arriving just after it is answered without delay. Only
             // a read that came back at once (no port, an error) pauses, so

@@ -10,7 +10,7 @@ namespace {
 
 void ForEachChannel(void (*action)(int channel))
 {
-    for (int channel = 0; channel < 4; ++channel)
+    for (int channel = 0; channel < OUTPUT_CHANNEL_COUNT; ++channel)
         action(channel);
 }
 

@@ -1,6 +1,7 @@
 // Setters of the waveform parameters that follow the common pattern: guard,
 // range check, store, then apply at once (_Change) or at the period end.
 #include "api/setter_guard.h"
+#include "device/protocol.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"
@@ -133,7 +134,7 @@ ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
     g_PA = amplitudeMv;
     // Pacing pulses travel on the DC path of every channel.
     if (amplitudeMv != 0.0) {
-        for (int channel = 0; channel < 4; ++channel)
+        for (int channel = 0; channel < OUTPUT_CHANNEL_COUNT; ++channel)
             ORVOSetDCOffsetVariableMode(channel, true);
     }
     _ChangeRequested();

@@ -30,12 +30,13 @@ bool IsTargetDevice()
     unsigned char reply[IDENTITY_REPLY_SIZE];
     if (!QueryIdentity(reply, g_nDeviceReadTimeout))
         return false;
-    g_ModelInfo.ModelCode[0] = static_cast<char>(reply[5]);
-    g_ModelInfo.ModelCode[1] = static_cast<char>(reply[6]);
-    g_ModelInfo.HexCode[0] = reply[7];
-    g_ModelInfo.HexCode[1] = reply[8];
-    g_ModelInfo.SerialPrefix = reply[9];
-    g_ModelInfo.SerialNumber = static_cast<uint32_t>(reply[10] << 8 | reply[11]);
+    g_ModelInfo.ModelCode[0] = static_cast<char>(reply[IDENTITY_MODEL_CODE]);
+    g_ModelInfo.ModelCode[1] = static_cast<char>(reply[IDENTITY_MODEL_CODE + 1]);
+    g_ModelInfo.HexCode[0] = reply[IDENTITY_HEX_CODE];
+    g_ModelInfo.HexCode[1] = reply[IDENTITY_HEX_CODE + 1];
+    g_ModelInfo.SerialPrefix = reply[IDENTITY_SERIAL_PREFIX];
+    const unsigned char* serial = reply + IDENTITY_SERIAL_NUMBER;
+    g_ModelInfo.SerialNumber = static_cast<uint32_t>(serial[0] << 8 | serial[1]);
     return GetHWInfo();
 }
 
@@ -47,11 +48,12 @@ bool WatchDog()
 
 bool GetHWInfo()
 {
-    const unsigned char pageRead[12] = {PAGE_COMMAND[0], PAGE_COMMAND[1], PAGE_COMMAND[2], PAGE_DIRECTION_READ,
-                                        0x00, IDENTITY_PAGE, 0x00, PAGE_LENGTH_SHORT_READ, 0x00, 0x00, 0x00, 0x00};
+    const unsigned char pageRead[PAGE_SHORT_READ_SIZE] = {PAGE_COMMAND[0], PAGE_COMMAND[1], PAGE_COMMAND[2],
+                                                          PAGE_DIRECTION_READ, 0x00, IDENTITY_PAGE, 0x00,
+                                                          PAGE_LENGTH_SHORT_READ};
     if (WriteData(pageRead, sizeof pageRead, 1) != static_cast<int>(sizeof pageRead))
         return false;
-    usleep(20000);
+    usleep(PAGE_SHORT_READ_SETTLE_US);
     if (ReadData(s_DeviceHWInfo, REPORT_SIZE) != REPORT_SIZE)
         return false;
     g_ModuleHWInfo.HwInfo0 = s_DeviceHWInfo[PAGE_HW_INFO0];
@@ -61,10 +63,10 @@ bool GetHWInfo()
 
     if (WriteData(HWINFO_QUERY, sizeof HWINFO_QUERY, 1) != static_cast<int>(sizeof HWINFO_QUERY))
         return false;
-    usleep(40000);
+    usleep(HWINFO_QUERY_SETTLE_US);
     unsigned char reply[HWINFO_QUERY_REPLY_SIZE] = {};
     if (ReadData(reply, HWINFO_QUERY_REPLY_SIZE) != HWINFO_QUERY_REPLY_SIZE)
         return false;
-    g_ModuleHWInfo.HwInfo2 = reply[3];
+    g_ModuleHWInfo.HwInfo2 = reply[HWINFO_QUERY_VALUE];
     return true;
 }

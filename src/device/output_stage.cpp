@@ -14,22 +14,6 @@
 
 namespace {
 
-constexpr size_t CHANNEL_IMPEDANCE_1 = 0;
-constexpr size_t CHANNEL_IMPEDANCE_2 = 1;
-constexpr size_t CHANNEL_DC_SOURCE = 2;
-constexpr size_t CHANNEL_LEAD = 3;
-constexpr size_t CHANNEL_IMPEDANCE_3 = 4;
-constexpr size_t CHANNEL_SIGNAL_GROUND = 5;
-
-constexpr unsigned char DC_SOURCE_NONE = 0x00;
-constexpr unsigned char DC_SOURCE_PLUS_300 = 0x01;
-constexpr unsigned char DC_SOURCE_MINUS_300 = 0x02;
-constexpr unsigned char DC_SOURCE_VARIABLE = 0x10;
-
-constexpr unsigned char CC_RESET = 0x0F;
-constexpr unsigned char CC_CALIBRATION_MODE = 0x06;
-constexpr unsigned char CC_OUTPUT_DAC = 0x07;
-
 using Block = unsigned char[REPORT_SIZE];
 
 bool QueryBlock(Block block)
@@ -69,9 +53,9 @@ bool ModifyChannel(int channel, const std::function<void(unsigned char*)>& chang
 
 bool SendCcCommand(unsigned char subCommand, const unsigned char* payload, size_t payloadLength)
 {
-    Block command = {0xCC, 0xFF, subCommand, 0x00};
+    Block command = {CC_COMMAND, CC_WRITE, subCommand, 0x00};
     if (payloadLength != 0)
-        std::memcpy(command + 4, payload, payloadLength);
+        std::memcpy(command + CC_PAYLOAD, payload, payloadLength);
     Block reply;
     return Exchange(command, REPORT_SIZE, reply, REPORT_SIZE);
 }
@@ -212,14 +196,13 @@ bool GetDeviceControlSetting(_DEVICE_CONTROL_SETTING* out)
     const int fraction = static_cast<int>(1000.0 * (samplesPerPeriod - static_cast<int>(samplesPerPeriod)));
 
     std::memset(out->bytes, 0, sizeof out->bytes);
-    out->bytes[0] = 0xEA;
-    out->bytes[1] = 0xFF;
-    out->bytes[2] = 0x00;
-    out->bytes[4] = 1;
-    PutBigEndian16(out->bytes + 8, static_cast<unsigned int>(rate) & 0xFFFF);
-    PutBigEndian16(out->bytes + 10, static_cast<unsigned int>(fraction) & 0xFFFF);
-    out->bytes[12] = 0x04;
-    out->bytes[13] = 0x00;
+    out->bytes[0] = EA_COMMAND;
+    out->bytes[1] = EA_WRITE;
+    out->bytes[2] = EA_CONTROL;
+    out->bytes[CONTROL_RUN_FLAG] = 1;
+    PutBigEndian16(out->bytes + CONTROL_SAMPLE_RATE, static_cast<unsigned int>(rate) & 0xFFFF);
+    PutBigEndian16(out->bytes + CONTROL_RATE_FRACTION, static_cast<unsigned int>(fraction) & 0xFFFF);
+    out->bytes[CONTROL_MODE] = CONTROL_MODE_VALUE;
     std::memcpy(out->bytes + STAGE_CHANNEL_BLOCKS, block + STAGE_CHANNEL_BLOCKS, REPORT_SIZE - STAGE_CHANNEL_BLOCKS);
     return true;
 }

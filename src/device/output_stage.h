@@ -1,11 +1,9 @@
 // Commands that read and change the device's analogue output stage, the
-// respiration packet and the standalone control record.
+// channel masks, the respiration packet and the standalone control record.
 #pragma once
 
+#include "device/protocol.h"
 #include "orvo.h"
-
-constexpr int OUTPUT_CHANNEL_COUNT = 4;
-inline bool IsValidChannel(int channel) { return channel >= 0 && channel < OUTPUT_CHANNEL_COUNT; }
 
 bool ResetHwStatus();
 // Rewrites output mode and sample rate in the output-stage block. The flag is
@@ -29,6 +27,15 @@ double MainChannelCode(double millivolts);
 // zero, both big-endian (streaming and upload use the same layout).
 void PutSample(unsigned char* out, unsigned int dcCode, double mainCode);
 bool GetDeviceControlSetting(_DEVICE_CONTROL_SETTING* out);
+
+// The channel-enable and lead masks, one bit per channel (bit 0 = channel 0).
+struct ChannelMasks {
+    unsigned char enable = 0;
+    unsigned char lead = 0;
+};
+// Both false unless the device acknowledged the command.
+bool ReadChannelMasks(ChannelMasks* masks);
+bool WriteChannelMasks(const ChannelMasks& masks);
 
 // Respiration state; changes only when the device accepted a packet or when
 // respiration is switched off.

@@ -20,22 +20,19 @@ bool g_bRespirationApneaEnabled = false;
 
 namespace {
 
-constexpr int RESPIRATION_PACKET_SIZE = 19;
-constexpr useconds_t RESPIRATION_SETTLE_US = 5000;
-
 bool SendRespirationPacket(uint8_t rate, uint8_t variation, uint8_t ratio, uint8_t baseline, bool apnea)
 {
-    unsigned char packet[RESPIRATION_PACKET_SIZE] = {0xEA, 0xFF, 0x01};
-    packet[8] = rate;
-    packet[9] = variation;
-    packet[10] = ratio;
-    packet[11] = baseline;
-    packet[12] = apnea ? 1 : 0;
+    unsigned char packet[RESPIRATION_PACKET_SIZE] = {EA_COMMAND, EA_WRITE, EA_INFO};
+    packet[RESPIRATION_RATE] = rate;
+    packet[RESPIRATION_VARIATION] = variation;
+    packet[RESPIRATION_RATIO] = ratio;
+    packet[RESPIRATION_BASELINE] = baseline;
+    packet[RESPIRATION_APNEA] = apnea ? 1 : 0;
     if (WriteData(packet, RESPIRATION_PACKET_SIZE, 1) != RESPIRATION_PACKET_SIZE)
         return false;
     usleep(RESPIRATION_SETTLE_US);
     unsigned char reply[REPORT_SIZE];
-    return ReadData(reply, REPORT_SIZE) == REPORT_SIZE && reply[3] == FLAG_SET;
+    return ReadData(reply, REPORT_SIZE) == REPORT_SIZE && reply[ACK_INDEX] == FLAG_SET;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 constexpr int RATE_TABLE[] = {40000, 20000, 10000, 8000, 5000, 4000, 2000, 1000, 500, 400, 200, 100, 50};
 constexpr int FALLBACK_RATE = 1000;
 constexpr double MAX_SAMPLES_PER_PERIOD = 2000.0;
-constexpr unsigned char STOP_COMMAND[5] = {0xEA, 0xFF, 0x00, 0x00, 0x00};
+constexpr unsigned char STOP_COMMAND[STOP_COMMAND_SIZE] = {EA_COMMAND, EA_WRITE, EA_CONTROL, 0x00, 0x00};
 
 }  // namespace
 
@@ -60,18 +60,20 @@ bool GenWaveform(int* count, double** volts, double** dcCodes)
 bool WriteWaveformInfo()
 {
     const double frequency = ORVOGetFrequency();
-    unsigned char packet[REPORT_SIZE] = {0xEA, 0xFF, 0x01};
-    PutBigEndian16(packet + 6, static_cast<unsigned int>(GetPixelNumberByFrequency(frequency)) & 0xFFFF);
-    PutBigEndian16(packet + 8, static_cast<unsigned int>(frequency / 0.01) & 0xFFFF);
-    packet[10] = static_cast<unsigned char>(g_MainOutput & 0xFF);
+    unsigned char packet[REPORT_SIZE] = {EA_COMMAND, EA_WRITE, EA_INFO};
+    PutBigEndian16(packet + INFO_SAMPLES, static_cast<unsigned int>(GetPixelNumberByFrequency(frequency)) & 0xFFFF);
+    PutBigEndian16(packet + INFO_FREQUENCY, static_cast<unsigned int>(frequency / INFO_FREQUENCY_STEP_HZ) & 0xFFFF);
+    packet[INFO_FUNCTION] = static_cast<unsigned char>(g_MainOutput & 0xFF);
     // The pulse width is byte-swapped like the 16-bit fields, and the byte
     // kept is its high byte.
-    packet[11] = static_cast<unsigned char>((static_cast<unsigned int>(ORVOGetPulseWidth()) >> 8) & 0xFF);
-    PutBigEndian16(packet + 36, static_cast<unsigned int>(GetECG2_27_NoiseFreq()) & 0xFFFF);
-    PutBigEndian16(packet + 38, static_cast<unsigned int>(GetECG2_27_NoiseAmp() / 0.01) & 0xFFFF);
-    PutBigEndian16(packet + 40, static_cast<unsigned int>(static_cast<int>(ORVOGetPacingAmplitude())) & 0xFFFF);
-    PutBigEndian16(packet + 42, static_cast<unsigned int>(ORVOGetPacingDuration()) & 0xFFFF);
-    PutBigEndian16(packet + 44, ORVOGetPacingRate() & 0xFFFF);
+    packet[INFO_PULSE_WIDTH] = static_cast<unsigned char>((static_cast<unsigned int>(ORVOGetPulseWidth()) >> 8) & 0xFF);
+    PutBigEndian16(packet + INFO_NOISE_TYPE, static_cast<unsigned int>(GetECG2_27_NoiseFreq()) & 0xFFFF);
+    PutBigEndian16(packet + INFO_NOISE_AMPLITUDE,
+                   static_cast<unsigned int>(GetECG2_27_NoiseAmp() / INFO_NOISE_STEP_MV) & 0xFFFF);
+    PutBigEndian16(packet + INFO_PACING_AMPLITUDE,
+                   static_cast<unsigned int>(static_cast<int>(ORVOGetPacingAmplitude())) & 0xFFFF);
+    PutBigEndian16(packet + INFO_PACING_DURATION, static_cast<unsigned int>(ORVOGetPacingDuration()) & 0xFFFF);
+    PutBigEndian16(packet + INFO_PACING_RATE, ORVOGetPacingRate() & 0xFFFF);
     unsigned char reply[REPORT_SIZE];
     return Exchange(packet, REPORT_SIZE, reply, REPORT_SIZE);
 }
@@ -80,13 +82,13 @@ bool WriteWaveformRawData(const unsigned char* data, unsigned int byteCount)
 {
     const unsigned int total = byteCount / 4;
     for (unsigned int index = 0; index < total; index += SAMPLES_PER_PACKET) {
-        unsigned char packet[REPORT_SIZE] = {0xEA, 0xFF, 0x04};
-        PutBigEndian16(packet + 6, index & 0xFFFF);
-        std::memcpy(packet + 8, data + SAMPLE_SIZE * index, PACKET_SAMPLE_BYTES);
+        unsigned char packet[REPORT_SIZE] = {EA_COMMAND, EA_WRITE, EA_RAW_DATA};
+        PutBigEndian16(packet + RAW_DATA_INDEX, index & 0xFFFF);
+        std::memcpy(packet + RAW_DATA_SAMPLES, data + SAMPLE_SIZE * index, PACKET_SAMPLE_BYTES);
         unsigned char reply[REPORT_SIZE];
         if (!Exchange(packet, REPORT_SIZE, reply, REPORT_SIZE))
             return false;
-        packet[3] = FLAG_SET;
+        packet[ACK_INDEX] = FLAG_SET;
         if (std::memcmp(reply, packet, REPORT_SIZE) != 0)
             return false;
     }
@@ -98,7 +100,7 @@ bool OutputSignal()
     _DEVICE_CONTROL_SETTING setting;
     if (!GetDeviceControlSetting(&setting))
         return false;
-    setting.bytes[4] = 1;
+    setting.bytes[CONTROL_RUN_FLAG] = 1;
     unsigned char reply[REPORT_SIZE];
     return Exchange(setting.bytes, REPORT_SIZE, reply, REPORT_SIZE);
 }
@@ -115,13 +117,10 @@ void SendStopPacket()
     std::memset(burst, 0, sizeof burst);
     for (int packet = 0; packet < PACKETS_PER_BATCH; ++packet) {
         unsigned char* out = burst + packet * PACKET_SIZE;
-        out[0] = 0x01;
-        out[1] = 0x01;
-        out[5] = SAMPLES_PER_PACKET;
-        out[6] = 0xFF;
-        out[7] = 0x00;
+        std::memcpy(out, PACKET_HEADER, sizeof PACKET_HEADER);
+        PutBigEndian16(out + PACKET_SEQUENCE, STOP_PACKET_SEQUENCE);
         for (int sample = 0; sample < SAMPLES_PER_PACKET; ++sample)
-            out[8 + 4 * sample] = 0x80;  // DC 0 mV, main 0
+            PutBigEndian16(out + PACKET_SAMPLES + SAMPLE_SIZE * sample, ZERO_DC_CODE);  // main stays 0
     }
     WriteData(burst, BATCH_SIZE, 1);
 }

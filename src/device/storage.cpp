@@ -14,7 +14,6 @@ namespace {
 constexpr unsigned char CALIBRATION_BANK = 17;
 constexpr unsigned int CALIBRATION_ADDRESS = 32;
 constexpr int MFG_INFO_MAX = 64;
-constexpr useconds_t PAGE_SETTLE_US = 40000;
 constexpr int ROM_POLL_ATTEMPTS = 80;
 constexpr unsigned int ROM_POLL_PAUSE_MS = 200;
 
@@ -43,7 +42,7 @@ bool ReadIdentityPage(unsigned char* page)
 // Writes the page back; true when the device acknowledged it (0xFF in byte 4).
 bool WritePageBack(unsigned char* page, bool settleAfter)
 {
-    page[3] = PAGE_DIRECTION_WRITE;
+    page[PAGE_DIRECTION_INDEX] = PAGE_DIRECTION_WRITE;
     if (WriteData(page, REPORT_SIZE, 1) != REPORT_SIZE)
         return false;
     usleep(PAGE_SETTLE_US);
@@ -52,7 +51,7 @@ bool WritePageBack(unsigned char* page, bool settleAfter)
         return false;
     if (settleAfter)
         usleep(PAGE_SETTLE_US);
-    return acknowledgement[4] == FLAG_SET;
+    return acknowledgement[PAGE_STATUS_INDEX] == FLAG_SET;
 }
 
 }  // namespace
@@ -145,14 +144,14 @@ bool SetModelInfo(const MODEL_INFORMATION* model)
         return false;
     if (!FlashErase(IDENTITY_PAGE, 0))
         return false;
-    page[PAGE_MAKER] = 'Z';
+    page[PAGE_MAKER] = MAKER_LETTER;
     page[PAGE_MODEL_CODE] = static_cast<unsigned char>(model->ModelCode[0]);
     page[PAGE_MODEL_CODE + 1] = static_cast<unsigned char>(model->ModelCode[1]);
     page[PAGE_HEX_CODE] = model->HexCode[0];
     page[PAGE_HEX_CODE + 1] = model->HexCode[1];
     page[PAGE_SERIAL_PREFIX] = static_cast<unsigned char>(model->SerialPrefix & 0xFF);
     PutBigEndian16(page + PAGE_SERIAL_NUMBER, model->SerialNumber & 0xFFFF);
-    page[4] = 0x00;
+    page[PAGE_STATUS_INDEX] = 0x00;
     if (!WritePageBack(page, false))
         return false;
     std::memcpy(&g_ModelInfo, model, sizeof g_ModelInfo);
@@ -161,19 +160,21 @@ bool SetModelInfo(const MODEL_INFORMATION* model)
 
 bool DoReadFromROM(int slot, unsigned char* status)
 {
-    const unsigned char query[6] = {0xEA, 0x00, 0x07, 0x00, static_cast<unsigned char>(slot & 0xFF), 0x00};
+    unsigned char query[ROM_STATUS_QUERY_SIZE] = {EA_COMMAND, EA_READ, EA_ROM};
+    query[ROM_SLOT_INDEX] = static_cast<unsigned char>(slot & 0xFF);
     unsigned char reply[REPORT_SIZE];
     if (!Exchange(query, sizeof query, reply, REPORT_SIZE))
         return false;
-    *status = reply[5];
-    return reply[0] == 0xEA && reply[3] == FLAG_SET;
+    *status = reply[ROM_STATE_INDEX];
+    return reply[0] == EA_COMMAND && reply[ACK_INDEX] == FLAG_SET;
 }
 
 // A store that no status query confirms within the 80 polls is reported as a
 // failure: the waveform may not be in the slot.
 bool WriteToROM(int slot)
 {
-    const unsigned char store[5] = {0xEA, 0xFF, 0x07, 0x00, static_cast<unsigned char>(slot & 0xFF)};
+    unsigned char store[ROM_STORE_SIZE] = {EA_COMMAND, EA_WRITE, EA_ROM};
+    store[ROM_SLOT_INDEX] = static_cast<unsigned char>(slot & 0xFF);
     unsigned char reply[REPORT_SIZE];
     if (!Exchange(store, sizeof store, reply, REPORT_SIZE))
         return false;

@@ -1,5 +1,6 @@
 // The engine's parameter block with its load-time values.
 #include "engine/parameters.h"
+#include "device/protocol.h"
 
 uint32_t g_MainOutput = 0;
 double g_F = 1.0;
@@ -46,7 +47,7 @@ int32_t g_nDcDACValue = -1;
 bool g_bVariableDC = true;
 bool g_bTestVariableDC[4] = {true, true, true, true};
 bool g_bCommonMode = false;
-std::atomic<int32_t> g_nSampleRate{40000};
+std::atomic<int32_t> g_nSampleRate{STREAM_SAMPLES_PER_S};
 
 double s_A = 0.0;
 double s_PW = 0.0;
