@@ -6,7 +6,7 @@
 // that the batch lasts, in per cent.
 #include <benchmark/benchmark.h>
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "api/pump.h"
 #include "device/output_stage.h"
 #include "engine/engine.h"

@@ -4,7 +4,7 @@
 // derived values, the output-state re-send and the common-mode flag.
 #include "sim_fixture.h"
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "waveforms/standard_tables.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "engine/parameters.h"
 #include "orvo.h"
 #include "waveforms/loaded_recording.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "api/pump.h"
 #include "platform/platform.h"
 #include "engine/parameters.h"

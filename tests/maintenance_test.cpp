@@ -3,7 +3,7 @@
 // EEPROM/flash access layer.
 #include "sim_fixture.h"
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "device/link.h"
 #include "device/storage.h"
 #include "engine/parameters.h"

@@ -5,7 +5,7 @@
 // (DC code 0..65535 for -1000..+1000 mV; main code mV x 6400, truncated).
 #include "sim_fixture.h"
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 

@@ -4,7 +4,7 @@
 // switching respiration off.
 #include "sim_fixture.h"
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "device/output_stage.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"

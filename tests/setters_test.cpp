@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "engine/parameters.h"
 
 namespace {

@@ -3,10 +3,11 @@
 // stop burst and storing a period in a ROM slot.
 #include "sim_fixture.h"
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "device/output_stage.h"
 #include "device/standalone.h"
 #include "device/storage.h"
+#include "engine/device_commands.h"
 #include "engine/parameters.h"
 
 #include <algorithm>

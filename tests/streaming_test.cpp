@@ -5,7 +5,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "engine/parameters.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "engine_fixture.h"
 #include "sim_fixture.h"
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "waveforms/loaded_recording.h"

@@ -2,9 +2,10 @@
 // overlays. Every control that changes engine state or talks to the device
 // takes the library lock, so none of them races the pump; those that talk to
 // the device also wait for the pump's next request while output runs.
-#include "api/callbacks.h"
+#include "engine/callbacks.h"
 #include "api/setter_guard.h"
 #include "device/output_stage.h"
+#include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"

@@ -1,6 +1,6 @@
 #include "api/lifecycle.h"
-#include "api/callbacks.h"
-#include "api/globals.h"
+#include "engine/callbacks.h"
+#include "platform/globals.h"
 #include "api/pump.h"
 #include "api/setter_guard.h"
 #include "device/link.h"

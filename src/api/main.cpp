@@ -1,10 +1,11 @@
 // The process-wide objects of the library, constructed at load in this order
 // and destroyed at unload in reverse. They live in one translation unit so the
 // order is fixed.
-#include "api/globals.h"
+#include "api/lifecycle.h"
 #include "api/request_gate.h"
 #include "device/monitor.h"
 #include "orvo.h"
+#include "platform/globals.h"
 
 CSimpleCriticalSection g_CriticalSection;
 CAutoResetEvent g_hConnectedEvent(false);
@@ -18,7 +19,7 @@ CAutoResetEvent g_hSigTimer1Event(false);
 CAutoResetEvent g_hSigTimer2Event(false);
 
 std::map<unsigned int, NotifyEventCallback> g_mapNotifyEvent;
-CAutoMonitor g_AutoMonitor("MsgMonitorWnd-ORVO400{3B9A61F4-7C2D-4E85-A1D0-5F6C2E8B7A43}");
+CAutoMonitor g_AutoMonitor("MsgMonitorWnd-ORVO400{3B9A61F4-7C2D-4E85-A1D0-5F6C2E8B7A43}", ReportDeviceLost);
 CInstance g_Instance;
 
 namespace {

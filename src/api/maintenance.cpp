@@ -6,6 +6,7 @@
 #include "device/protocol.h"
 #include "device/standalone.h"
 #include "device/storage.h"
+#include "engine/device_commands.h"
 #include "engine/parameters.h"
 #include "orvo.h"
 

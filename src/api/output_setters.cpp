@@ -2,6 +2,7 @@
 #include "api/setter_guard.h"
 #include "device/output_stage.h"
 #include "device/standalone.h"
+#include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"

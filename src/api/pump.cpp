@@ -2,8 +2,9 @@
 // 64-byte request, and the poll thread answers with a batch of 700 samples in
 // 50 packets, computed by the engine.
 #include "api/pump.h"
-#include "api/callbacks.h"
-#include "api/globals.h"
+#include "engine/callbacks.h"
+#include "engine/device_commands.h"
+#include "platform/globals.h"
 #include "api/request_gate.h"
 #include "device/link.h"
 #include "device/output_stage.h"

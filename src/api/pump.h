@@ -2,11 +2,10 @@
 // the builder of the 700-sample batches.
 #pragma once
 
+#include "engine/upward_calls.h"
+
 void* USBDataPollThread(void*);
-// Builds and writes one batch. Called with g_CriticalSection held.
-void _SendNextPacket();
 bool IsEndOfFile();
-void _CheckStandardLoop();
 void StopCallback();
 void SetStandardWaveformLoop(bool loop);
 // Whether the poll thread asks for real-time scheduling (default: yes).

@@ -11,7 +11,7 @@
 // instead, as the lock is not to be given up there.
 #pragma once
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "api/request_gate.h"
 #include "device/link.h"
 #include "engine/parameters.h"

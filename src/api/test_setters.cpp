@@ -1,5 +1,5 @@
 // The dynamic-range test and the sine frequency scan.
-#include "api/callbacks.h"
+#include "engine/callbacks.h"
 #include "api/setter_guard.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"

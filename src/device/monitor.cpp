@@ -1,6 +1,5 @@
 #include "device/monitor.h"
 #include "device/link.h"
-#include "api/lifecycle.h"
 
 #include <atomic>
 
@@ -10,7 +9,8 @@ std::atomic<int> g_bStopMonitor{0};
 constexpr int PRESENCE_ATTEMPTS = 3;
 }  // namespace
 
-CAutoMonitor::CAutoMonitor(const char*) : m_enable(false), m_stop(false)
+CAutoMonitor::CAutoMonitor(const char*, void (*deviceLost)())
+    : m_enable(false), m_stop(false), m_deviceLost(deviceLost)
 {
     m_threadStarted = pthread_create(&m_thread, nullptr, &CAutoMonitor::MonitorDeviceThread, this) == 0;
 }
@@ -78,7 +78,7 @@ void CAutoMonitor::Run()
         }
         // The connection thread closes the port once the pump has stopped:
         // closing it here could pull it from under a read.
-        ReportDeviceLost();
+        m_deviceLost();
         Pause(100);
     }
 }

@@ -1,6 +1,6 @@
 // The device monitor: a thread that, while a device is connected, checks every
-// 1.2 s that its port is still listed, and closes it and wakes the connection
-// manager when it is gone. Created paused at library load.
+// 1.2 s that its port is still listed, and calls its "device lost" action when
+// the port is gone. Created paused at library load.
 #pragma once
 
 #include <map>
@@ -10,7 +10,10 @@
 
 class CAutoMonitor {
 public:
-    explicit CAutoMonitor(const char* windowName);
+    // deviceLost runs on the monitor thread, without locks, each time a
+    // monitored port is found gone; the connection manager hands it in, so
+    // the monitor needs nothing from the layers above.
+    CAutoMonitor(const char* windowName, void (*deviceLost)());
     ~CAutoMonitor();
     CAutoMonitor(const CAutoMonitor&) = delete;
     CAutoMonitor& operator=(const CAutoMonitor&) = delete;
@@ -24,6 +27,7 @@ private:
     CManualResetEvent m_enable;
     CManualResetEvent m_stop;  // set at unload; ends every pause at once
     bool m_threadStarted;
+    void (*const m_deviceLost)();
 
     // Pauses for the given time, or less when the library unloads.
     void Pause(unsigned int milliseconds);

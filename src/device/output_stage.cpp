@@ -5,8 +5,6 @@
 #include "device/exchange.h"
 #include "device/protocol.h"
 #include "device/standalone.h"
-#include "engine/parameters.h"
-#include "waveforms/loaded_recording.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,20 +58,6 @@ bool SendCcCommand(unsigned char subCommand, const unsigned char* payload, size_
     return Exchange(command, REPORT_SIZE, reply, REPORT_SIZE);
 }
 
-unsigned char DcSourceCode(int channel)
-{
-    unsigned char code = DC_SOURCE_NONE;
-    if (!g_bRawVariableDC) {
-        if (g_DCSetting == 300)
-            code = DC_SOURCE_PLUS_300;
-        else if (g_DCSetting == -300)
-            code = DC_SOURCE_MINUS_300;
-    }
-    if (g_bTestVariableDC[channel])
-        code = DC_SOURCE_VARIABLE;
-    return code;
-}
-
 }  // namespace
 
 bool ResetHwStatus()
@@ -81,16 +65,12 @@ bool ResetHwStatus()
     return SendCcCommand(CC_RESET, nullptr, 0);
 }
 
-void SetRelays(bool)
+bool WriteOutputMode(bool playing, unsigned int samplesPerSecond)
 {
-    const bool playing = g_MainOutput != 0;
-    const bool written = ModifyBlock([playing](Block block) {
+    return ModifyBlock([playing, samplesPerSecond](Block block) {
         block[STAGE_OUTPUT_MODE] = playing ? OUTPUT_MODE_PLAYING : OUTPUT_MODE_OFF;
-        PutBigEndian16(block + STAGE_SAMPLE_RATE, static_cast<unsigned int>(g_nSampleRate) & 0xFFFF);
+        PutBigEndian16(block + STAGE_SAMPLE_RATE, samplesPerSecond & 0xFFFF);
     });
-    // A device told that nothing plays sends no more requests.
-    if (written && !playing)
-        s_pumpReading = false;
 }
 
 bool SetInputImpedanceMode(int channel, int mode)
@@ -135,11 +115,8 @@ bool SetOutputLead(int channel, OutputLead lead)
     return ModifyChannel(channel, [lead](unsigned char* block) { block[CHANNEL_LEAD] = Flag(lead == 0); });
 }
 
-bool SetDcOffset(int channel)
+bool SetDcSource(int channel, unsigned char code)
 {
-    if (!IsValidChannel(channel))
-        return false;
-    const unsigned char code = DcSourceCode(channel);
     return ModifyChannel(channel, [code](unsigned char* block) { block[CHANNEL_DC_SOURCE] = code; });
 }
 
@@ -185,12 +162,11 @@ void PutSample(unsigned char* out, unsigned int dcCode, double mainCode)
     PutBigEndian16(out + 2, static_cast<unsigned int>(static_cast<int16_t>(mainCode)) & 0xFFFF);
 }
 
-bool GetDeviceControlSetting(_DEVICE_CONTROL_SETTING* out)
+bool FillControlRecord(double frequency, _DEVICE_CONTROL_SETTING* out)
 {
     Block block;
     if (!QueryBlock(block))
         return false;
-    const double frequency = ORVOGetFrequency();
     const int rate = GetSampleRateByFrequency(frequency);
     const double samplesPerPeriod = rate / frequency;
     const int fraction = static_cast<int>(1000.0 * (samplesPerPeriod - static_cast<int>(samplesPerPeriod)));

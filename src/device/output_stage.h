@@ -6,18 +6,25 @@
 #include "orvo.h"
 
 bool ResetHwStatus();
-// Rewrites output mode and sample rate in the output-stage block. The flag is
-// not used.
-void SetRelays(bool flag);
+// Rewrites output mode (playing or off) and sample rate in the output-stage
+// block; true when both exchanges were done.
+bool WriteOutputMode(bool playing, unsigned int samplesPerSecond);
 bool SetInputImpedanceMode(int channel, int mode);
 int GetInputImpedanceMode(int channel);
 bool SetSignalGroundToGNDGround(int channel, bool tied);
 bool GetSignalGroundToGNDGround(int channel);
 bool SetOutputLead(int channel, OutputLead lead);
-bool SetDcOffset(int channel);
+// Writes a DC-source code (DC_SOURCE_...) into one channel's block.
+bool SetDcSource(int channel, unsigned char code);
 bool SetCalibrationMode(bool on);
 bool SetOutputDac(int first, int second);
 bool SetApnea(bool on);
+// Sends the respiration codes (low 8 bits of each) without apnea and, when
+// the device accepts them, stores them, the baseline's resistance
+// (500 x (baseline + 1) ohms) and the apnea time.
+bool SetRespirationSettings(int variation, int frequency, int ratio, int baseline, int apneaTime);
+// Forgets the stored codes, resistance and apnea time (respiration off).
+void ClearRespirationSettings();
 double GetAttenuation();
 int ECG_DC_VoltageToDAC(double millivolts);
 // Main-channel value in DAC units: mV x 4 x 1600 / GetAttenuation(), limited
@@ -26,7 +33,10 @@ double MainChannelCode(double millivolts);
 // Writes one 4-byte sample: the DC code, then the main code truncated toward
 // zero, both big-endian (streaming and upload use the same layout).
 void PutSample(unsigned char* out, unsigned int dcCode, double mainCode);
-bool GetDeviceControlSetting(_DEVICE_CONTROL_SETTING* out);
+// The standalone control record for one period at frequency Hz, with the
+// channel blocks of the output stage; false when the stage query fails (out
+// is then untouched).
+bool FillControlRecord(double frequency, _DEVICE_CONTROL_SETTING* out);
 
 // The channel-enable and lead masks, one bit per channel (bit 0 = channel 0).
 struct ChannelMasks {

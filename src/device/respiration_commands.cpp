@@ -1,11 +1,8 @@
 // The respiration packet: the device varies the impedance between the leads
 // by these settings, and signals apnea on request.
 #include "device/output_stage.h"
-#include "api/setter_guard.h"
-#include "device/exchange.h"
+#include "device/link.h"
 #include "device/protocol.h"
-#include "engine/engine.h"
-#include "engine/parameters.h"
 
 #include <unistd.h>
 
@@ -60,15 +57,8 @@ double GetAttenuation()
     }
 }
 
-extern "C" {
-
-// Both host calls take the library lock and wait for the pump like the other
-// setters, so their exchanges never interleave with the streaming traffic.
-ORVO_API bool SetRespiration(int variation, int frequency, int ratio, int baseline, int apneaTime)
+bool SetRespirationSettings(int variation, int frequency, int ratio, int baseline, int apneaTime)
 {
-    SetterGuard guard;
-    if (!guard.Ready())
-        return false;
     const auto rate = static_cast<uint8_t>(frequency);
     const auto depth = static_cast<uint8_t>(variation);
     const auto split = static_cast<uint8_t>(ratio);
@@ -84,26 +74,12 @@ ORVO_API bool SetRespiration(int variation, int frequency, int ratio, int baseli
     return true;
 }
 
-ORVO_API bool EnableRespiration(bool on)
+void ClearRespirationSettings()
 {
-    SetterGuard guard;
-    g_RespirationEnabled = on;
-    if (!on) {
-        g_nRespirationResistance = 0;
-        g_nRespirationApneaTime = 0;
-        g_nRespirationFrequency = 0;
-        g_nRespirationVariation = 0;
-        g_nRespirationRatio = 0;
-        g_nRespirationBaseline = 0;
-        s_BaselineModV = 0.0;
-        s_AmpModV = 0.0;
-        s_FreqModHz = 0.0;
-    }
-    if (!guard.Ready())
-        return false;
-    _ChangeRequested();
-    SetRelays(true);
-    return true;
+    g_nRespirationResistance = 0;
+    g_nRespirationApneaTime = 0;
+    g_nRespirationFrequency = 0;
+    g_nRespirationVariation = 0;
+    g_nRespirationRatio = 0;
+    g_nRespirationBaseline = 0;
 }
-
-}  // extern "C"

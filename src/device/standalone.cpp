@@ -1,12 +1,9 @@
-// Standalone playback: choosing the sample rate of one period, generating it,
-// the waveform-info and raw-data uploads, start and stop.
+// Standalone playback: choosing the sample rate of one period, the
+// waveform-info and raw-data uploads, start and stop.
 #include "device/standalone.h"
 #include "device/exchange.h"
 #include "device/output_stage.h"
 #include "device/protocol.h"
-#include "engine/engine.h"
-#include "engine/parameters.h"
-#include "orvo.h"
 
 #include <cstring>
 
@@ -34,46 +31,22 @@ int GetPixelNumberByFrequency(double hz)
     return static_cast<int>(GetSampleRateByFrequency(hz) * (1.0 / hz));
 }
 
-bool GenWaveform(int* count, double** volts, double** dcCodes)
+bool SendWaveformInfo(const WaveformInfo& info)
 {
-    const double frequency = ORVOGetFrequency();
-    const int n = GetPixelNumberByFrequency(frequency);
-    *count = n;
-    *volts = new double[n];
-    s_A = (g_MainOutput == FUNC_ECG_QRS_T || g_MainOutput == FUNC_ECG_PQRST) ? g_Amplitude : g_Amplitude / 2.0;
-    g_fTimePeriod = 1.0 / g_F;
-    s_PW = g_PulseWidth / 1000.0;
-    _CheckECGTime();
-    const double dt = 1.0 / GetSampleRateByFrequency(frequency);
-
-    *dcCodes = new double[n]();
-    const int dcCode = g_nDcDACValue >= 0 ? (g_nDcDACValue & 0xFFFF) : (ECG_DC_VoltageToDAC(g_DCSetting) & 0xFFFF);
-    for (int i = 0; i < n; ++i) {
-        const double t = g_fOutputTime - g_fTimePeriod * static_cast<double>(static_cast<long long>(g_fOutputTime / g_fTimePeriod));
-        (*volts)[i] = _GetMainFunctionVoltage(t);
-        (*dcCodes)[i] = dcCode;
-        g_fOutputTime += dt;
-    }
-    return true;
-}
-
-bool WriteWaveformInfo()
-{
-    const double frequency = ORVOGetFrequency();
     unsigned char packet[REPORT_SIZE] = {EA_COMMAND, EA_WRITE, EA_INFO};
-    PutBigEndian16(packet + INFO_SAMPLES, static_cast<unsigned int>(GetPixelNumberByFrequency(frequency)) & 0xFFFF);
-    PutBigEndian16(packet + INFO_FREQUENCY, static_cast<unsigned int>(frequency / INFO_FREQUENCY_STEP_HZ) & 0xFFFF);
-    packet[INFO_FUNCTION] = static_cast<unsigned char>(g_MainOutput & 0xFF);
+    PutBigEndian16(packet + INFO_SAMPLES, static_cast<unsigned int>(GetPixelNumberByFrequency(info.frequency)) & 0xFFFF);
+    PutBigEndian16(packet + INFO_FREQUENCY, static_cast<unsigned int>(info.frequency / INFO_FREQUENCY_STEP_HZ) & 0xFFFF);
+    packet[INFO_FUNCTION] = static_cast<unsigned char>(info.function & 0xFF);
     // The pulse width is byte-swapped like the 16-bit fields, and the byte
     // kept is its high byte.
-    packet[INFO_PULSE_WIDTH] = static_cast<unsigned char>((static_cast<unsigned int>(ORVOGetPulseWidth()) >> 8) & 0xFF);
-    PutBigEndian16(packet + INFO_NOISE_TYPE, static_cast<unsigned int>(GetECG2_27_NoiseFreq()) & 0xFFFF);
+    packet[INFO_PULSE_WIDTH] = static_cast<unsigned char>((static_cast<unsigned int>(info.pulseWidthMs) >> 8) & 0xFF);
+    PutBigEndian16(packet + INFO_NOISE_TYPE, static_cast<unsigned int>(info.noiseType) & 0xFFFF);
     PutBigEndian16(packet + INFO_NOISE_AMPLITUDE,
-                   static_cast<unsigned int>(GetECG2_27_NoiseAmp() / INFO_NOISE_STEP_MV) & 0xFFFF);
+                   static_cast<unsigned int>(info.noiseAmplitudeMv / INFO_NOISE_STEP_MV) & 0xFFFF);
     PutBigEndian16(packet + INFO_PACING_AMPLITUDE,
-                   static_cast<unsigned int>(static_cast<int>(ORVOGetPacingAmplitude())) & 0xFFFF);
-    PutBigEndian16(packet + INFO_PACING_DURATION, static_cast<unsigned int>(ORVOGetPacingDuration()) & 0xFFFF);
-    PutBigEndian16(packet + INFO_PACING_RATE, ORVOGetPacingRate() & 0xFFFF);
+                   static_cast<unsigned int>(static_cast<int>(info.pacingAmplitudeMv)) & 0xFFFF);
+    PutBigEndian16(packet + INFO_PACING_DURATION, static_cast<unsigned int>(info.pacingDurationMs) & 0xFFFF);
+    PutBigEndian16(packet + INFO_PACING_RATE, info.pacingRate & 0xFFFF);
     unsigned char reply[REPORT_SIZE];
     return Exchange(packet, REPORT_SIZE, reply, REPORT_SIZE);
 }
@@ -95,10 +68,10 @@ bool WriteWaveformRawData(const unsigned char* data, unsigned int byteCount)
     return true;
 }
 
-bool OutputSignal()
+bool StartStandalone(double frequency)
 {
     _DEVICE_CONTROL_SETTING setting;
-    if (!GetDeviceControlSetting(&setting))
+    if (!FillControlRecord(frequency, &setting))
         return false;
     setting.bytes[CONTROL_RUN_FLAG] = 1;
     unsigned char reply[REPORT_SIZE];

@@ -1,17 +1,29 @@
 // Standalone playback: one period of the selected function is generated on the
-// host, described to the device, uploaded in packets of 14 samples and then
-// played by the device from its own memory.
+// host (engine/device_commands.h), described to the device, uploaded in packets
+// of 14 samples and then played by the device from its own memory.
 #pragma once
+
+#include <cstdint>
 
 int GetSampleRateByFrequency(double hz);
 int GetPixelNumberByFrequency(double hz);
-// One period of the selected function: count samples of main-channel mV and of
-// DC codes, allocated with new[]; the caller releases both with delete[].
-bool GenWaveform(int* count, double** volts, double** dcCodes);
-bool WriteWaveformInfo();
+
+// What the waveform-info packet tells the device about the uploaded period.
+struct WaveformInfo {
+    double frequency = 0.0;  // Hz
+    uint32_t function = 0;   // output-function code
+    double pulseWidthMs = 0.0;
+    int noiseType = 0;       // mains-noise mode
+    double noiseAmplitudeMv = 0.0;
+    double pacingAmplitudeMv = 0.0;
+    double pacingDurationMs = 0.0;
+    unsigned int pacingRate = 0;  // pulses/min
+};
+bool SendWaveformInfo(const WaveformInfo& info);
+// Uploads byteCount / 4 samples in packets of 14; each must come back as sent
+// with its acknowledgement byte set. data must extend to a whole packet.
 bool WriteWaveformRawData(const unsigned char* data, unsigned int byteCount);
-bool OutputSignal();
+// Starts playback of the uploaded period with the control record for frequency Hz.
+bool StartStandalone(double frequency);
 bool StopOutput();
 void SendStopPacket();
-// Generates one period, converts it to the device's sample format and uploads it.
-bool WriteRawData();

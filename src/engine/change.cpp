@@ -1,11 +1,12 @@
 // The change protocol: a parameter set by the host becomes effective at once
 // (_Change) or at the end of the waveform period being played.
+#include "engine/callbacks.h"
+#include "device/output_stage.h"
+#include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
-#include "api/callbacks.h"
-#include "api/globals.h"
-#include "api/pump.h"
-#include "device/output_stage.h"
+#include "engine/upward_calls.h"
+#include "platform/globals.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/standard_tables.h"
 
@@ -36,7 +37,7 @@ void StopStreaming()
     g_fOutputTime = 0.0;
     g_fOutputTimeGraph = 0.0;
     g_hStopPlayEvent.SetEvent();
-    SetBaselineResetTest(0);
+    EndBaselineResetTest();
     s_FreqScanOn = false;
     s_FreqScanEndPending = false;
     g_FreqScan1 = false;

@@ -2,7 +2,7 @@
 // recording. An index outside the selected data, or no data, plays 0 mV.
 #include "engine/engine.h"
 #include "engine/parameters.h"
-#include "api/pump.h"
+#include "engine/upward_calls.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/standard_tables.h"
 

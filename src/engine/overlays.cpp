@@ -2,7 +2,8 @@
 // +-300 mV DC sweep and the frequency scans.
 #include "engine/engine.h"
 #include "engine/parameters.h"
-#include "api/callbacks.h"
+#include "engine/callbacks.h"
+#include "engine/upward_calls.h"
 #include "orvo.h"
 
 #include <cmath>
@@ -124,8 +125,5 @@ void StopFinishedFrequencyScan()
     if (!s_FreqScanEndPending)
         return;
     s_FreqScanEndPending = false;
-    if (g_FreqScan1)
-        ORVOSetFrequencyScan(false, g_Fduration, g_Fstart, g_Ffinal);
-    if (g_FreqScan3)
-        SetFreqScanECG(false);
+    EndFrequencyScans();
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "api/globals.h"
+#include "platform/globals.h"
 
 double* ECGFile = nullptr;
 int ECGFileSize = 0;

@@ -3,6 +3,8 @@
 // half-replaced recording.
 #pragma once
 
+#include "orvo.h"
+
 extern double* ECGFile;        // main-channel samples (malloc), null when none
 extern int ECGFileSize;        // samples in ECGFile
 extern double ECGFileFreq;     // samples per second
@@ -22,3 +24,20 @@ int CommitLoadedSamples(double* samples, int stored, int allocated, double rate)
 // Drops the main-channel recording after a load failed past its allocation
 // step; the rate and the DC array stay.
 void ClearMainRecording();
+
+// Both arrays of a recording from host memory (malloc).
+struct RawArrays {
+    double* main = nullptr;
+    double* dc = nullptr;
+};
+// Copies raw's count samples of each array, limited to the raw limits; false
+// (nothing left allocated) when memory runs out. variableDc tells whether a
+// DC sample is not 0.
+bool CopyRawArrays(const RAW_ECG_DATA& raw, RawArrays* out, bool* variableDc);
+// With g_CriticalSection held: arrays become the recording (in mV, at rate,
+// or at 0 when rate is not a positive number); returns the previous arrays,
+// to be freed once the lock is released.
+RawArrays SwapRawArrays(RawArrays arrays, int count, double rate);
+// Drops both arrays after a failed allocation; takes the lock. The rate stays.
+void DropRawArrays();
+void FreeRawArrays(RawArrays arrays);

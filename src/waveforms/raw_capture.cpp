@@ -3,7 +3,7 @@
 // which the pump holds while it builds a batch: once DisableRecordRaw returns,
 // the pump never touches the host's buffers again.
 #include "waveforms/raw_capture.h"
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "orvo.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
 
-#include "api/globals.h"
+#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 

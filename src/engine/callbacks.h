@@ -1,5 +1,7 @@
 // Host callbacks registered through the public API. Stored atomically: the
-// host may register while the library's threads call them.
+// host may register while the library's threads call them. Kept with the
+// engine, the lowest layer that calls them; the connection manager and the
+// pump above call them too.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,6 @@
-#include "api/callbacks.h"
-#include "api/globals.h"
+// The registry of host callbacks and its registration exports.
+#include "engine/callbacks.h"
+#include "platform/globals.h"
 
 std::atomic<ConnectionCallback> g_Callback{nullptr};
 std::atomic<SignalOutputCallback> g_GraphCB{nullptr};
