@@ -7,13 +7,12 @@
 #include "device/output_stage.h"
 #include "engine/device_commands.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "orvo.h"
 #include "waveforms/standard_tables.h"
 
 namespace {
-
-constexpr int ANE20000_LAST_LEAD = 8;
 
 // Reads the enable and lead masks, lets change compute the new pair, writes it.
 template <typename Change>
@@ -107,7 +106,7 @@ ORVO_API int GetSpecialWave247(void) { return ReadLocked(g_nSpecialWaveform); }
 
 ORVO_API int SetANE20000Lead(int lead)
 {
-    if (lead < 0 || lead > ANE20000_LAST_LEAD)
+    if (!InRange(lead, ANE20000_LEAD))
         return ORVO_ERR_LEAD_RANGE;
     CAutoCriticalSection lock(g_CriticalSection);
     g_nANE20000ChannelNumber = lead;
@@ -122,8 +121,8 @@ ORVO_API int GetANE20000Lead(void)
 
 ORVO_API int SetBaselineResetTest(int setting)
 {
-    static double currentAmp = 1.0;
-    static double currentFreq = 1.0;
+    static double currentAmp = AMPLITUDE_MV.initial;
+    static double currentFreq = FREQUENCY_HZ.initial;
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
         return ORVO_ERR_NOT_READY;
@@ -158,7 +157,7 @@ ORVO_API int SetECG2_27_Noise(int type, double amplitudeMv)
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(amplitudeMv, 0.01, 5.0))
+    if (!InRange(amplitudeMv, MAINS_NOISE_MV))
         return ORVO_ERR_RANGE;
     g_MainNoise = static_cast<uint32_t>(type);
     g_MainsNoiseAmp = amplitudeMv;
@@ -186,7 +185,7 @@ ORVO_API int SetECG2_27_AAMIDriftTestAmp(double amplitudeMv)
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(amplitudeMv, 1.0, 8.0))
+    if (!InRange(amplitudeMv, DRIFT_AMPLITUDE_MV))
         return ORVO_ERR_RANGE;
     g_AAMIDriftTestAmp = amplitudeMv;
     UpdateDriftSlope();
@@ -202,7 +201,7 @@ ORVO_API int SetECG2_27_AAMIDriftTestFreq(double frequencyHz)
     CAutoCriticalSection lock(g_CriticalSection);
     if (!DeviceIsConnected())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(frequencyHz, 0.05, 2.0))
+    if (!InRange(frequencyHz, DRIFT_FREQUENCY_HZ))
         return ORVO_ERR_RANGE;
     SetDriftPeriod(frequencyHz);
     UpdateDriftSlope();

@@ -4,6 +4,7 @@
 #include "device/standalone.h"
 #include "engine/device_commands.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "orvo.h"
 #include "waveforms/standard_tables.h"
@@ -50,7 +51,7 @@ ORVO_API int ORVOSetDCOffset(int channel, int offsetMv)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (offsetMv < -1000 || offsetMv > 1000 || !IsValidChannel(channel))
+    if (!InRange(offsetMv, DC_OFFSET_MV) || !IsValidChannel(channel))
         return ORVO_ERR_RANGE;
     g_DCSetting = offsetMv;
     SetRelays(true);
@@ -87,7 +88,7 @@ ORVO_API int ORVOSetInputImpedanceMode(int channel, int mode)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (mode < 0 || mode > 3 || !IsValidChannel(channel))
+    if (!InRange(mode, INPUT_IMPEDANCE_MODE) || !IsValidChannel(channel))
         return ORVO_ERR_RANGE;
     SetInputImpedanceMode(channel, mode);
     return ORVO_OK;

@@ -2,6 +2,7 @@
 // range check, store, then apply at once (_Change) or at the period end.
 #include "api/setter_guard.h"
 #include "device/protocol.h"
+#include "engine/parameter_table.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"
@@ -10,12 +11,12 @@ namespace {
 
 enum class Apply { AtOnce, AtPeriodEnd };
 
-int SetValue(double value, double low, double high, double& target, Apply apply)
+int SetValue(double value, const Parameter<double>& parameter, double& target, Apply apply)
 {
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(value, low, high))
+    if (!InRange(value, parameter))
         return ORVO_ERR_RANGE;
     target = value;
     if (apply == Apply::AtOnce)
@@ -34,7 +35,7 @@ ORVO_API int ORVOSetAmplitude(double amplitudeMv)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(amplitudeMv, -10.0, 10.0))
+    if (!InRange(amplitudeMv, AMPLITUDE_MV))
         return ORVO_ERR_RANGE;
     if (g_BaseLineOverload != 0)
         return ORVO_ERR_AMPLITUDE_BASELINE_RESET;
@@ -48,9 +49,9 @@ ORVO_API int ORVOSetFrequency(double frequencyHz)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(frequencyHz, 0.017, 500.0))
+    if (!InRange(frequencyHz, FREQUENCY_HZ))
         return ORVO_ERR_RANGE;
-    if (frequencyHz > 5.0 && (g_MainOutput == FUNC_PULSE || g_MainOutput == FUNC_TRIANGLE_PULSE))
+    if (frequencyHz > PULSE_MAX_FREQUENCY_HZ && (g_MainOutput == FUNC_PULSE || g_MainOutput == FUNC_TRIANGLE_PULSE))
         return ORVO_ERR_RANGE;
     if (s_FreqScanOn)
         return ORVO_ERR_FREQUENCY_SCAN_RUNNING;
@@ -63,22 +64,22 @@ ORVO_API int ORVOSetFrequency(double frequencyHz)
 
 ORVO_API int ORVOSetPulseWidth(double widthMs)
 {
-    return SetValue(widthMs, 1.0, 300.0, g_PulseWidth, Apply::AtPeriodEnd);
+    return SetValue(widthMs, PULSE_WIDTH_MS, g_PulseWidth, Apply::AtPeriodEnd);
 }
 
 ORVO_API int ORVOSetQRSDuration(double durationMs)
 {
-    return SetValue(durationMs, 5.0, 200.0, g_QRSDuration, Apply::AtOnce);
+    return SetValue(durationMs, QRS_DURATION_MS, g_QRSDuration, Apply::AtOnce);
 }
 
 ORVO_API int ORVOSetTWave(double amplitudeMv)
 {
-    return SetValue(amplitudeMv, 0.0, 5.0, g_CusT, Apply::AtOnce);
+    return SetValue(amplitudeMv, T_WAVE_MV, g_CusT, Apply::AtOnce);
 }
 
 ORVO_API int ORVOSetPDuration(double durationMs)
 {
-    return SetValue(durationMs, 50.0, 100.0, g_PDuration, Apply::AtOnce);
+    return SetValue(durationMs, P_DURATION_MS, g_PDuration, Apply::AtOnce);
 }
 
 // A PR interval below 50 ms takes the P duration with it; a P duration below
@@ -88,7 +89,7 @@ ORVO_API int ORVOSetPRInterval(double intervalMs)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(intervalMs, 0.0, 200.0))
+    if (!InRange(intervalMs, PR_INTERVAL_MS))
         return ORVO_ERR_RANGE;
     g_PRInterval = intervalMs;
     if (intervalMs < 50.0)
@@ -101,27 +102,27 @@ ORVO_API int ORVOSetPRInterval(double intervalMs)
 
 ORVO_API int ORVOSetQTInterval(double intervalMs)
 {
-    return SetValue(intervalMs, 100.0, 900.0, g_QTInterval, Apply::AtOnce);
+    return SetValue(intervalMs, QT_INTERVAL_MS, g_QTInterval, Apply::AtOnce);
 }
 
 ORVO_API int ORVOSetPWave(double amplitudeMv)
 {
-    return SetValue(amplitudeMv, 0.0, 2.0, g_CusP, Apply::AtOnce);
+    return SetValue(amplitudeMv, P_WAVE_MV, g_CusP, Apply::AtOnce);
 }
 
 ORVO_API int ORVOSetSTDeviation(double levelMv)
 {
-    return SetValue(levelMv, -2.0, 2.0, g_CusST, Apply::AtOnce);
+    return SetValue(levelMv, ST_DEVIATION_MV, g_CusST, Apply::AtOnce);
 }
 
 ORVO_API int ORVOSetSTSegment(double durationMs)
 {
-    return SetValue(durationMs, 100.0, 900.0, g_STSegment, Apply::AtPeriodEnd);
+    return SetValue(durationMs, ST_SEGMENT_MS, g_STSegment, Apply::AtPeriodEnd);
 }
 
 ORVO_API int ORVOSetTDuration(double durationMs)
 {
-    return SetValue(durationMs, 100.0, 900.0, g_TDuration, Apply::AtPeriodEnd);
+    return SetValue(durationMs, T_DURATION_MS, g_TDuration, Apply::AtPeriodEnd);
 }
 
 ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
@@ -129,7 +130,7 @@ ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(amplitudeMv, -700.0, 700.0))
+    if (!InRange(amplitudeMv, PACING_AMPLITUDE_MV))
         return ORVO_ERR_RANGE;
     g_PA = amplitudeMv;
     // Pacing pulses travel on the DC path of every channel.
@@ -143,7 +144,7 @@ ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
 
 ORVO_API int ORVOSetPacingDuration(double durationMs)
 {
-    return SetValue(durationMs, 0.1, 3.0, g_PacingDuration, Apply::AtPeriodEnd);
+    return SetValue(durationMs, PACING_DURATION_MS, g_PacingDuration, Apply::AtPeriodEnd);
 }
 
 ORVO_API int ORVOSetPacingRate(unsigned int pulsesPerMinute)
@@ -151,7 +152,7 @@ ORVO_API int ORVOSetPacingRate(unsigned int pulsesPerMinute)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (pulsesPerMinute < 10 || pulsesPerMinute > 360)
+    if (!InRange(pulsesPerMinute, PACING_RATE))
         return ORVO_ERR_RANGE;
     g_PacingRate = pulsesPerMinute;
     g_pacingSynchronized = false;
@@ -164,7 +165,7 @@ ORVO_API int ORVOSetPacingRateSynchronized(void)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(60.0 * g_F, 10.0, 360.0))
+    if (!InRange(60.0 * g_F, PACING_RATE.low, PACING_RATE.high))
         return ORVO_ERR_RANGE;
     g_pacingSynchronized = true;
     return ORVO_OK;
@@ -185,7 +186,7 @@ ORVO_API int ORVOSetOvershootTimeConstant(unsigned int timeConstantMs)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (timeConstantMs > 100)
+    if (!InRange(timeConstantMs, OVERSHOOT_TIME_CONSTANT_MS))
         return ORVO_ERR_RANGE;
     g_PacingOvershootTC = timeConstantMs;
     _ChangeRequested();
@@ -198,7 +199,7 @@ ORVO_API int ORVOSetOvershootAmplitude(double amplitudeMv)
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     const double magnitude = amplitudeMv < 0.0 ? -amplitudeMv : amplitudeMv;
-    if (!InRange(magnitude, 0.0, 5.0))
+    if (!InRange(magnitude, OVERSHOOT_AMPLITUDE_MV))
         return ORVO_ERR_RANGE;
     g_POA = magnitude;
     _ChangeRequested();

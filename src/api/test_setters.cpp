@@ -2,6 +2,7 @@
 #include "engine/callbacks.h"
 #include "api/setter_guard.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "orvo.h"
 
@@ -12,9 +13,9 @@ ORVO_API int ORVOSetDynamicRangeTest(bool on, bool triangle, double amplitudeMv,
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(amplitudeMv, 0.0, 10.0))
+    if (!InRange(amplitudeMv, DYNAMIC_RANGE_MV))
         return ORVO_ERR_RANGE;
-    if (!InRange(frequencyHz, 1.0, 60.0))
+    if (!InRange(frequencyHz, DYNAMIC_RANGE_HZ))
         return ORVO_ERR_TEST_FREQUENCY_RANGE;
     g_MainOutput = on ? (triangle ? FUNC_TRIANGLE : FUNC_SQUARE) : FUNC_OFF;
     g_DynamicRangeTest = on;
@@ -39,11 +40,11 @@ ORVO_API int ORVOSetFrequencyScan(bool on, int seconds, double startHz, double s
     ORVOSetOutputFunction(FUNC_SINE);
     if (!DeviceIsConnected())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(startHz, 0.67, 500.0))
+    if (!InRange(startHz, SCAN_START_HZ))
         return ORVO_ERR_SCAN_START_RANGE;
-    if (!InRange(stopHz, 0.67, 500.0))
+    if (!InRange(stopHz, SCAN_STOP_HZ))
         return ORVO_ERR_SCAN_STOP_RANGE;
-    if (seconds < 10 || seconds > 180)
+    if (!InRange(seconds, SCAN_DURATION_S))
         return ORVO_ERR_SCAN_DURATION_RANGE;
     g_Fstart = startHz;
     g_Ffinal = stopHz;

@@ -4,6 +4,7 @@
 #include "device/output_stage.h"
 #include "engine/device_commands.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "engine/upward_calls.h"
 #include "platform/globals.h"
@@ -22,12 +23,12 @@ double FrequencyCap(uint32_t function)
     case FUNC_PULSE:
     case FUNC_TRIANGLE_PULSE:
     case FUNC_EXP_DECAY:
-        return 5.0;
+        return PULSE_MAX_FREQUENCY_HZ;
     case FUNC_ECG_QRS_T:
     case FUNC_ECG_PQRST:
-        return 6.0;
+        return ECG_MAX_FREQUENCY_HZ;
     default:
-        return 500.0;
+        return FREQUENCY_HZ.high;
     }
 }
 

@@ -1,48 +1,50 @@
-// The engine's parameter block with its load-time values.
+// The engine's parameter block with its load-time values (those the host
+// sets come from engine/parameter_table.h).
 #include "engine/parameters.h"
 #include "device/protocol.h"
+#include "engine/parameter_table.h"
 
 uint32_t g_MainOutput = 0;
-double g_F = 1.0;
-double g_Amplitude = 1.0;
-double g_PulseWidth = 100.0;
-double g_QRSDuration = 100.0;
-double g_PDuration = 100.0;
-double g_PRInterval = 160.0;
-double g_QTInterval = 350.0;
-double g_STSegment = 70.0;
-double g_TDuration = 180.0;
-double g_CusP = 0.2;
-double g_CusT = 0.2;
-double g_CusST = 0.0;
-double g_PA = 0.0;
-double g_PacingDuration = 2.0;
-uint32_t g_PacingRate = 60;
+double g_F = FREQUENCY_HZ.initial;
+double g_Amplitude = AMPLITUDE_MV.initial;
+double g_PulseWidth = PULSE_WIDTH_MS.initial;
+double g_QRSDuration = QRS_DURATION_MS.initial;
+double g_PDuration = P_DURATION_MS.initial;
+double g_PRInterval = PR_INTERVAL_MS.initial;
+double g_QTInterval = QT_INTERVAL_MS.initial;
+double g_STSegment = ST_SEGMENT_MS.initial;
+double g_TDuration = T_DURATION_MS.initial;
+double g_CusP = P_WAVE_MV.initial;
+double g_CusT = T_WAVE_MV.initial;
+double g_CusST = ST_DEVIATION_MV.initial;
+double g_PA = PACING_AMPLITUDE_MV.initial;
+double g_PacingDuration = PACING_DURATION_MS.initial;
+uint32_t g_PacingRate = PACING_RATE.initial;
 bool g_pacingSynchronized = true;
 uint32_t g_PacingPulse = 0;
-uint32_t g_PacingOvershootTC = 0;
-double g_POA = 0.0;
+uint32_t g_PacingOvershootTC = OVERSHOOT_TIME_CONSTANT_MS.initial;
+double g_POA = OVERSHOOT_AMPLITUDE_MV.initial;
 const double g_Pacing_leading = 0.03;
 uint32_t g_MainNoise = 0;
-double g_MainsNoiseAmp = 0.1;
+double g_MainsNoiseAmp = MAINS_NOISE_MV.initial;
 bool g_AAMIDriftTest = false;
-double g_AAMIDriftTestAmp = 4.0;
-double g_AAMIDriftTestWaveLen = 10.0;
-double g_AAMIDriftTestWaveLenQuad = 2.5;
-double g_AAMIDriftTestWaveLenQuad3 = 7.5;
-double g_AAMIDriftTestSlope = 0.8;
+double g_AAMIDriftTestAmp = DRIFT_AMPLITUDE_MV.initial;
+double g_AAMIDriftTestWaveLen = 1.0 / DRIFT_FREQUENCY_HZ.initial;
+double g_AAMIDriftTestWaveLenQuad = 0.25 / DRIFT_FREQUENCY_HZ.initial;
+double g_AAMIDriftTestWaveLenQuad3 = 0.75 / DRIFT_FREQUENCY_HZ.initial;
+double g_AAMIDriftTestSlope = 2.0 * DRIFT_AMPLITUDE_MV.initial / (1.0 / DRIFT_FREQUENCY_HZ.initial);
 bool g_DynamicRangeTest = false;
-double g_ADynamicRange = 1.0;
-double g_FDynamicRange = 40.0;
+double g_ADynamicRange = DYNAMIC_RANGE_MV.initial;
+double g_FDynamicRange = DYNAMIC_RANGE_HZ.initial;
 uint32_t g_BaseLineOverload = 0;
-double g_Fstart = 0.67;
-double g_Ffinal = 150.0;
-int32_t g_Fduration = 30;
+double g_Fstart = SCAN_START_HZ.initial;
+double g_Ffinal = SCAN_STOP_HZ.initial;
+int32_t g_Fduration = SCAN_DURATION_S.initial;
 bool g_FreqScan1 = false;
 bool g_FreqScan3 = false;
 int32_t g_nSpecialWaveform = 0;
-int32_t g_nANE20000ChannelNumber = 0;
-int32_t g_DCSetting = 0;
+int32_t g_nANE20000ChannelNumber = ANE20000_LEAD.initial;
+int32_t g_DCSetting = DC_OFFSET_MV.initial;
 int32_t g_nDcDACValue = -1;
 bool g_bVariableDC = true;
 bool g_bTestVariableDC[4] = {true, true, true, true};
