@@ -2,8 +2,13 @@
 
 #include <cstdio>
 
+// Defined by the build from project(VERSION), the one place the version is written.
+#ifndef ORVO_VERSION_TEXT
+#error "ORVO_VERSION_TEXT is defined by src/CMakeLists.txt"
+#endif
+
 namespace {
-const char* const LIBRARY_VERSION = "1.0.5.2";
+const char* const LIBRARY_VERSION = ORVO_VERSION_TEXT;
 }
 
 // Packs "a.b.c.d" as (a << 24) | (b << 16) | (c << 8) | d; 0 for null or for
