@@ -63,13 +63,28 @@
  *   the change (a host thread), or on the poll thread when the engine itself ends
  *   a scan or stops the output; with the lock held.
  *
- * A callback may call the getters and setters: the lock is recursive, and on the
- * poll thread the request is in hand, so a setter does not wait. A callback must
- * not call ORVOFree(), ORVOConnect() or ORVOInit(): ORVOFree() waits for the
- * connection thread, which waits for the pump and the lock that the callback's
- * thread holds, and ORVOConnect() calls ORVOFree() on its time-out. Keep callbacks
- * short: the device needs the next batch within one batch time (17.5 ms), and
- * ORVOSetOutputFunction() sleeps 100 ms on the calling thread.
+ * What a callback may call, as the library stands:
+ * - The getters and setters, the controls, the loaders, the recording and dump
+ *   calls and the registrations: the lock is recursive, and a callback that runs
+ *   with it held (every callback but the connection callback) has the request in
+ *   hand or runs before output starts, so a call that waits for the pump does not
+ *   wait. On the poll thread every such call delays the batch being built: the
+ *   device needs the next batch within one batch time (17.5 ms), while
+ *   ORVOSetOutputFunction() sleeps 100 ms on the calling thread and
+ *   ORVOOutputSignal() and ORVOSaveToStandaloneMode() upload a whole period.
+ * - Not ORVOFree(), nor ORVOConnect(), which calls ORVOFree() when its wait ends
+ *   without a connection. From a callback that runs with the lock held,
+ *   ORVOFree() never returns: it waits for the connection thread, whose clean-up
+ *   waits for the poll thread and for the lock that the callback's thread holds.
+ *   From the connection callback it cannot wait for the thread that runs it: it
+ *   switches the output off and returns, the connection thread cleans up and ends
+ *   without being waited for, and an ORVOInit() or ORVOConnect() made before that
+ *   end starts a second connection thread beside it.
+ * - ORVOInit() returns at once (the connection thread runs already), but it
+ *   switches the connection manager to scanning every port and replaces the
+ *   connection callback.
+ *
+ * Call ORVOFree(), ORVOConnect() and ORVOInit() from a host thread of your own.
  *
  * The header compiles as C99 and as C++. The few exports with C++ signatures are
  * declared at the end, inside the __cplusplus section.
@@ -306,8 +321,10 @@ ORVO_API bool ORVOConnect(int port, unsigned int timeout);
  * to stop and waits for it: it finishes its supervision pass, resets the
  * variable-DC mode and DC offset of channels 0..3 on the device, closes the port
  * and removes the lock file. No final disconnect notification is sent. Safe to
- * call when nothing runs, and again afterwards. Do not call it from a callback
- * (it would wait for the thread that runs the callback).
+ * call when nothing runs, and again afterwards. Do not call it from a callback:
+ * from one that holds the library lock it never returns, and from the connection
+ * callback it returns without waiting for the connection thread (see the file
+ * overview).
  * @par Waits
  * For the output to stop (up to 3000 ms for the pump) and for the
  * connection thread to finish its current supervision pass and its clean-up.
