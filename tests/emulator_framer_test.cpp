@@ -59,6 +59,8 @@ std::vector<FramerCase> Cases()
          {{FrameKind::PageShortRead, 12}}, 0},
         {"flash page read", Padded({0x12, 0x55, 0xAA, 0x00, 0x00, 0x00, 0x00, 0x40}, 64),
          {{FrameKind::PageRead, 64}}, 0},
+        {"flash page write-back", Padded({0x12, 0x55, 0xAA, 0xFF, 0x00, 0x01, 0x00, 0x0C}, 64),
+         {{FrameKind::PageWrite, 64}}, 0},
         {"channel-state command", {0xCC, 0x00, 0x0D, 0x0F, 0x03, 0x00}, {{FrameKind::ChannelState, 6}}, 0},
         {"other 0xCC command", Padded({0xCC, 0x00, 0x01}, 64), {{FrameKind::CcCommand, 64}}, 0},
         {"respiration packet (short form)", Padded({0xEA, 0xFF, 0x01}, 19), {{FrameKind::Respiration, 19}}, 0},
@@ -76,6 +78,13 @@ std::vector<FramerCase> Cases()
          {{FrameKind::HwInfo, 2}}, 2},
         {"a broken identity prefix resynchronises", Concat({{0x55, 0x01}, kIdentity}),
          {{FrameKind::Identity, 3}}, 2},
+        {"a stop followed at once by a query is cut after the quiet gap",
+         Concat({{0xEA, 0xFF, 0x00, 0x00, 0x00}, kIdentity}), {{FrameKind::Stop, 5}, {FrameKind::Identity, 3}}, 0},
+        {"a respiration packet followed at once by a query", Concat({Padded({0xEA, 0xFF, 0x01}, 19), kHwInfo}),
+         {{FrameKind::Respiration, 19}, {FrameKind::HwInfo, 2}}, 0},
+        {"a command cut short goes stale and is dropped", {0x12, 0x55, 0xAA, 0x00, 0x00, 0x01, 0x00, 0x0C}, {}, 8},
+        {"an unknown 0xEA sub-command is dropped byte by byte", Concat({{0xEA, 0xFF, 0x09}, kHwInfo}),
+         {{FrameKind::HwInfo, 2}}, 3},
     };
 }
 

@@ -5,6 +5,10 @@
 // latency lands in the histogram.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "bytes.h"
 #include "protocol.h"
 #include "streaming_engine.h"
@@ -12,8 +16,11 @@
 namespace {
 
 namespace p = orvo::sim::protocol;
+using orvo::sim::Counters;
+using orvo::sim::EventKind;
 using orvo::sim::Frame;
 using orvo::sim::FrameKind;
+using orvo::sim::PlayedSample;
 using orvo::sim::Recorder;
 using orvo::sim::StreamingEngine;
 using orvo::sim::VolatileState;
@@ -104,6 +111,143 @@ TEST_F(StreamingEngineTest, LatencyRunsFromTheRequestToTheBatchsLastByte)
     EXPECT_NEAR(latency.maxMs, 1.23, 1e-9);
     EXPECT_NEAR(latency.percentileMs(0.5), 0.35, 1e-9);  // upper edge of the 0.30..0.35 ms bin
     EXPECT_NEAR(latency.percentileMs(1.0), 1.25, 1e-9);
+}
+
+// ---- packet sequences and what the device makes of them ----------------------
+
+// One streaming packet: its sequence number, whether its header is valid, and
+// whether its samples are the zero output (DC 0x8000, main 0).
+struct PacketSpec {
+    uint16_t sequence;
+    bool validHeader = true;
+    bool zeroSamples = false;
+};
+
+Frame MakePacket(const PacketSpec& spec)
+{
+    Frame frame{FrameKind::StreamPacket, std::vector<uint8_t>(64, 0)};
+    frame.bytes[0] = 0x01;
+    frame.bytes[1] = 0x01;
+    frame.bytes[p::kPacketCountIndex] = spec.validHeader ? p::kSamplesPerPacket : p::kSamplesPerPacket - 1;
+    frame.bytes[p::kSequenceIndex] = uint8_t(spec.sequence >> 8);
+    frame.bytes[p::kSequenceIndex + 1] = uint8_t(spec.sequence & 0xFF);
+    for (size_t k = 0; k < p::kSamplesPerPacket; ++k) {
+        uint8_t* sample = frame.bytes.data() + p::kSamplesIndex + k * p::kSampleBytes;
+        sample[0] = 0x80;                              // DC 0x8000
+        sample[3] = spec.zeroSamples ? 0 : uint8_t(k + 1);  // main
+    }
+    return frame;
+}
+
+// count packets numbered from first; at (index, spec) replaced.
+std::vector<PacketSpec> Run(uint16_t first, size_t count, std::vector<std::pair<size_t, PacketSpec>> changes = {})
+{
+    std::vector<PacketSpec> packets;
+    for (size_t i = 0; i < count; ++i)
+        packets.push_back({uint16_t(first + i)});
+    for (const auto& [index, spec] : changes)
+        packets[index] = spec;
+    return packets;
+}
+
+// A batch whose numbers jump by two after the packet at index.
+std::vector<PacketSpec> Skipped(size_t index)
+{
+    std::vector<PacketSpec> packets = Run(0, p::kPacketsPerBatch);
+    for (size_t i = index; i < packets.size(); ++i)
+        packets[i].sequence = uint16_t(i + 1);
+    return packets;
+}
+
+std::vector<PacketSpec> StopBurst()
+{
+    return std::vector<PacketSpec>(p::kPacketsPerBatch, PacketSpec{p::kStopSequence, true, true});
+}
+
+struct SequenceCase {
+    std::string name;
+    bool streaming;                  // output mode 0x01 while the packets come
+    std::vector<PacketSpec> packets;
+    bool cutShort;                   // other traffic ends the batch after the packets
+    EventKind logged;                // the one log entry
+    size_t loggedPackets;
+    Counters expected;               // the counters below; others stay 0
+};
+
+Counters Expect(uint64_t batches, uint64_t samples, uint64_t gaps = 0, uint64_t malformed = 0,
+                uint64_t stopBursts = 0, uint64_t idle = 0, uint64_t incomplete = 0)
+{
+    Counters c;
+    c.batches = batches;
+    c.samples = samples;
+    c.sequenceGaps = gaps;
+    c.malformedPackets = malformed;
+    c.stopBursts = stopBursts;
+    c.idleBatches = idle;
+    c.incompleteBatches = incomplete;
+    return c;
+}
+
+std::vector<SequenceCase> SequenceCases()
+{
+    const size_t n = p::kPacketsPerBatch;
+    const uint64_t all = p::kSamplesPerBatch;
+    const uint64_t perPacket = p::kSamplesPerPacket;
+    return {
+        {"a batch in sequence is played", true, Run(0, n), false, EventKind::Batch, n, Expect(1, all)},
+        {"a skipped number is one gap, and the count goes on from the packet", true, Skipped(25), false,
+         EventKind::Batch, n, Expect(1, all, 1)},
+        {"a repeated number is a gap, and so is the packet after it", true, Run(0, n, {{25, {26}}}), false,
+         EventKind::Batch, n, Expect(1, all, 2)},
+        {"a packet numbered out of turn is one gap", true, Run(7, n), false, EventKind::Batch, n,
+         Expect(1, all, 1)},
+        {"a packet with a bad header is malformed and not played", true, Run(0, n, {{10, {10, false}}}), false,
+         EventKind::Batch, n, Expect(1, all - perPacket, 0, 1)},
+        {"a stop burst zeroes the output and plays nothing", true, StopBurst(), false, EventKind::StopBurst, n,
+         Expect(0, 0, 0, 0, 1)},
+        {"the stop number with samples that are not zero is played", true,
+         Run(0, n, {{0, {p::kStopSequence}}}), false, EventKind::Batch, n, Expect(1, all, 2)},
+        {"a batch while the output is off is idle", false, Run(0, n), false, EventKind::Batch, n,
+         Expect(1, all, 0, 0, 0, 1)},
+        {"a batch cut short is logged with its packets", true, Run(0, 20), true, EventKind::Batch, 20,
+         Expect(0, 20 * perPacket, 0, 0, 0, 0, 1)},
+    };
+}
+
+TEST(StreamingEngineSequences, EveryPacketSequenceIsPlayedCountedAndLoggedAsExpected)
+{
+    for (const SequenceCase& c : SequenceCases()) {
+        SCOPED_TRACE(c.name);
+        StreamingEngine engine(true);
+        Recorder recorder(100, 100000);
+        VolatileState state;
+        if (c.streaming)
+            state.outputStage[p::kOutputModeIndex] = p::kModeStreaming;
+        engine.followOutputStage(state);
+        for (const PacketSpec& spec : c.packets)
+            engine.onPacket(MakePacket(spec), 0.0, state, recorder);
+        if (c.cutShort)
+            engine.closeIncompleteBatch(recorder);
+
+        const Counters& got = recorder.counters();
+        EXPECT_EQ(got.packets, c.packets.size());
+        EXPECT_EQ(got.batches, c.expected.batches);
+        EXPECT_EQ(got.samples, c.expected.samples);
+        EXPECT_EQ(got.sequenceGaps, c.expected.sequenceGaps);
+        EXPECT_EQ(got.malformedPackets, c.expected.malformedPackets);
+        EXPECT_EQ(got.stopBursts, c.expected.stopBursts);
+        EXPECT_EQ(got.idleBatches, c.expected.idleBatches);
+        EXPECT_EQ(got.incompleteBatches, c.expected.incompleteBatches);
+        const auto log = recorder.log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].kind, c.logged);
+        EXPECT_EQ(log[0].count, c.loggedPackets);
+        EXPECT_EQ(log[0].sequence, c.packets.front().sequence);
+        // The outputs carry the last sample played, or zero after a stop.
+        const PlayedSample last{0x8000, int16_t(p::kSamplesPerPacket)};
+        EXPECT_EQ(state.output, c.logged == EventKind::StopBurst ? orvo::sim::zeroOutput() : last);
+        EXPECT_FALSE(engine.batchOpen());
+    }
 }
 
 }  // namespace
