@@ -136,24 +136,24 @@ bool SetOutputDac(int first, int second)
 
 int ECG_DC_VoltageToDAC(double millivolts)
 {
-    if (millivolts > 1000.0)
-        millivolts = 1000.0;
-    if (millivolts < -1000.0)
-        millivolts = -1000.0;
-    return static_cast<int>((millivolts + 1000.0) / 2000.0 * 65535.0 + 0.5);
+    if (millivolts > DC_LIMIT_MV)
+        millivolts = DC_LIMIT_MV;
+    if (millivolts < -DC_LIMIT_MV)
+        millivolts = -DC_LIMIT_MV;
+    return static_cast<int>((millivolts + DC_LIMIT_MV) / (2.0 * DC_LIMIT_MV) * DC_FULL_SCALE_CODE + 0.5);
 }
 
 double MainChannelCode(double millivolts)
 {
     const double attenuation = GetAttenuation();
-    double code = millivolts * 4.0 * 1600.0;
+    double code = millivolts * MAIN_CODES_PER_MV;
     if (attenuation != 1.0)  // dividing by 1 changes nothing
         code /= attenuation;
     // fmax(-32768, fmin(32767, code)) without the library calls; a NaN
     // gives 32767 as there.
-    if (!(code <= 32767.0))
-        return 32767.0;
-    return code < -32768.0 ? -32768.0 : code;
+    if (!(code <= MAIN_CODE_MAX))
+        return MAIN_CODE_MAX;
+    return code < MAIN_CODE_MIN ? MAIN_CODE_MIN : code;
 }
 
 void PutSample(unsigned char* out, unsigned int dcCode, double mainCode)

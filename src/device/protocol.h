@@ -167,7 +167,15 @@ constexpr size_t PACKET_SEQUENCE = 6;  // two bytes
 constexpr size_t PACKET_SAMPLES = 8;
 // A stop packet carries this sequence number and zero samples.
 constexpr unsigned int STOP_PACKET_SEQUENCE = 0xFF00;
+// Sample codes: the DC channel maps -1000..+1000 mV onto 0..65535; the main
+// channel carries 6400 codes per mV (4 x 1600) at attenuation 1, limited to
+// the signed 16-bit range.
 constexpr unsigned int ZERO_DC_CODE = 0x8000;  // 0 mV on the DC channel
+constexpr double DC_LIMIT_MV = 1000.0;
+constexpr double DC_FULL_SCALE_CODE = 65535.0;
+constexpr double MAIN_CODES_PER_MV = 4.0 * 1600.0;
+constexpr double MAIN_CODE_MIN = -32768.0;
+constexpr double MAIN_CODE_MAX = 32767.0;
 constexpr int STREAM_SAMPLES_PER_S = 40000;
 
 // One batch time, whole ms (17 at 40000 samples/s).
