@@ -83,7 +83,8 @@ def test_success_values_pass_through_the_check():
 
 
 def run_python(code, **environment):
-    env = dict(os.environ, PYTHONPATH=PACKAGE_DIR, **environment)
+    path = os.pathsep.join(filter(None, [str(PACKAGE_DIR), os.environ.get("PYTHONPATH")]))
+    env = dict(os.environ, PYTHONPATH=path, **environment)
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
 
 
