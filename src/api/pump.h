@@ -2,6 +2,8 @@
 // the builder of the 700-sample batches.
 #pragma once
 
+#include <atomic>
+
 #include "engine/upward_calls.h"
 
 void* USBDataPollThread(void*);
@@ -13,5 +15,5 @@ void SetPumpRealtimePriority(bool enable);
 
 extern int s_freqDivider;
 extern bool s_loopPlay;
-extern bool s_loopFile;
+extern std::atomic<bool> s_loopFile;
 extern void (*g_StandardStopCB)();
