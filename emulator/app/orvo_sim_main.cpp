@@ -1,6 +1,7 @@
 // orvo-sim: runs a virtual simulator until interrupted.
 //   orvo-sim --dir D --port N [--fast] [--record FILE] [--stats]
 //   --stats prints the stream's timing figures to standard error at exit.
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,13 +33,14 @@ void printStats(const orvo::sim::Simulator& simulator) {
     const orvo::sim::Counters counters = simulator.counters();
     const orvo::sim::LatencyHistogram latency = simulator.latency();
     std::fprintf(stderr,
-                 "requests %llu  batches %llu  late %llu  underruns %llu  sequence gaps %llu  samples %llu\n",
-                 (unsigned long long)counters.requests, (unsigned long long)counters.batches,
-                 (unsigned long long)counters.lateBatches, (unsigned long long)counters.underruns,
-                 (unsigned long long)counters.sequenceGaps, (unsigned long long)counters.samples);
-    std::fprintf(stderr, "request-to-batch latency (ms): p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f  (%llu batches)\n",
+                 "requests %" PRIu64 "  batches %" PRIu64 "  late %" PRIu64 "  underruns %" PRIu64
+                 "  sequence gaps %" PRIu64 "  samples %" PRIu64 "\n",
+                 counters.requests, counters.batches, counters.lateBatches, counters.underruns,
+                 counters.sequenceGaps, counters.samples);
+    std::fprintf(stderr,
+                 "request-to-batch latency (ms): p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f  (%" PRIu64 " batches)\n",
                  latency.percentileMs(0.5), latency.percentileMs(0.99), latency.percentileMs(0.999),
-                 latency.maxMs, (unsigned long long)latency.total());
+                 latency.maxMs, latency.total());
     for (double time : simulator.underrunTimes()) std::fprintf(stderr, "underrun at %.4f s\n", time);
 }
 

@@ -156,7 +156,7 @@ long long Simulator::Impl::pollTimeoutUs(double t) const {
     for (double d : {framer.deadline(), streaming.deadline(lastRx, canRequest)})
         if (d >= 0.0 && (due < 0.0 || d < due)) due = d;
     long long us = kMaxPollMs * 1000LL;
-    if (due >= 0.0) us = std::clamp((long long)std::ceil((due - t) * 1e6), 0LL, us);
+    if (due >= 0.0) us = std::clamp(static_cast<long long>(std::ceil((due - t) * 1e6)), 0LL, us);
     if (!hostOpen) us = std::min(us, p::kHangupPollMs * 1000LL);
     return us;
 }

@@ -14,14 +14,14 @@ bool GenWaveform(int* count, double** volts, double** dcCodes)
     const double frequency = g_F;
     const int n = GetPixelNumberByFrequency(frequency);
     *count = n;
-    *volts = new double[n];
+    *volts = new double[static_cast<size_t>(n)];
     s_A = (g_MainOutput == FUNC_ECG_QRS_T || g_MainOutput == FUNC_ECG_PQRST) ? g_Amplitude : g_Amplitude / 2.0;
     g_fTimePeriod = 1.0 / g_F;
     s_PW = g_PulseWidth / 1000.0;
     _CheckECGTime();
     const double dt = 1.0 / GetSampleRateByFrequency(frequency);
 
-    *dcCodes = new double[n]();
+    *dcCodes = new double[static_cast<size_t>(n)]();
     const int dcCode = g_nDcDACValue >= 0 ? (g_nDcDACValue & 0xFFFF) : (ECG_DC_VoltageToDAC(g_DCSetting) & 0xFFFF);
     for (int i = 0; i < n; ++i) {
         const double t = g_fOutputTime - g_fTimePeriod * static_cast<double>(static_cast<long long>(g_fOutputTime / g_fTimePeriod));

@@ -31,7 +31,7 @@ std::array<double, ECG227_BEAT_SAMPLES> BuildBeat() {
         } else if (k >= 180) {
             value = 0.2 * std::sin(kTwoPi * (k - 180) / 360);  // T wave
         }
-        beat[k] = value;
+        beat[static_cast<size_t>(k)] = value;
     }
     return beat;
 }

@@ -9,6 +9,7 @@ add_executable(orvo_table_generator
   ${ORVO_TABLE_GENERATOR_DIR}/table_checks.cpp
   ${ORVO_TABLE_GENERATOR_DIR}/table_source_writer.cpp)
 target_include_directories(orvo_table_generator PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_compile_options(orvo_table_generator PRIVATE ${ORVO_STRICT_WARNINGS})
 
 set(ORVO_TABLE_DATA_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/standard_table_data.cpp)
 set(ORVO_TABLE_DATA_DEPENDS "")
