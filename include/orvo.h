@@ -120,42 +120,43 @@ extern "C" {
  *  recording loaders and the dumps. Several names share a value: a value means
  *  what the name listed at the call that returned it says. */
 typedef enum OrvoResult {
-    ORVO_OK = 0,                              /**< success */
-    ORVO_ERR_NOT_READY = -1,                  /**< no device is open, or output runs and the pump did not
-                                                   become ready within 3000 ms */
-    ORVO_ERR_RANGE = -2,                      /**< the (first) argument checked, or the channel, is
-                                                   outside its range */
-    ORVO_ERR_DEVICE_REFUSED = -2,             /**< ORVOSetOutputLead(), ORVOOutputSignal(): the device did not take the command */
-    ORVO_ERR_AMPLITUDE_BASELINE_RESET = -3,   /**< ORVOSetAmplitude(): the baseline-reset test holds the
-                                                   amplitude */
-    ORVO_ERR_FREQUENCY_SCAN_RUNNING = -3,     /**< ORVOSetFrequency(): a frequency scan drives the frequency */
-    ORVO_ERR_FREQUENCY_BASELINE_RESET = -4,   /**< ORVOSetFrequency(): the baseline-reset test holds the
-                                                   frequency */
-    ORVO_ERR_TEST_FREQUENCY_RANGE = -3,       /**< ORVOSetDynamicRangeTest(): frequency outside 1..60 Hz */
-    ORVO_ERR_SCAN_START_RANGE = -2,           /**< ORVOSetFrequencyScan(): start outside 0.67..500 Hz */
-    ORVO_ERR_SCAN_STOP_RANGE = -3,            /**< ORVOSetFrequencyScan(): stop outside 0.67..500 Hz */
-    ORVO_ERR_SCAN_DURATION_RANGE = -4,        /**< ORVOSetFrequencyScan(): duration outside 10..180 s */
-    ORVO_ERR_LEAD_RANGE = -1,                 /**< SetANE20000Lead(): lead outside 0..8 */
-    ORVO_ERR_NOT_SUPPORTED = -1,              /**< ORVOUpdateFwLoadFirmwareFile(): no firmware loader */
+    ORVO_OK = 0,                            /**< success */
+    ORVO_ERR_NOT_READY = -1,                /**< no device is open, or output runs and the pump did not
+                                                 become ready within 3000 ms */
+    ORVO_ERR_RANGE = -2,                    /**< the (first) argument checked, or the channel, is
+                                                 outside its range */
+    ORVO_ERR_DEVICE_REFUSED = -2,           /**< ORVOSetOutputLead(), ORVOOutputSignal(): the device did not
+                                                 take the command */
+    ORVO_ERR_AMPLITUDE_BASELINE_RESET = -3, /**< ORVOSetAmplitude(): the baseline-reset test holds the
+                                                 amplitude */
+    ORVO_ERR_FREQUENCY_SCAN_RUNNING = -3,   /**< ORVOSetFrequency(): a frequency scan drives the frequency */
+    ORVO_ERR_FREQUENCY_BASELINE_RESET = -4, /**< ORVOSetFrequency(): the baseline-reset test holds the
+                                                 frequency */
+    ORVO_ERR_TEST_FREQUENCY_RANGE = -3,     /**< ORVOSetDynamicRangeTest(): frequency outside 1..60 Hz */
+    ORVO_ERR_SCAN_START_RANGE = -2,         /**< ORVOSetFrequencyScan(): start outside 0.67..500 Hz */
+    ORVO_ERR_SCAN_STOP_RANGE = -3,          /**< ORVOSetFrequencyScan(): stop outside 0.67..500 Hz */
+    ORVO_ERR_SCAN_DURATION_RANGE = -4,      /**< ORVOSetFrequencyScan(): duration outside 10..180 s */
+    ORVO_ERR_LEAD_RANGE = -1,               /**< SetANE20000Lead(): lead outside 0..8 */
+    ORVO_ERR_NOT_SUPPORTED = -1,            /**< ORVOUpdateFwLoadFirmwareFile(): no firmware loader */
 
     /* Recording loaders (success is the sample count, 0 or more); each loader
      * lists the codes it returns. */
-    ORVO_LOAD_ERR_OPEN = -1,          /**< file loaders: the file does not open (or its path is too long) */
-    ORVO_LOAD_ERR_INPUT = -1,         /**< ORVOLoadRawData(): a null pointer, a count below 1, or no memory */
-    ORVO_LOAD_ERR_RATE = -2,          /**< the sample rate is missing, 0 or outside the loader's range */
-    ORVO_LOAD_ERR_COUNT = -3,         /**< the sample count is missing, 0 or outside the loader's range */
-    ORVO_LOAD_ERR_CHANNELS = -4,      /**< multi-channel text: the number of channels (line 3) is missing
-                                           or 0 */
-    ORVO_LOAD_ERR_MEMORY = -4,        /**< single-channel text, binary: no memory for the samples */
-    ORVO_LOAD_ERR_NAMES = -5,         /**< multi-channel text: the channel names (line 4) are missing */
-    ORVO_LOAD_ERR_MULTI_MEMORY = -6,  /**< LoadECGtxt(path, channel): no memory for the samples */
-    ORVO_LOAD_ERR_CHANNEL = -7,       /**< LoadECGtxt(path, channel): the channel is not below the number of
-                                           channels, or a data line has too few fields */
+    ORVO_LOAD_ERR_OPEN = -1,         /**< file loaders: the file does not open (or its path is too long) */
+    ORVO_LOAD_ERR_INPUT = -1,        /**< ORVOLoadRawData(): a null pointer, a count below 1, or no memory */
+    ORVO_LOAD_ERR_RATE = -2,         /**< the sample rate is missing, 0 or outside the loader's range */
+    ORVO_LOAD_ERR_COUNT = -3,        /**< the sample count is missing, 0 or outside the loader's range */
+    ORVO_LOAD_ERR_CHANNELS = -4,     /**< multi-channel text: the number of channels (line 3) is missing
+                                          or 0 */
+    ORVO_LOAD_ERR_MEMORY = -4,       /**< single-channel text, binary: no memory for the samples */
+    ORVO_LOAD_ERR_NAMES = -5,        /**< multi-channel text: the channel names (line 4) are missing */
+    ORVO_LOAD_ERR_MULTI_MEMORY = -6, /**< LoadECGtxt(path, channel): no memory for the samples */
+    ORVO_LOAD_ERR_CHANNEL = -7,      /**< LoadECGtxt(path, channel): the channel is not below the number of
+                                          channels, or a data line has too few fields */
 
     /* Text dumps (success is ORVO_OK). */
-    ORVO_DUMP_ERR_OPEN = -3,  /**< the file cannot be created (or its path is too long) */
-    ORVO_DUMP_ERR_WRITE = -6  /**< a write failed (the file stays partly written), or data is null
-                                   with a positive count */
+    ORVO_DUMP_ERR_OPEN = -3, /**< the file cannot be created (or its path is too long) */
+    ORVO_DUMP_ERR_WRITE = -6 /**< a write failed (the file stays partly written), or data is null
+                                  with a positive count */
 } OrvoResult;
 
 /** @} */
@@ -168,74 +169,74 @@ typedef enum OrvoResult {
 
 /** Output-function codes (ORVOSetOutputFunction()). */
 typedef enum OutputFunction {
-    FUNC_OFF = 0,              /**< no output; selecting it stops streaming */
-    FUNC_SINE = 1,             /**< sine, amplitude peak-to-peak */
-    FUNC_TRIANGLE = 2,         /**< triangle */
-    FUNC_SQUARE = 3,           /**< square */
-    FUNC_PULSE = 4,            /**< rectangular pulse of the pulse width, at most 5 Hz */
-    FUNC_TRIANGLE_PULSE = 5,   /**< triangular pulse of the pulse width, at most 5 Hz */
-    FUNC_EXP_DECAY = 6,        /**< exponential decay, at most 5 Hz */
-    FUNC_ECG_QRS_T = 7,        /**< synthetic ECG without P wave, at most 6 Hz (360 beats/min) */
-    FUNC_ECG_PQRST = 8,        /**< synthetic ECG with P wave, at most 6 Hz */
-    FUNC_IEC227 = 9,           /**< IEC 60601-2-27 test waveform (SetSpecialWave227()) */
-    FUNC_IEC251 = 10,          /**< IEC 60601-2-51 test waveform (SetSpecialWave251()) */
-    FUNC_QRS_NOTCHED = 11,     /**< notched QRS complex */
-    FUNC_QRS_SINGLE = 12,      /**< single QRS complex */
-    FUNC_BIPOLAR_EXP = 13,     /**< bipolar exponential: applied at once, sets 1 Hz and 50 ms */
-    FUNC_FILE = 14,            /**< the loaded recording */
-    FUNC_DC_RANGE_SWEEP = 15,  /**< the DC-offset range sweep (SyncDCOffsetCallback) */
-    FUNC_IEC247 = 16,          /**< IEC 60601-2-47 pattern (SetSpecialWave247()) */
-    FUNC_ANE20000 = 17,        /**< ANE20000 test ECG, lead of SetANE20000Lead() */
-    FUNC_FILE_WITH_DC = 18     /**< the loaded recording with its DC-channel data (ORVOLoadRawData()) */
+    FUNC_OFF = 0,             /**< no output; selecting it stops streaming */
+    FUNC_SINE = 1,            /**< sine, amplitude peak-to-peak */
+    FUNC_TRIANGLE = 2,        /**< triangle */
+    FUNC_SQUARE = 3,          /**< square */
+    FUNC_PULSE = 4,           /**< rectangular pulse of the pulse width, at most 5 Hz */
+    FUNC_TRIANGLE_PULSE = 5,  /**< triangular pulse of the pulse width, at most 5 Hz */
+    FUNC_EXP_DECAY = 6,       /**< exponential decay, at most 5 Hz */
+    FUNC_ECG_QRS_T = 7,       /**< synthetic ECG without P wave, at most 6 Hz (360 beats/min) */
+    FUNC_ECG_PQRST = 8,       /**< synthetic ECG with P wave, at most 6 Hz */
+    FUNC_IEC227 = 9,          /**< IEC 60601-2-27 test waveform (SetSpecialWave227()) */
+    FUNC_IEC251 = 10,         /**< IEC 60601-2-51 test waveform (SetSpecialWave251()) */
+    FUNC_QRS_NOTCHED = 11,    /**< notched QRS complex */
+    FUNC_QRS_SINGLE = 12,     /**< single QRS complex */
+    FUNC_BIPOLAR_EXP = 13,    /**< bipolar exponential: applied at once, sets 1 Hz and 50 ms */
+    FUNC_FILE = 14,           /**< the loaded recording */
+    FUNC_DC_RANGE_SWEEP = 15, /**< the DC-offset range sweep (SyncDCOffsetCallback) */
+    FUNC_IEC247 = 16,         /**< IEC 60601-2-47 pattern (SetSpecialWave247()) */
+    FUNC_ANE20000 = 17,       /**< ANE20000 test ECG, lead of SetANE20000Lead() */
+    FUNC_FILE_WITH_DC = 18    /**< the loaded recording with its DC-channel data (ORVOLoadRawData()) */
 } OutputFunction;
 
 /** Lead state of an output channel. 0 is the default state; any non-zero value is
  *  the other one. Passed as a 32-bit integer. */
 typedef enum OutputLead {
-    OUTPUT_LEAD_DEFAULT = 0,   /**< the default lead state */
-    OUTPUT_LEAD_ALTERNATE = 1  /**< the other lead state */
+    OUTPUT_LEAD_DEFAULT = 0,  /**< the default lead state */
+    OUTPUT_LEAD_ALTERNATE = 1 /**< the other lead state */
 } OutputLead;
 
 /** Patterns of the IEC 60601-2-47 test. */
 typedef enum IEC247_PATTERN {
-    IEC247_PATTERN_0 = 0,  /**< triangle train, one 100 ms triangle per second, 60 s */
-    IEC247_PATTERN_1 = 1,  /**< beats at 0.8 s mean RR with heart-rate variability, 60 s */
-    IEC247_PATTERN_2 = 2,  /**< beats at 1.0 s mean RR, 60 s */
-    IEC247_PATTERN_3 = 3,  /**< beats at 3.0 s mean RR, 60 s */
-    IEC247_PATTERN_4 = 4   /**< beats at 1.5 s mean RR, one hour (3600000 samples) */
+    IEC247_PATTERN_0 = 0, /**< triangle train, one 100 ms triangle per second, 60 s */
+    IEC247_PATTERN_1 = 1, /**< beats at 0.8 s mean RR with heart-rate variability, 60 s */
+    IEC247_PATTERN_2 = 2, /**< beats at 1.0 s mean RR, 60 s */
+    IEC247_PATTERN_3 = 3, /**< beats at 3.0 s mean RR, 60 s */
+    IEC247_PATTERN_4 = 4  /**< beats at 1.5 s mean RR, one hour (3600000 samples) */
 } IEC247_PATTERN;
 
 /** Identity of the connected device (12 bytes). The serial number text is
  *  "Z%c%c%02X%02X-%02d%04d" of ModelCode[0], ModelCode[1], HexCode[0], HexCode[1],
  *  SerialPrefix, SerialNumber. */
 typedef struct MODEL_INFORMATION {
-    char ModelCode[2];      /**< second and third signature letters ("RN") */
-    uint8_t HexCode[2];     /**< two code bytes */
-    uint32_t SerialNumber;  /**< 0..65535 */
-    uint32_t SerialPrefix;  /**< 0..255 */
+    char ModelCode[2];     /**< second and third signature letters ("RN") */
+    uint8_t HexCode[2];    /**< two code bytes */
+    uint32_t SerialNumber; /**< 0..65535 */
+    uint32_t SerialPrefix; /**< 0..255 */
 } MODEL_INFORMATION;
 
 /** Hardware information of the connected device (20 bytes, one byte value each). */
 typedef struct HW_INFORMATION {
-    uint32_t HwInfo0;  /**< identity page byte 26 */
-    uint32_t HwInfo1;  /**< identity page byte 27 */
-    uint32_t HwInfo2;  /**< byte 3 of the reply to the 0xAA 0x03 query */
-    uint32_t HwInfo3;  /**< identity page byte 24 (ORVOSetHWInformation()) */
-    uint32_t HwInfo4;  /**< identity page byte 25 (ORVOSetHWInformation()) */
+    uint32_t HwInfo0; /**< identity page byte 26 */
+    uint32_t HwInfo1; /**< identity page byte 27 */
+    uint32_t HwInfo2; /**< byte 3 of the reply to the 0xAA 0x03 query */
+    uint32_t HwInfo3; /**< identity page byte 24 (ORVOSetHWInformation()) */
+    uint32_t HwInfo4; /**< identity page byte 25 (ORVOSetHWInformation()) */
 } HW_INFORMATION;
 
 /** Standalone-playback control record, 64 bytes exactly as sent to the device. */
 typedef struct _DEVICE_CONTROL_SETTING {
-    uint8_t bytes[64];  /**< the record; byte 4 is the run flag */
+    uint8_t bytes[64]; /**< the record; byte 4 is the run flag */
 } _DEVICE_CONTROL_SETTING;
 
 /** A recording handed over in host memory (ORVOLoadRawData()). The host owns the
  *  arrays; the library copies them. */
 typedef struct RAW_ECG_DATA {
-    double sampleRate;  /**< samples per second, 100..40000 */
-    int32_t count;      /**< samples in each array, at least 1 */
-    double *mainData;   /**< count main-channel samples, mV (limited to -5..5) */
-    double *dcData;     /**< count DC-channel samples, mV (limited to -1000..1000) */
+    double sampleRate; /**< samples per second, 100..40000 */
+    int32_t count;     /**< samples in each array, at least 1 */
+    double *mainData;  /**< count main-channel samples, mV (limited to -5..5) */
+    double *dcData;    /**< count DC-channel samples, mV (limited to -1000..1000) */
 } RAW_ECG_DATA;
 
 /** Connection changes (ORVOInit()): true once a device is found and prepared,
@@ -1132,9 +1133,8 @@ ORVO_API bool EnableRespiration(bool on);
  * @par Waits
  * No; takes the library lock.
  */
-ORVO_API int SetRespireAlgorithmParam(int respRate, int ieRatio, int apneaSeconds,
-                                      int baselinePercent, int amplitudePercent,
-                                      int frequencyPercent);
+ORVO_API int SetRespireAlgorithmParam(int respRate, int ieRatio, int apneaSeconds, int baselinePercent,
+                                      int amplitudePercent, int frequencyPercent);
 
 /**
  * @brief Records the use of an external respiration module and re-sends the output stage.

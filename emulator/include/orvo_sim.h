@@ -23,9 +23,7 @@ struct PlayedSample {
     int16_t main = 0;
 };
 
-inline bool operator==(const PlayedSample& a, const PlayedSample& b) {
-    return a.dc == b.dc && a.main == b.main;
-}
+inline bool operator==(const PlayedSample& a, const PlayedSample& b) { return a.dc == b.dc && a.main == b.main; }
 inline bool operator!=(const PlayedSample& a, const PlayedSample& b) { return !(a == b); }
 
 /** Main-channel code to millivolts (6400 codes per mV at attenuation 1). */
@@ -34,21 +32,21 @@ double mainCodeToMillivolts(int16_t code, double attenuation = 1.0);
 double dcCodeToMillivolts(uint16_t code);
 
 struct SimulatorConfig {
-    std::string dir;                  // directory that receives the link "ttyACM<port>"
+    std::string dir;  // directory that receives the link "ttyACM<port>"
     int port = 0;
-    bool fast = false;                // request the next batch as soon as one arrived
-    bool realtime = false;            // device thread at real-time priority where allowed, so
-                                      // that a loaded host does not delay the device itself
-    char modelCode[2] = {'R', 'N'};   // identity page bytes 17, 18
+    bool fast = false;                  // request the next batch as soon as one arrived
+    bool realtime = false;              // device thread at real-time priority where allowed, so
+                                        // that a loaded host does not delay the device itself
+    char modelCode[2] = {'R', 'N'};     // identity page bytes 17, 18
     uint8_t hexCode[2] = {0x0A, 0x3F};  // identity page bytes 19, 20
-    uint8_t serialPrefix = 7;         // identity page byte 21
-    uint16_t serialNumber = 42;       // identity page bytes 22, 23 (big-endian)
-    uint8_t hwInfo[4] = {0, 0, 0, 0}; // identity page bytes 24..27
-    uint8_t hwInfo2 = 0;              // byte 3 of the reply to 0xAA 0x03
-    uint8_t enableMask = 0x0F;        // channel-state masks at power-up
+    uint8_t serialPrefix = 7;           // identity page byte 21
+    uint16_t serialNumber = 42;         // identity page bytes 22, 23 (big-endian)
+    uint8_t hwInfo[4] = {0, 0, 0, 0};   // identity page bytes 24..27
+    uint8_t hwInfo2 = 0;                // byte 3 of the reply to 0xAA 0x03
+    uint8_t enableMask = 0x0F;          // channel-state masks at power-up
     uint8_t leadMask = 0x00;
-    std::string recordPath;           // optional CSV file of played samples
-    size_t logLimit = 100000;         // oldest log entries are dropped beyond this
+    std::string recordPath;                // optional CSV file of played samples
+    size_t logLimit = 100000;              // oldest log entries are dropped beyond this
     size_t sampleLimit = size_t(4) << 20;  // oldest samples are dropped beyond this
 };
 
@@ -64,27 +62,27 @@ enum class EventKind {
 
 struct LogEntry {
     EventKind kind = EventKind::Command;
-    double time = 0.0;             // seconds since start(), steady clock
-    std::vector<uint8_t> bytes;    // command bytes; request; batch: first packet header (8 bytes)
-    std::vector<uint8_t> reply;    // Command: bytes sent back (empty when nothing was sent)
-    uint16_t sequence = 0;         // Batch: sequence number of the first packet
-    size_t count = 0;              // Batch/StopBurst: packets; Malformed: bytes dropped
+    double time = 0.0;           // seconds since start(), steady clock
+    std::vector<uint8_t> bytes;  // command bytes; request; batch: first packet header (8 bytes)
+    std::vector<uint8_t> reply;  // Command: bytes sent back (empty when nothing was sent)
+    uint16_t sequence = 0;       // Batch: sequence number of the first packet
+    size_t count = 0;            // Batch/StopBurst: packets; Malformed: bytes dropped
 };
 
 struct Counters {
-    uint64_t commands = 0;          // framed commands (batches not included)
-    uint64_t requests = 0;          // data requests sent
-    uint64_t batches = 0;           // complete batches of samples
-    uint64_t packets = 0;           // streaming packets of any kind
-    uint64_t samples = 0;           // samples played since start (not reset by clearSamples)
+    uint64_t commands = 0;  // framed commands (batches not included)
+    uint64_t requests = 0;  // data requests sent
+    uint64_t batches = 0;   // complete batches of samples
+    uint64_t packets = 0;   // streaming packets of any kind
+    uint64_t samples = 0;   // samples played since start (not reset by clearSamples)
     uint64_t stopBursts = 0;
-    uint64_t malformedBytes = 0;    // dropped while resynchronising
-    uint64_t malformedPackets = 0;  // 0x01 0x01 packets with a bad header
-    uint64_t sequenceGaps = 0;      // packets whose sequence number was not the expected one
-    uint64_t lateBatches = 0;       // batches completed more than one batch time after their request
-    uint64_t underruns = 0;         // times the sample buffer ran dry while streaming
-    uint64_t incompleteBatches = 0; // batches cut short by other traffic or a quiet line
-    uint64_t idleBatches = 0;       // batches received while the output mode was not streaming
+    uint64_t malformedBytes = 0;     // dropped while resynchronising
+    uint64_t malformedPackets = 0;   // 0x01 0x01 packets with a bad header
+    uint64_t sequenceGaps = 0;       // packets whose sequence number was not the expected one
+    uint64_t lateBatches = 0;        // batches completed more than one batch time after their request
+    uint64_t underruns = 0;          // times the sample buffer ran dry while streaming
+    uint64_t incompleteBatches = 0;  // batches cut short by other traffic or a quiet line
+    uint64_t idleBatches = 0;        // batches received while the output mode was not streaming
     uint64_t droppedLogEntries = 0;
 };
 
@@ -118,9 +116,9 @@ struct RespirationSettings {
 };
 
 struct CalibrationState {
-    unsigned resets = 0;        // 0xCC 0x0F commands received
+    unsigned resets = 0;  // 0xCC 0x0F commands received
     bool calibrationMode = false;
-    uint16_t dac[2] = {0, 0};   // last 0xCC 0x07 values
+    uint16_t dac[2] = {0, 0};  // last 0xCC 0x07 values
 };
 
 using Report = std::array<uint8_t, 64>;
@@ -166,24 +164,24 @@ public:
     bool replug();
 
     // Fault switches (all off after start).
-    void setSilent(bool on);           // answer nothing, send no requests
-    void setWrongSignature(bool on);   // identity reply spells "ZXX"
-    void setShortReplies(bool on);     // every reply is cut to half its length
-    void setRequestsPaused(bool on);   // streaming stays on but no request is sent
-    void setRomNeverReady(bool on);    // slot status carries byte 3 = 0x00
+    void setSilent(bool on);                 // answer nothing, send no requests
+    void setWrongSignature(bool on);         // identity reply spells "ZXX"
+    void setShortReplies(bool on);           // every reply is cut to half its length
+    void setRequestsPaused(bool on);         // streaming stays on but no request is sent
+    void setRomNeverReady(bool on);          // slot status carries byte 3 = 0x00
     void setRawAckFault(RawAckFault fault);  // bend the raw-data acknowledgement
     void setFast(bool fast);                 // switch between paced and fast requests
 
     // Recorder.
     /** Waits until sampleCount() reaches total; false on time-out. */
     bool waitForSamples(size_t total, int timeoutMs);
-    std::vector<PlayedSample> samples() const;         // retained samples, oldest first
-    size_t sampleCount() const;                        // samples since the last clearSamples()
+    std::vector<PlayedSample> samples() const;  // retained samples, oldest first
+    size_t sampleCount() const;                 // samples since the last clearSamples()
     void clearSamples();
     std::vector<LogEntry> log() const;  // oldest first, at most config.logLimit entries
     void clearLog();
-    Counters counters() const;          // never reset while the device exists
-    LatencyHistogram latency() const;   // since start, never reset
+    Counters counters() const;         // never reset while the device exists
+    LatencyHistogram latency() const;  // since start, never reset
     /** Device times (s since start) at which the sample buffer ran dry; the
      *  latest 1000. */
     std::vector<double> underrunTimes() const;
@@ -192,8 +190,8 @@ public:
     bool waitUntil(const std::function<bool()>& pred, int timeoutMs) const;
 
     // Device state.
-    Report outputStage() const;  // as stored (bytes 0 and 1 zero)
-    bool streaming() const;      // output mode 0x01
+    Report outputStage() const;          // as stored (bytes 0 and 1 zero)
+    bool streaming() const;              // output mode 0x01
     PlayedSample currentOutput() const;  // last sample played (zero after a stop burst)
     ChannelMasks channelMasks() const;
     RespirationSettings respiration() const;

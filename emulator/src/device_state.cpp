@@ -39,13 +39,9 @@ DeviceState initialDeviceState(const SimulatorConfig& config) {
 
 uint8_t outputMode(const VolatileState& state) { return state.outputStage[p::kOutputModeIndex]; }
 
-uint16_t sampleRate(const VolatileState& state) {
-    return getU16(state.outputStage.data() + p::kSampleRateIndex);
-}
+uint16_t sampleRate(const VolatileState& state) { return getU16(state.outputStage.data() + p::kSampleRateIndex); }
 
-const Report& identityPage(const NonVolatileState& state) {
-    return state.pages.at(p::kIdentityPageNumber);
-}
+const Report& identityPage(const NonVolatileState& state) { return state.pages.at(p::kIdentityPageNumber); }
 
 std::vector<PlayedSample> uploadedPeriod(const VolatileState& state) {
     std::vector<PlayedSample> period = state.uploaded;

@@ -28,8 +28,7 @@ void applyReplyFaults(const FaultSwitches& faults, FrameKind kind, std::vector<u
         return;
     }
     if (kind == FrameKind::Identity && faults.wrongSignature) {
-        for (size_t i = 0; i < sizeof kWrongSignature; ++i)
-            reply[p::kIdentityReplyPageOffset + i] = kWrongSignature[i];
+        for (size_t i = 0; i < sizeof kWrongSignature; ++i) reply[p::kIdentityReplyPageOffset + i] = kWrongSignature[i];
     }
     if (kind == FrameKind::RomStatus && faults.romNeverReady) reply[p::kAckIndex] = p::kRefused;
     if (kind == FrameKind::RawData) bendRawAck(faults.rawAck, reply);

@@ -140,11 +140,8 @@ std::optional<Frame> Framer::next(double now) {
         const Head head(buffer_);
         const Shape shape = shapeOf(head);
         switch (shape.type) {
-            case Shape::Unknown:
-                dropOne();
-                continue;
-            case Shape::NeedMore:
-                break;
+            case Shape::Unknown: dropOne(); continue;
+            case Shape::NeedMore: break;
             case Shape::Fixed:
                 if (head.complete(shape.length)) return take(shape.kind, shape.length);
                 break;

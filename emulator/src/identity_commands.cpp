@@ -29,8 +29,7 @@ Bytes handlePageRead(const DeviceState& state, const Frame& frame) {
 Bytes handlePageWrite(DeviceState& state, const Frame& frame) {
     const uint8_t number = frame.bytes[p::kPageNumberIndex];
     Report& page = state.stored.pages[number];
-    std::copy(frame.bytes.begin() + p::kPageHeaderBytes, frame.bytes.end(),
-              page.begin() + p::kPageHeaderBytes);
+    std::copy(frame.bytes.begin() + p::kPageHeaderBytes, frame.bytes.end(), page.begin() + p::kPageHeaderBytes);
     Bytes reply(frame.bytes);
     reply[p::kPageStatusIndex] = p::kAccepted;
     return reply;

@@ -30,18 +30,13 @@ Bytes handleCcCommand(DeviceState& state, const Frame& frame) {
     CalibrationState& cal = state.live.calibration;
     const uint8_t* payload = frame.bytes.data() + p::kEnableMaskIndex;
     switch (frame.bytes[p::kCcSubIndex]) {
-        case p::kCcReset:
-            ++cal.resets;
-            break;
-        case p::kCcCalibration:
-            cal.calibrationMode = payload[0] != 0;
-            break;
+        case p::kCcReset: ++cal.resets; break;
+        case p::kCcCalibration: cal.calibrationMode = payload[0] != 0; break;
         case p::kCcDac:
             cal.dac[0] = getU16(payload);
             cal.dac[1] = getU16(payload + 2);
             break;
-        default:
-            return acknowledged(frame, p::kRefused);
+        default: return acknowledged(frame, p::kRefused);
     }
     return acknowledged(frame, p::kAccepted);
 }

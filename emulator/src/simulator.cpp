@@ -10,9 +10,7 @@ namespace orvo::sim {
 
 namespace p = protocol;
 
-double mainCodeToMillivolts(int16_t code, double attenuation) {
-    return code * attenuation / p::kMainCodesPerMillivolt;
-}
+double mainCodeToMillivolts(int16_t code, double attenuation) { return code * attenuation / p::kMainCodesPerMillivolt; }
 
 double dcCodeToMillivolts(uint16_t code) {
     return p::kDcMinMillivolts + code * p::kDcSpanMillivolts / p::kDcFullScaleCode;
@@ -45,12 +43,24 @@ void withFaults(Simulator::Impl& impl, F change) {
 
 }  // namespace
 
-void Simulator::setSilent(bool on) { withFaults(*impl_, [&](FaultSwitches& f) { f.silent = on; }); }
-void Simulator::setWrongSignature(bool on) { withFaults(*impl_, [&](FaultSwitches& f) { f.wrongSignature = on; }); }
-void Simulator::setShortReplies(bool on) { withFaults(*impl_, [&](FaultSwitches& f) { f.shortReplies = on; }); }
-void Simulator::setRequestsPaused(bool on) { withFaults(*impl_, [&](FaultSwitches& f) { f.requestsPaused = on; }); }
-void Simulator::setRomNeverReady(bool on) { withFaults(*impl_, [&](FaultSwitches& f) { f.romNeverReady = on; }); }
-void Simulator::setRawAckFault(RawAckFault fault) { withFaults(*impl_, [&](FaultSwitches& f) { f.rawAck = fault; }); }
+void Simulator::setSilent(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.silent = on; });
+}
+void Simulator::setWrongSignature(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.wrongSignature = on; });
+}
+void Simulator::setShortReplies(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.shortReplies = on; });
+}
+void Simulator::setRequestsPaused(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.requestsPaused = on; });
+}
+void Simulator::setRomNeverReady(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.romNeverReady = on; });
+}
+void Simulator::setRawAckFault(RawAckFault fault) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.rawAck = fault; });
+}
 
 void Simulator::setFast(bool fast) {
     std::lock_guard<std::mutex> lock(impl_->mutex);

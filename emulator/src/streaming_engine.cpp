@@ -122,9 +122,7 @@ void StreamingEngine::fillBuffer(double now, Recorder& recorder) {
     emptyAt_ = std::min(emptyAt_ + batchSeconds_, now + kBufferBatches * batchSeconds_);
 }
 
-double StreamingEngine::nextRequestTime() const {
-    return emptyAt_ - (kBufferBatches - 1) * batchSeconds_;
-}
+double StreamingEngine::nextRequestTime() const { return emptyAt_ - (kBufferBatches - 1) * batchSeconds_; }
 
 void StreamingEngine::closeIncompleteBatch(Recorder& recorder) {
     if (batch_.packets == 0) return;
@@ -146,8 +144,7 @@ void StreamingEngine::closeStaleBatch(double now, Recorder& recorder) {
 
 bool StreamingEngine::requestDue(double now, double lastRx) const {
     if (!streaming_ || batchOpen()) return false;
-    if (requestOutstanding_)
-        return now - requestTime_ >= kRetrySeconds && now - lastRx >= kRetrySeconds;
+    if (requestOutstanding_) return now - requestTime_ >= kRetrySeconds && now - lastRx >= kRetrySeconds;
     if (!paced_) return false;
     return fast_ || now >= nextRequestTime();
 }

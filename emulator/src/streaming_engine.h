@@ -53,8 +53,8 @@ private:
     double batchSeconds_ = 0.0175;
     uint16_t expectedSequence_ = 0;
     bool requestOutstanding_ = false;
-    bool paced_ = false;        // the opening batch came: the buffer drains
-    double emptyAt_ = 0.0;      // when the buffer runs dry unless a batch comes
+    bool paced_ = false;    // the opening batch came: the buffer drains
+    double emptyAt_ = 0.0;  // when the buffer runs dry unless a batch comes
     double requestTime_ = 0.0;
     OpenBatch batch_;
 

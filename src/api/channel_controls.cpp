@@ -2,9 +2,9 @@
 // overlays. Every control that changes engine state or talks to the device
 // takes the library lock, so none of them races the pump; those that talk to
 // the device also wait for the pump's next request while output runs.
-#include "engine/callbacks.h"
 #include "api/setter_guard.h"
 #include "device/output_stage.h"
+#include "engine/callbacks.h"
 #include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameter_table.h"
@@ -97,12 +97,30 @@ ORVO_API bool SetSelectedChannelLeads(unsigned char channels, OutputLead lead)
 
 // One index shared by the three standard-waveform selections; an index
 // outside the playing table plays silence.
-ORVO_API int SetSpecialWave227(int index) { return SetSpecialWaveform(index, false); }
-ORVO_API int SetSpecialWave251(int index) { return SetSpecialWaveform(index, false); }
-ORVO_API int SetSpecialWave247(int index) { return SetSpecialWaveform(index, true); }
-ORVO_API int GetSpecialWave227(void) { return ReadLocked(g_nSpecialWaveform); }
-ORVO_API int GetSpecialWave251(void) { return ReadLocked(g_nSpecialWaveform); }
-ORVO_API int GetSpecialWave247(void) { return ReadLocked(g_nSpecialWaveform); }
+ORVO_API int SetSpecialWave227(int index)
+{
+    return SetSpecialWaveform(index, false);
+}
+ORVO_API int SetSpecialWave251(int index)
+{
+    return SetSpecialWaveform(index, false);
+}
+ORVO_API int SetSpecialWave247(int index)
+{
+    return SetSpecialWaveform(index, true);
+}
+ORVO_API int GetSpecialWave227(void)
+{
+    return ReadLocked(g_nSpecialWaveform);
+}
+ORVO_API int GetSpecialWave251(void)
+{
+    return ReadLocked(g_nSpecialWaveform);
+}
+ORVO_API int GetSpecialWave247(void)
+{
+    return ReadLocked(g_nSpecialWaveform);
+}
 
 ORVO_API int SetANE20000Lead(int lead)
 {
@@ -165,8 +183,14 @@ ORVO_API int SetECG2_27_Noise(int type, double amplitudeMv)
     return ORVO_OK;
 }
 
-ORVO_API int GetECG2_27_NoiseFreq(void) { return static_cast<int>(ReadLocked(g_MainNoise)); }
-ORVO_API double GetECG2_27_NoiseAmp(void) { return ReadLocked(g_MainsNoiseAmp); }
+ORVO_API int GetECG2_27_NoiseFreq(void)
+{
+    return static_cast<int>(ReadLocked(g_MainNoise));
+}
+ORVO_API double GetECG2_27_NoiseAmp(void)
+{
+    return ReadLocked(g_MainsNoiseAmp);
+}
 
 ORVO_API int SetECG2_27_AAMIDriftTest(bool on)
 {
@@ -178,7 +202,10 @@ ORVO_API int SetECG2_27_AAMIDriftTest(bool on)
     return ORVO_OK;
 }
 
-ORVO_API bool GetECG2_27_AAMIDriftTest(void) { return ReadLocked(g_AAMIDriftTest); }
+ORVO_API bool GetECG2_27_AAMIDriftTest(void)
+{
+    return ReadLocked(g_AAMIDriftTest);
+}
 
 ORVO_API int SetECG2_27_AAMIDriftTestAmp(double amplitudeMv)
 {
@@ -194,7 +221,10 @@ ORVO_API int SetECG2_27_AAMIDriftTestAmp(double amplitudeMv)
     return ORVO_OK;
 }
 
-ORVO_API double GetECG2_27_AAMIDriftTestAmp(void) { return ReadLocked(g_AAMIDriftTestAmp); }
+ORVO_API double GetECG2_27_AAMIDriftTestAmp(void)
+{
+    return ReadLocked(g_AAMIDriftTestAmp);
+}
 
 ORVO_API int SetECG2_27_AAMIDriftTestFreq(double frequencyHz)
 {
@@ -210,12 +240,30 @@ ORVO_API int SetECG2_27_AAMIDriftTestFreq(double frequencyHz)
     return ORVO_OK;
 }
 
-ORVO_API double GetECG2_27_AAMIDriftTestFreq(void) { return 1.0 / ReadLocked(g_AAMIDriftTestWaveLen); }
-ORVO_API double GetDynamicRangeTestAmp(void) { return ReadLocked(g_ADynamicRange); }
-ORVO_API double GetDynamicRangeTestFreq(void) { return ReadLocked(g_FDynamicRange); }
-ORVO_API double GetFreqScanSineStartFreq(void) { return ReadLocked(g_Fstart); }
-ORVO_API double GetFreqScanSineStopFreq(void) { return ReadLocked(g_Ffinal); }
-ORVO_API int GetFreqScanSineDuration(void) { return ReadLocked(g_Fduration); }
+ORVO_API double GetECG2_27_AAMIDriftTestFreq(void)
+{
+    return 1.0 / ReadLocked(g_AAMIDriftTestWaveLen);
+}
+ORVO_API double GetDynamicRangeTestAmp(void)
+{
+    return ReadLocked(g_ADynamicRange);
+}
+ORVO_API double GetDynamicRangeTestFreq(void)
+{
+    return ReadLocked(g_FDynamicRange);
+}
+ORVO_API double GetFreqScanSineStartFreq(void)
+{
+    return ReadLocked(g_Fstart);
+}
+ORVO_API double GetFreqScanSineStopFreq(void)
+{
+    return ReadLocked(g_Ffinal);
+}
+ORVO_API int GetFreqScanSineDuration(void)
+{
+    return ReadLocked(g_Fduration);
+}
 
 ORVO_API int SetFreqScanECG(bool on)
 {

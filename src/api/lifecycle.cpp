@@ -1,12 +1,12 @@
 #include "api/lifecycle.h"
-#include "engine/callbacks.h"
-#include "platform/globals.h"
 #include "api/pump.h"
 #include "api/setter_guard.h"
 #include "device/link.h"
 #include "device/monitor.h"
 #include "device/protocol.h"
+#include "engine/callbacks.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 #include <unistd.h>
 

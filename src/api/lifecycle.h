@@ -8,7 +8,7 @@
 
 extern unsigned long g_hConnectDeviceThread;  // 0 = not running
 extern std::atomic<int> g_bStopConnectDeviceThread;
-extern std::atomic<int> g_nPortNumber;        // -1 = scan
+extern std::atomic<int> g_nPortNumber;  // -1 = scan
 extern std::atomic<int> g_bConnected;
 // Set by the monitor when the port vanished; the connection thread cleans up.
 extern std::atomic<bool> g_bDeviceLost;

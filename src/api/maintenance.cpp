@@ -29,8 +29,8 @@ ORVO_API const char* ORVOGetSerialNumber(void)
     MODEL_INFORMATION model;
     std::memset(&model, 0, sizeof model);
     ORVOGetDeviceInformation(&model);
-    std::snprintf(serialNumber, sizeof serialNumber, "Z%c%c%02X%02X-%02d%04d", model.ModelCode[0],
-                  model.ModelCode[1], model.HexCode[0], model.HexCode[1], static_cast<int>(model.SerialPrefix),
+    std::snprintf(serialNumber, sizeof serialNumber, "Z%c%c%02X%02X-%02d%04d", model.ModelCode[0], model.ModelCode[1],
+                  model.HexCode[0], model.HexCode[1], static_cast<int>(model.SerialPrefix),
                   static_cast<int>(model.SerialNumber));
     return serialNumber;
 }
@@ -158,8 +158,7 @@ ORVO_API int ORVOUpdateFwLoadFirmwareFile(const char*, int*, int*, int*)
 }
 
 ORVO_API void ORVOUpdateFwBurnBinFile(void (*)(int, unsigned int, unsigned int))
-{
-}
+{}
 
 ORVO_API int ORVOSetFixedDCByDAC(int)
 {

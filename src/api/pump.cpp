@@ -2,15 +2,15 @@
 // 64-byte request, and the poll thread answers with a batch of 700 samples in
 // 50 packets, computed by the engine.
 #include "api/pump.h"
-#include "engine/callbacks.h"
-#include "engine/device_commands.h"
-#include "platform/globals.h"
 #include "api/request_gate.h"
 #include "device/link.h"
 #include "device/output_stage.h"
 #include "device/protocol.h"
+#include "engine/callbacks.h"
+#include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/raw_capture.h"
 

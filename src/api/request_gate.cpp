@@ -5,8 +5,8 @@ bool RequestGate::Enter(unsigned int timeoutMs)
     std::unique_lock<std::mutex> lock(m_mutex);
     const uint64_t arrival = m_generation;
     ++m_waiting;
-    const bool admitted = m_admitted.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                              [&] { return m_generation != arrival; });
+    const bool admitted =
+        m_admitted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_generation != arrival; });
     // Open() counted this call in when the generation moved, even if the
     // time-out fell at the same moment.
     if (!admitted)

@@ -4,8 +4,8 @@
 #include "api/setter_guard.h"
 #include "device/output_stage.h"
 #include "engine/parameter_table.h"
-#include "waveforms/loaded_recording.h"
 #include "orvo.h"
+#include "waveforms/loaded_recording.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 // instead, as the lock is not to be given up there.
 #pragma once
 
-#include "platform/globals.h"
 #include "api/request_gate.h"
 #include "device/link.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 constexpr unsigned int PUMP_WAIT_MS = 3000;
 

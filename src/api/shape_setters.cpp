@@ -2,8 +2,8 @@
 // range check, store, then apply at once (_Change) or at the period end.
 #include "api/setter_guard.h"
 #include "device/protocol.h"
-#include "engine/parameter_table.h"
 #include "engine/engine.h"
+#include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "orvo.h"
 
@@ -208,24 +208,81 @@ ORVO_API int ORVOSetOvershootAmplitude(double amplitudeMv)
 
 // Getters read under the library lock: the pump changes some of these values
 // while it plays (the frequency during a scan, for one).
-ORVO_API int ORVOGetOutputFunction(void) { return static_cast<int>(ReadLocked(g_MainOutput)); }
-ORVO_API double ORVOGetAmplitude(void) { return ReadLocked(g_Amplitude); }
-ORVO_API double ORVOGetFrequency(void) { return ReadLocked(g_F); }
-ORVO_API double ORVOGetPulseWidth(void) { return ReadLocked(g_PulseWidth); }
-ORVO_API double ORVOGetQRSDuration(void) { return ReadLocked(g_QRSDuration); }
-ORVO_API double ORVOGetTWave(void) { return ReadLocked(g_CusT); }
-ORVO_API double ORVOGetPDuration(void) { return ReadLocked(g_PDuration); }
-ORVO_API double ORVOGetPRInterval(void) { return ReadLocked(g_PRInterval); }
-ORVO_API double ORVOGetQTInterval(void) { return ReadLocked(g_QTInterval); }
-ORVO_API double ORVOGetPWave(void) { return ReadLocked(g_CusP); }
-ORVO_API double ORVOGetSTDeviation(void) { return ReadLocked(g_CusST); }
-ORVO_API double ORVOGetSTSegment(void) { return ReadLocked(g_STSegment); }
-ORVO_API double ORVOGetTDuration(void) { return ReadLocked(g_TDuration); }
-ORVO_API double ORVOGetPacingAmplitude(void) { return ReadLocked(g_PA); }
-ORVO_API double ORVOGetPacingDuration(void) { return ReadLocked(g_PacingDuration); }
-ORVO_API unsigned int ORVOGetPacingRate(void) { return ReadLocked(g_PacingRate); }
-ORVO_API int ORVOGetPacingPulseMode(void) { return static_cast<int>(ReadLocked(g_PacingPulse)); }
-ORVO_API unsigned int ORVOGetOvershootTimeConstant(void) { return ReadLocked(g_PacingOvershootTC); }
-ORVO_API double ORVOGetOvershootAmplitude(void) { return ReadLocked(g_POA); }
+ORVO_API int ORVOGetOutputFunction(void)
+{
+    return static_cast<int>(ReadLocked(g_MainOutput));
+}
+ORVO_API double ORVOGetAmplitude(void)
+{
+    return ReadLocked(g_Amplitude);
+}
+ORVO_API double ORVOGetFrequency(void)
+{
+    return ReadLocked(g_F);
+}
+ORVO_API double ORVOGetPulseWidth(void)
+{
+    return ReadLocked(g_PulseWidth);
+}
+ORVO_API double ORVOGetQRSDuration(void)
+{
+    return ReadLocked(g_QRSDuration);
+}
+ORVO_API double ORVOGetTWave(void)
+{
+    return ReadLocked(g_CusT);
+}
+ORVO_API double ORVOGetPDuration(void)
+{
+    return ReadLocked(g_PDuration);
+}
+ORVO_API double ORVOGetPRInterval(void)
+{
+    return ReadLocked(g_PRInterval);
+}
+ORVO_API double ORVOGetQTInterval(void)
+{
+    return ReadLocked(g_QTInterval);
+}
+ORVO_API double ORVOGetPWave(void)
+{
+    return ReadLocked(g_CusP);
+}
+ORVO_API double ORVOGetSTDeviation(void)
+{
+    return ReadLocked(g_CusST);
+}
+ORVO_API double ORVOGetSTSegment(void)
+{
+    return ReadLocked(g_STSegment);
+}
+ORVO_API double ORVOGetTDuration(void)
+{
+    return ReadLocked(g_TDuration);
+}
+ORVO_API double ORVOGetPacingAmplitude(void)
+{
+    return ReadLocked(g_PA);
+}
+ORVO_API double ORVOGetPacingDuration(void)
+{
+    return ReadLocked(g_PacingDuration);
+}
+ORVO_API unsigned int ORVOGetPacingRate(void)
+{
+    return ReadLocked(g_PacingRate);
+}
+ORVO_API int ORVOGetPacingPulseMode(void)
+{
+    return static_cast<int>(ReadLocked(g_PacingPulse));
+}
+ORVO_API unsigned int ORVOGetOvershootTimeConstant(void)
+{
+    return ReadLocked(g_PacingOvershootTC);
+}
+ORVO_API double ORVOGetOvershootAmplitude(void)
+{
+    return ReadLocked(g_POA);
+}
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 // The dynamic-range test and the sine frequency scan.
-#include "engine/callbacks.h"
 #include "api/setter_guard.h"
+#include "engine/callbacks.h"
 #include "engine/engine.h"
 #include "engine/parameter_table.h"
 #include "engine/parameters.h"

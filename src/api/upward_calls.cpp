@@ -1,6 +1,6 @@
 // The engine's calls into the exported API (see engine/upward_calls.h).
-#include "engine/parameters.h"
 #include "engine/upward_calls.h"
+#include "engine/parameters.h"
 #include "orvo.h"
 
 void EndBaselineResetTest()

@@ -48,9 +48,8 @@ bool WatchDog()
 
 bool GetHWInfo()
 {
-    const unsigned char pageRead[PAGE_SHORT_READ_SIZE] = {PAGE_COMMAND[0], PAGE_COMMAND[1], PAGE_COMMAND[2],
-                                                          PAGE_DIRECTION_READ, 0x00, IDENTITY_PAGE, 0x00,
-                                                          PAGE_LENGTH_SHORT_READ};
+    unsigned char pageRead[PAGE_SHORT_READ_SIZE] = {};
+    PutPageHeader(pageRead, PAGE_DIRECTION_READ, IDENTITY_PAGE, PAGE_LENGTH_SHORT_READ);
     if (WriteData(pageRead, sizeof pageRead, 1) != static_cast<int>(sizeof pageRead))
         return false;
     usleep(PAGE_SHORT_READ_SETTLE_US);

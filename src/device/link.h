@@ -14,9 +14,9 @@ constexpr size_t DEVICE_PATH_SIZE = 512;
 constexpr size_t LOCK_PATH_SIZE = 128;
 constexpr int MAX_PORT_NUMBER = 127;
 
-extern std::atomic<long> g_hDevice;           // open port descriptor; -1 = none
-extern unsigned int g_nDeviceReadTimeout;     // ms
-extern unsigned int g_nDeviceWriteTimeout;    // ms
+extern std::atomic<long> g_hDevice;         // open port descriptor; -1 = none
+extern unsigned int g_nDeviceReadTimeout;   // ms
+extern unsigned int g_nDeviceWriteTimeout;  // ms
 extern MODEL_INFORMATION g_ModelInfo;
 extern HW_INFORMATION g_ModuleHWInfo;
 extern unsigned char s_DeviceHWInfo[64];

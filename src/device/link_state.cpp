@@ -1,7 +1,7 @@
 // Link state shared by the connection thread, the monitor and the API, and the
 // configurable locations of ports and lock files.
-#include "device/link.h"
 #include "device/link_state.h"
+#include "device/link.h"
 #include "device/platform_paths.h"
 
 #include <cstdio>
@@ -39,7 +39,8 @@ LinkSettings& Settings()
 
 const char* CurrentFormat()
 {
-    return Settings().devicePathFormat.empty() ? platform::DefaultDevicePathFormat() : Settings().devicePathFormat.c_str();
+    return Settings().devicePathFormat.empty() ? platform::DefaultDevicePathFormat()
+                                               : Settings().devicePathFormat.c_str();
 }
 
 // Accepts a format with exactly one %d and no other conversion.

@@ -9,8 +9,7 @@ std::atomic<int> g_bStopMonitor{0};
 constexpr int PRESENCE_ATTEMPTS = 3;
 }  // namespace
 
-CAutoMonitor::CAutoMonitor(const char*, void (*deviceLost)())
-    : m_enable(false), m_stop(false), m_deviceLost(deviceLost)
+CAutoMonitor::CAutoMonitor(const char*, void (*deviceLost)()) : m_enable(false), m_stop(false), m_deviceLost(deviceLost)
 {
     m_threadStarted = pthread_create(&m_thread, nullptr, &CAutoMonitor::MonitorDeviceThread, this) == 0;
 }

@@ -55,5 +55,5 @@ extern uint8_t g_nRespirationFrequency;
 extern uint8_t g_nRespirationVariation;
 extern uint8_t g_nRespirationRatio;
 extern uint8_t g_nRespirationBaseline;
-extern int32_t g_nRespirationApneaTime;   // s per minute
+extern int32_t g_nRespirationApneaTime;  // s per minute
 extern bool g_bRespirationApneaEnabled;

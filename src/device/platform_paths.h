@@ -2,8 +2,8 @@
 #pragma once
 
 namespace platform {
-const char* DefaultDevicePathFormat();   // "/dev/ttyACM%d" or "/dev/cu.usbmodem%d"
-const char* DefaultLockDirectory();      // "/var/lock" or "/private/var/korvalin/lock"
+const char* DefaultDevicePathFormat();  // "/dev/ttyACM%d" or "/dev/cu.usbmodem%d"
+const char* DefaultLockDirectory();     // "/var/lock" or "/private/var/korvalin/lock"
 // Creates the lock directory when it is missing.
 void EnsureLockDirectory(const char* directory);
 // macOS also takes an advisory write lock on the whole port; Linux does not.

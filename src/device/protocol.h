@@ -18,9 +18,9 @@ constexpr size_t ACK_INDEX = 3;
 constexpr unsigned char IDENTITY_QUERY[3] = {0x55, 0x00, 0x00};
 constexpr int IDENTITY_REPLY_SIZE = 12;
 constexpr char DEVICE_SIGNATURE[3] = {'Z', 'R', 'N'};
-constexpr size_t SIGNATURE_OFFSET = 4;  // in the identity reply
-constexpr size_t IDENTITY_MODEL_CODE = 5;     // two bytes
-constexpr size_t IDENTITY_HEX_CODE = 7;       // two bytes
+constexpr size_t SIGNATURE_OFFSET = 4;     // in the identity reply
+constexpr size_t IDENTITY_MODEL_CODE = 5;  // two bytes
+constexpr size_t IDENTITY_HEX_CODE = 7;    // two bytes
 constexpr size_t IDENTITY_SERIAL_PREFIX = 9;
 constexpr size_t IDENTITY_SERIAL_NUMBER = 10;  // two bytes
 constexpr unsigned int WATCHDOG_TIMEOUT_MS = 2000;
@@ -29,6 +29,8 @@ constexpr unsigned int WATCHDOG_TIMEOUT_MS = 2000;
 constexpr unsigned char PAGE_COMMAND[3] = {0x12, 0x55, 0xAA};
 constexpr size_t PAGE_DIRECTION_INDEX = 3;
 constexpr size_t PAGE_STATUS_INDEX = 4;  // FLAG_SET in the acknowledgement of a write-back
+constexpr size_t PAGE_NUMBER_INDEX = 5;
+constexpr size_t PAGE_LENGTH_INDEX = 7;
 constexpr unsigned char PAGE_DIRECTION_READ = 0x00;
 constexpr unsigned char PAGE_DIRECTION_WRITE = 0xFF;
 constexpr unsigned char IDENTITY_PAGE = 1;
@@ -112,14 +114,14 @@ constexpr unsigned char EA_ROM = 0x07;       // slot store (5, write) or status 
 // Control record (64) and the stop command (its first 5 bytes, run flag 0)
 constexpr int STOP_COMMAND_SIZE = 5;
 constexpr size_t CONTROL_RUN_FLAG = 4;
-constexpr size_t CONTROL_SAMPLE_RATE = 8;      // two bytes, samples/s
-constexpr size_t CONTROL_RATE_FRACTION = 10;   // two bytes, 1/1000 sample
-constexpr size_t CONTROL_MODE = 12;            // two bytes, little-endian
+constexpr size_t CONTROL_SAMPLE_RATE = 8;     // two bytes, samples/s
+constexpr size_t CONTROL_RATE_FRACTION = 10;  // two bytes, 1/1000 sample
+constexpr size_t CONTROL_MODE = 12;           // two bytes, little-endian
 constexpr unsigned char CONTROL_MODE_VALUE = 4;
 
 // Waveform info (64)
-constexpr size_t INFO_SAMPLES = 6;            // two bytes, samples per period
-constexpr size_t INFO_FREQUENCY = 8;          // two bytes, 0.01 Hz
+constexpr size_t INFO_SAMPLES = 6;    // two bytes, samples per period
+constexpr size_t INFO_FREQUENCY = 8;  // two bytes, 0.01 Hz
 constexpr size_t INFO_FUNCTION = 10;
 constexpr size_t INFO_PULSE_WIDTH = 11;       // high byte of the width in ms
 constexpr size_t INFO_NOISE_TYPE = 36;        // two bytes
@@ -182,6 +184,16 @@ constexpr int STREAM_SAMPLES_PER_S = 40000;
 constexpr unsigned int BatchMilliseconds(unsigned int samplesPerSecond)
 {
     return static_cast<unsigned int>(SAMPLES_PER_BATCH) * 1000u / samplesPerSecond;
+}
+
+// The header of a flash-page command; the bytes it leaves alone stay as they are.
+inline void PutPageHeader(unsigned char* out, unsigned char direction, unsigned char page, unsigned char lengthCode)
+{
+    for (size_t i = 0; i < sizeof PAGE_COMMAND; ++i)
+        out[i] = PAGE_COMMAND[i];
+    out[PAGE_DIRECTION_INDEX] = direction;
+    out[PAGE_NUMBER_INDEX] = page;
+    out[PAGE_LENGTH_INDEX] = lengthCode;
 }
 
 inline void PutBigEndian16(unsigned char* out, unsigned int value)

@@ -1,7 +1,7 @@
 // The respiration packet: the device varies the impedance between the leads
 // by these settings, and signals apnea on request.
-#include "device/output_stage.h"
 #include "device/link.h"
+#include "device/output_stage.h"
 #include "device/protocol.h"
 
 #include <unistd.h>
@@ -48,12 +48,18 @@ double GetAttenuation()
     if (!g_RespirationEnabled)
         return 1.0;
     switch (g_nRespirationResistance) {
-    case 500: return 2.873;
-    case 1000: return 7.827;
-    case 1500: return 13.134;
-    case 2000: return 17.92;
-    case 2500: return 22.9;
-    default: return 1.0;
+    case 500:
+        return 2.873;
+    case 1000:
+        return 7.827;
+    case 1500:
+        return 13.134;
+    case 2000:
+        return 17.92;
+    case 2500:
+        return 22.9;
+    default:
+        return 1.0;
     }
 }
 

@@ -34,8 +34,10 @@ int GetPixelNumberByFrequency(double hz)
 bool SendWaveformInfo(const WaveformInfo& info)
 {
     unsigned char packet[REPORT_SIZE] = {EA_COMMAND, EA_WRITE, EA_INFO};
-    PutBigEndian16(packet + INFO_SAMPLES, static_cast<unsigned int>(GetPixelNumberByFrequency(info.frequency)) & 0xFFFF);
-    PutBigEndian16(packet + INFO_FREQUENCY, static_cast<unsigned int>(info.frequency / INFO_FREQUENCY_STEP_HZ) & 0xFFFF);
+    PutBigEndian16(packet + INFO_SAMPLES,
+                   static_cast<unsigned int>(GetPixelNumberByFrequency(info.frequency)) & 0xFFFF);
+    PutBigEndian16(packet + INFO_FREQUENCY,
+                   static_cast<unsigned int>(info.frequency / INFO_FREQUENCY_STEP_HZ) & 0xFFFF);
     packet[INFO_FUNCTION] = static_cast<unsigned char>(info.function & 0xFF);
     // The pulse width is byte-swapped like the 16-bit fields, and the byte
     // kept is its high byte.

@@ -13,7 +13,7 @@ struct WaveformInfo {
     double frequency = 0.0;  // Hz
     uint32_t function = 0;   // output-function code
     double pulseWidthMs = 0.0;
-    int noiseType = 0;       // mains-noise mode
+    int noiseType = 0;  // mains-noise mode
     double noiseAmplitudeMv = 0.0;
     double pacingAmplitudeMv = 0.0;
     double pacingDurationMs = 0.0;

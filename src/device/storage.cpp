@@ -31,8 +31,8 @@ std::atomic<const StorageAccessLayer*> s_accessLayer{&NO_TRANSPORT};
 // Reads the identity page with the 64-byte page read.
 bool ReadIdentityPage(unsigned char* page)
 {
-    unsigned char request[REPORT_SIZE] = {PAGE_COMMAND[0], PAGE_COMMAND[1], PAGE_COMMAND[2], PAGE_DIRECTION_READ,
-                                          0x00, IDENTITY_PAGE, 0x00, PAGE_LENGTH_PAGE_READ};
+    unsigned char request[REPORT_SIZE] = {};
+    PutPageHeader(request, PAGE_DIRECTION_READ, IDENTITY_PAGE, PAGE_LENGTH_PAGE_READ);
     if (WriteData(request, REPORT_SIZE, 1) != REPORT_SIZE)
         return false;
     usleep(PAGE_SETTLE_US);
@@ -86,7 +86,10 @@ int DoWriteEEPROM(unsigned int address, unsigned char bank, unsigned char* bytes
     return s_accessLayer.load()->writeBytes(address, bank, bytes, count);
 }
 
-int DoWriteEEPROM(unsigned int, unsigned short*) { return 0; }
+int DoWriteEEPROM(unsigned int, unsigned short*)
+{
+    return 0;
+}
 
 int ReadDCVariableCalibrationData(unsigned short* words)
 {
@@ -117,8 +120,14 @@ int WriteECGMfgInfo(const unsigned char* buffer, int length)
     return DoWriteEEPROM(0, CALIBRATION_BANK, copy, static_cast<unsigned long>(count));
 }
 
-int SetDcOffsetCalibration(unsigned char, int) { return 0; }
-int getFileSize(const char*) { return -1; }
+int SetDcOffsetCalibration(unsigned char, int)
+{
+    return 0;
+}
+int getFileSize(const char*)
+{
+    return -1;
+}
 
 bool SetHWInfo(int first, int second)
 {

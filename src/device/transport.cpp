@@ -16,8 +16,7 @@ class TransferClock {
 public:
     explicit TransferClock(unsigned int timeoutMs)
         : m_timeoutMs(timeoutMs), m_deadline(platform::DeadlineAfter(timeoutMs))
-    {
-    }
+    {}
 
     int NextWaitMs() const
     {
@@ -25,7 +24,8 @@ public:
             return static_cast<int>(m_timeoutMs);
         struct timespec now;
         clock_gettime(platform::EventClock(), &now);
-        const long long left = (m_deadline.tv_sec - now.tv_sec) * 1000LL + (m_deadline.tv_nsec - now.tv_nsec) / 1000000LL;
+        const long long left =
+            (m_deadline.tv_sec - now.tv_sec) * 1000LL + (m_deadline.tv_nsec - now.tv_nsec) / 1000000LL;
         return left > 0 ? static_cast<int>(left) : 0;
     }
 

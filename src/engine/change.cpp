@@ -1,7 +1,7 @@
 // The change protocol: a parameter set by the host becomes effective at once
 // (_Change) or at the end of the waveform period being played.
-#include "engine/callbacks.h"
 #include "device/output_stage.h"
+#include "engine/callbacks.h"
 #include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameter_table.h"
@@ -176,11 +176,20 @@ void _Baseline1V_CheckedChanged()
 {
     if (g_BaseLineOverload != 0 && g_MainOutput == FUNC_SINE) {
         switch (g_BaseLineOverload) {
-        case 1: g_F = 50.0; break;
-        case 2: g_F = 60.0; break;
-        case 3: g_F = 80.0; break;
-        case 4: g_F = 100.0; break;
-        default: break;
+        case 1:
+            g_F = 50.0;
+            break;
+        case 2:
+            g_F = 60.0;
+            break;
+        case 3:
+            g_F = 80.0;
+            break;
+        case 4:
+            g_F = 100.0;
+            break;
+        default:
+            break;
         }
         NotifyFrequency(g_F);
         g_fTimePeriod = 1.0 / g_F;

@@ -19,8 +19,8 @@ long SampleIndex(double rate, double t, long count)
     return static_cast<long>(position);
 }
 
-double TableSample(const int32_t* table, int waveform, int waveformCount, long slotSamples, long usedSamples,
-                   int rate, double t)
+double TableSample(const int32_t* table, int waveform, int waveformCount, long slotSamples, long usedSamples, int rate,
+                   double t)
 {
     if (waveform < 0 || waveform >= waveformCount)
         return 0.0;
@@ -57,8 +57,8 @@ double DataFunctionVoltage(uint32_t function, double t)
     switch (function) {
     case FUNC_IEC227:
         _CheckStandardLoop();
-        return TableSample(IEC227W, g_nSpecialWaveform, IEC227_WAVEFORM_COUNT, IEC227_SLOT_SAMPLES,
-                           IEC227_SLOT_SAMPLES, IEC227_SAMPLE_RATE, t);
+        return TableSample(IEC227W, g_nSpecialWaveform, IEC227_WAVEFORM_COUNT, IEC227_SLOT_SAMPLES, IEC227_SLOT_SAMPLES,
+                           IEC227_SAMPLE_RATE, t);
     case FUNC_IEC251:
         _CheckStandardLoop();
         return TableSample(IEC251W, g_nSpecialWaveform, IEC251_WAVEFORM_COUNT, IEC251_SAMPLES, IEC251_SAMPLES,
@@ -68,8 +68,8 @@ double DataFunctionVoltage(uint32_t function, double t)
         return Iec247Sample(t);
     case FUNC_ANE20000:
         _CheckStandardLoop();
-        return TableSample(ANE20000, g_nANE20000ChannelNumber, ANE20000_LEAD_COUNT, ANE20000_SAMPLES,
-                           ANE20000_SAMPLES, ANE20000_SAMPLE_RATE, t) +
+        return TableSample(ANE20000, g_nANE20000ChannelNumber, ANE20000_LEAD_COUNT, ANE20000_SAMPLES, ANE20000_SAMPLES,
+                           ANE20000_SAMPLE_RATE, t) +
                MainsNoise();
     case FUNC_FILE:
     case FUNC_FILE_WITH_DC:

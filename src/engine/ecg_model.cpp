@@ -11,13 +11,13 @@ double s_t1, s_t2, s_t3, s_t4, s_t5;
 double s_Cus_t1, s_Cus_t2, s_Cus_t3, s_Cus_t4, s_Cus_t5, s_Cus_t6, s_Cus_t7;
 
 namespace {
-constexpr double QRS_UP_SHARE = 0.4375;    // 7/16 of the QRS: rise to R
-constexpr double QRS_DOWN_SHARE = 0.5;     // 8/16: fall to S
+constexpr double QRS_UP_SHARE = 0.4375;      // 7/16 of the QRS: rise to R
+constexpr double QRS_DOWN_SHARE = 0.5;       // 8/16: fall to S
 constexpr double QRS_RETURN_SHARE = 0.0625;  // 1/16: back to baseline
-constexpr double R_SHARE = 0.875;          // R height, times the amplitude
-constexpr double BASELINE_LEAD_S = 0.01;   // function 7 starts each beat flat
-constexpr double ST_SEGMENT_S = 0.07;      // function 7
-constexpr double T_WAVE_S = 0.18;          // function 7
+constexpr double R_SHARE = 0.875;            // R height, times the amplitude
+constexpr double BASELINE_LEAD_S = 0.01;     // function 7 starts each beat flat
+constexpr double ST_SEGMENT_S = 0.07;        // function 7
+constexpr double T_WAVE_S = 0.18;            // function 7
 constexpr double SHORT_T_WAVE_S = 0.16;
 constexpr double T_SINE_PERIOD_S = 0.36;
 }  // namespace

@@ -1,8 +1,8 @@
 // Test overlays: mains noise, baseline drift, the dynamic-range sine, the
 // +-300 mV DC sweep and the frequency scans.
+#include "engine/callbacks.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
-#include "engine/callbacks.h"
 #include "engine/upward_calls.h"
 #include "orvo.h"
 

@@ -51,7 +51,7 @@ constexpr Parameter<int> INPUT_IMPEDANCE_MODE = {0, 0, 3};
 constexpr Parameter<int32_t> ANE20000_LEAD = {0, 0, 8};
 
 // Test overlays
-constexpr Parameter<double> MAINS_NOISE_MV = {0.1, 0.01, 5.0};  // peak-to-peak
+constexpr Parameter<double> MAINS_NOISE_MV = {0.1, 0.01, 5.0};     // peak-to-peak
 constexpr Parameter<double> DRIFT_AMPLITUDE_MV = {4.0, 1.0, 8.0};  // peak-to-peak
 constexpr Parameter<double> DRIFT_FREQUENCY_HZ = {0.1, 0.05, 2.0};
 constexpr Parameter<double> DYNAMIC_RANGE_MV = {1.0, 0.0, 10.0};  // peak-to-peak

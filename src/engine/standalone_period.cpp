@@ -24,7 +24,8 @@ bool GenWaveform(int* count, double** volts, double** dcCodes)
     *dcCodes = new double[static_cast<size_t>(n)]();
     const int dcCode = g_nDcDACValue >= 0 ? (g_nDcDACValue & 0xFFFF) : (ECG_DC_VoltageToDAC(g_DCSetting) & 0xFFFF);
     for (int i = 0; i < n; ++i) {
-        const double t = g_fOutputTime - g_fTimePeriod * static_cast<double>(static_cast<long long>(g_fOutputTime / g_fTimePeriod));
+        const double t =
+            g_fOutputTime - g_fTimePeriod * static_cast<double>(static_cast<long long>(g_fOutputTime / g_fTimePeriod));
         (*volts)[i] = _GetMainFunctionVoltage(t);
         (*dcCodes)[i] = dcCode;
         g_fOutputTime += dt;

@@ -21,14 +21,12 @@ bool DeadlinePassed(const struct timespec& deadline)
 {
     struct timespec now;
     clock_gettime(EventClock(), &now);
-    return now.tv_sec > deadline.tv_sec ||
-           (now.tv_sec == deadline.tv_sec && now.tv_nsec > deadline.tv_nsec);
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec > deadline.tv_nsec);
 }
 
 }  // namespace platform
 
-CEventBase::CEventBase(bool initialState, bool autoReset)
-    : m_signalled(initialState), m_autoReset(autoReset)
+CEventBase::CEventBase(bool initialState, bool autoReset) : m_signalled(initialState), m_autoReset(autoReset)
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);

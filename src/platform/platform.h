@@ -3,11 +3,11 @@
 // calls the thread library directly.
 #pragma once
 
-#include <pthread.h>
-#include <time.h>
 #include <atomic>
 #include <cerrno>
+#include <pthread.h>
 #include <thread>
+#include <time.h>
 
 // Result of a wait that saw its event signalled; otherwise WAIT_TIMEOUT_STATUS.
 constexpr unsigned int WAIT_SIGNALLED = 0;

@@ -58,8 +58,7 @@ bool CreateThread(unsigned long* handle, void* (*start)(void*), void* argument)
 }
 
 void CloseThread(unsigned long)
-{
-}
+{}
 
 bool CloseHandle(long handle)
 {

@@ -4,7 +4,8 @@
 
 #include "orvo.h"
 
-ORVO_API bool PressYesNoToContinue(const char *prompt) {
+ORVO_API bool PressYesNoToContinue(const char* prompt)
+{
     if (prompt != nullptr)
         std::fputs(prompt, stdout);
     std::fflush(stdout);
@@ -26,12 +27,17 @@ ORVO_API bool PressYesNoToContinue(const char *prompt) {
     }
 }
 
-ORVO_API void con_init(void) {}
+ORVO_API void con_init(void)
+{}
 
-ORVO_API void con_clear_screen(int, int, int, int, int) {}
+ORVO_API void con_clear_screen(int, int, int, int, int)
+{}
 
-ORVO_API void con_set_cursor_position(int, int) {}
+ORVO_API void con_set_cursor_position(int, int)
+{}
 
-ORVO_API void con_display_string(int, int, const char *, int) {}
+ORVO_API void con_display_string(int, int, const char*, int)
+{}
 
-ORVO_API void con_hide_cursor(void) {}
+ORVO_API void con_hide_cursor(void)
+{}

@@ -16,14 +16,14 @@ using orvo::kDateParseFailure;
 using orvo::kTimeParseFailure;
 using orvo::kUndecodableChar;
 
-const char *const sMMMstrArray[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+const char* const sMMMstrArray[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 // The fixed-position styles write terminators and read fields up to these
 // offsets, so a text must be at least this long before it is touched.
-constexpr size_t kDayMonYearMinLength = 7;   // "dd-MMM-yyyy": writes [2], [6]; reads [7]
-constexpr size_t kDottedDateMinLength = 6;   // "dd.MM.yy": writes [2], [5]; reads [6]
-constexpr size_t kDottedTimeMinLength = 6;   // "HH.mm.ss": writes [2], [5]; reads [6]
+constexpr size_t kDayMonYearMinLength = 7;  // "dd-MMM-yyyy": writes [2], [6]; reads [7]
+constexpr size_t kDottedDateMinLength = 6;  // "dd.MM.yy": writes [2], [5]; reads [6]
+constexpr size_t kDottedTimeMinLength = 6;  // "HH.mm.ss": writes [2], [5]; reads [6]
 
 // Yy years up to this bound belong to the 2000s, the rest to the 1900s.
 constexpr int kTwoDigitYearPivot = 81;
@@ -31,18 +31,21 @@ constexpr int kTwoDigitYearPivot = 81;
 // Beyond this a negative vsnprintf result is a real error, not a short buffer.
 constexpr size_t kMaxFormatBufferBytes = 1u << 20;
 
-bool isTokenSpace(char c) {
+bool isTokenSpace(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool isTrimSpace(char c) {
+bool isTrimSpace(char c)
+{
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 // Reads a decimal integer the way sscanf "%d" does, but refuses values that do
 // not fit an int instead of leaving them undefined.
-bool readInt(const char *text, int *value) {
-    char *end = nullptr;
+bool readInt(const char* text, int* value)
+{
+    char* end = nullptr;
     errno = 0;
     long long parsed = std::strtoll(text, &end, 10);
     if (end == text || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
@@ -52,20 +55,23 @@ bool readInt(const char *text, int *value) {
 }
 
 // Packs three fields as a * 10000 + b * 100 + c; failure when that overflows.
-int packFields(int a, int b, int c, int failure) {
+int packFields(int a, int b, int c, int failure)
+{
     long long packed = a * 10000LL + b * 100LL + c;
     if (packed < INT_MIN || packed > INT_MAX)
         return failure;
     return static_cast<int>(packed);
 }
 
-bool isContinuationByte(unsigned char c) {
+bool isContinuationByte(unsigned char c)
+{
     return (c & 0xC0) == 0x80;
 }
 
 }  // namespace
 
-static int iMMMtoMonth(char *name) {
+static int iMMMtoMonth(char* name)
+{
     for (int i = 0; i < 12; ++i) {
         if (strcasecmp(name, sMMMstrArray[i]) == 0)
             return i + 1;
@@ -73,11 +79,12 @@ static int iMMMtoMonth(char *name) {
     return 0;
 }
 
-ORVO_API void StringTrimRight(char *s) {
+ORVO_API void StringTrimRight(char* s)
+{
     if (s == nullptr)
         return;
-    char *runStart = nullptr;
-    for (char *p = s; *p != '\0'; ++p) {
+    char* runStart = nullptr;
+    for (char* p = s; *p != '\0'; ++p) {
         if (!isTrimSpace(*p))
             runStart = nullptr;
         else if (runStart == nullptr)
@@ -87,32 +94,35 @@ ORVO_API void StringTrimRight(char *s) {
         *runStart = '\0';
 }
 
-ORVO_API void StringTrimLeft(char *s) {
+ORVO_API void StringTrimLeft(char* s)
+{
     if (s == nullptr)
         return;
-    char *first = s;
+    char* first = s;
     while (*first != '\0' && isTrimSpace(*first))
         ++first;
     if (first != s)
         std::memmove(s, first, std::strlen(first) + 1);
 }
 
-ORVO_API void StringTrim(char *s) {
+ORVO_API void StringTrim(char* s)
+{
     StringTrimRight(s);
     StringTrimLeft(s);
 }
 
-ORVO_API int parseBySpace(char *text, char **tokens, int maxTokens) {
+ORVO_API int parseBySpace(char* text, char** tokens, int maxTokens)
+{
     if (text == nullptr || tokens == nullptr)
         return 0;
     int count = 0;
-    char *p = text;
+    char* p = text;
     for (;;) {
         while (isTokenSpace(*p))
             ++p;
         if (*p == '\0')
             break;
-        char *start = p;
+        char* start = p;
         while (*p != '\0' && !isTokenSpace(*p))
             ++p;
         if (*p != '\0')
@@ -125,7 +135,8 @@ ORVO_API int parseBySpace(char *text, char **tokens, int maxTokens) {
     return count;
 }
 
-ORVO_API int parseDate(char *text, const char *format) {
+ORVO_API int parseDate(char* text, const char* format)
+{
     if (text == nullptr || format == nullptr)
         return kDateParseFailure;
     int day = 0;
@@ -156,16 +167,17 @@ ORVO_API int parseDate(char *text, const char *format) {
     return packFields(year, month, day, kDateParseFailure);
 }
 
-ORVO_API int parseTime(char *text, const char *format) {
+ORVO_API int parseTime(char* text, const char* format)
+{
     if (text == nullptr || format == nullptr)
         return kTimeParseFailure;
-    const char *fields[3] = {text, nullptr, nullptr};
+    const char* fields[3] = {text, nullptr, nullptr};
     if (std::strcmp(format, "H.mm.ss") == 0) {
-        char *firstDot = std::strchr(text, '.');
+        char* firstDot = std::strchr(text, '.');
         if (firstDot == nullptr)
             return kTimeParseFailure;
         *firstDot = '\0';
-        char *secondDot = std::strchr(firstDot + 1, '.');
+        char* secondDot = std::strchr(firstDot + 1, '.');
         if (secondDot == nullptr)
             return kTimeParseFailure;
         *secondDot = '\0';
@@ -189,12 +201,13 @@ ORVO_API int parseTime(char *text, const char *format) {
     return packFields(hour, minute, second, kTimeParseFailure);
 }
 
-ORVO_API wchar_t UTF8ToUnicodeChar(const char *s, int *length) {
+ORVO_API wchar_t UTF8ToUnicodeChar(const char* s, int* length)
+{
     if (length != nullptr)
         *length = 0;
     if (s == nullptr)
         return kUndecodableChar;
-    const unsigned char *b = reinterpret_cast<const unsigned char *>(s);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(s);
     int used = 0;
     wchar_t decoded = kUndecodableChar;
     // Each test stops at the first byte that is not a continuation, so a
@@ -214,7 +227,8 @@ ORVO_API wchar_t UTF8ToUnicodeChar(const char *s, int *length) {
     return decoded;
 }
 
-ORVO_API void UTF8ToUnicodeBuf(const char *s, wchar_t *out) {
+ORVO_API void UTF8ToUnicodeBuf(const char* s, wchar_t* out)
+{
     if (out == nullptr)
         return;
     if (s != nullptr) {
@@ -229,7 +243,8 @@ ORVO_API void UTF8ToUnicodeBuf(const char *s, wchar_t *out) {
     *out = 0;
 }
 
-ORVO_API std::string StringFormat(std::string format, ...) {
+ORVO_API std::string StringFormat(std::string format, ...)
+{
     if (format.empty())
         return std::string();
     size_t size = format.size() * 2;
@@ -251,20 +266,22 @@ ORVO_API std::string StringFormat(std::string format, ...) {
     }
 }
 
-ORVO_API void StringToken(const char *text, const char *delimiters, std::vector<std::string> &out) {
+ORVO_API void StringToken(const char* text, const char* delimiters, std::vector<std::string>& out)
+{
     if (text == nullptr)
         return;
     if (delimiters == nullptr)
         delimiters = "";
     std::vector<char> copy(text, text + std::strlen(text) + 1);
-    char *state = nullptr;
-    for (char *token = strtok_r(copy.data(), delimiters, &state); token != nullptr;
+    char* state = nullptr;
+    for (char* token = strtok_r(copy.data(), delimiters, &state); token != nullptr;
          token = strtok_r(nullptr, delimiters, &state)) {
         out.emplace_back(token);
     }
 }
 
-ORVO_API int CheckVersion(std::string a, std::string b) {
+ORVO_API int CheckVersion(std::string a, std::string b)
+{
     if (a == b)
         return 0;
     std::vector<std::string> partsA;
@@ -282,7 +299,8 @@ ORVO_API int CheckVersion(std::string a, std::string b) {
     return 0;
 }
 
-ORVO_API std::string GenerateTempFilePath(const char *name) {
+ORVO_API std::string GenerateTempFilePath(const char* name)
+{
     (void)name;
     return "./";
 }

@@ -19,10 +19,12 @@ constexpr size_t CHANNEL_NAME_SIZE = 128;
 constexpr char FIELD_SEPARATOR = ',';
 
 // The field'th comma-separated field of line, or null when it has fewer.
-const char* FieldAt(const char* line, int field) {
+const char* FieldAt(const char* line, int field)
+{
     for (int k = 0; k < field; ++k) {
         line = std::strchr(line, FIELD_SEPARATOR);
-        if (line == nullptr) return nullptr;
+        if (line == nullptr)
+            return nullptr;
         ++line;
     }
     return line;
@@ -30,11 +32,13 @@ const char* FieldAt(const char* line, int field) {
 
 // Copies up to count fields of line into new 128-character buffers, cut to
 // fit; the last field keeps the line end.
-void CopyChannelNames(const char* line, int count, char** names) {
+void CopyChannelNames(const char* line, int count, char** names)
+{
     for (int i = 0; i < count && line != nullptr; ++i) {
         const char* end = std::strchr(line, FIELD_SEPARATOR);
         size_t length = end != nullptr ? static_cast<size_t>(end - line) : std::strlen(line);
-        if (length > CHANNEL_NAME_SIZE - 1) length = CHANNEL_NAME_SIZE - 1;
+        if (length > CHANNEL_NAME_SIZE - 1)
+            length = CHANNEL_NAME_SIZE - 1;
         names[i] = new char[CHANNEL_NAME_SIZE];
         std::memcpy(names[i], line, length);
         names[i][length] = '\0';
@@ -49,18 +53,27 @@ struct MultiChannelHeader {
 };
 
 // Lines 1 to 3; ORVO_OK or the loader result.
-int ReadCounts(TextLineReader& reader, bool checkRateRange, MultiChannelHeader& header) {
-    if (!ReadRateLine(reader, header.rate)) return ORVO_LOAD_ERR_RATE;
-    if (checkRateRange && (header.rate < TEXT_MIN_RATE || header.rate > TEXT_MAX_RATE)) return ORVO_LOAD_ERR_RATE;
-    if (!ReadPositiveIntLine(reader, header.count)) return ORVO_LOAD_ERR_COUNT;
-    if (!ReadPositiveIntLine(reader, header.channels)) return ORVO_LOAD_ERR_CHANNELS;
+int ReadCounts(TextLineReader& reader, bool checkRateRange, MultiChannelHeader& header)
+{
+    if (!ReadRateLine(reader, header.rate))
+        return ORVO_LOAD_ERR_RATE;
+    if (checkRateRange && (header.rate < TEXT_MIN_RATE || header.rate > TEXT_MAX_RATE))
+        return ORVO_LOAD_ERR_RATE;
+    if (!ReadPositiveIntLine(reader, header.count))
+        return ORVO_LOAD_ERR_COUNT;
+    if (!ReadPositiveIntLine(reader, header.channels))
+        return ORVO_LOAD_ERR_CHANNELS;
     return ORVO_OK;
 }
 
-ScopedFile OpenText(const char* narrowPath) { return ScopedFile(std::fopen(narrowPath, "r")); }
+ScopedFile OpenText(const char* narrowPath)
+{
+    return ScopedFile(std::fopen(narrowPath, "r"));
+}
 
 // A failure past the allocation step leaves no recording.
-int Fail(double* samples, int result) {
+int Fail(double* samples, int result)
+{
     std::free(samples);
     ClearMainRecording();
     return result;
@@ -68,58 +81,78 @@ int Fail(double* samples, int result) {
 
 }  // namespace
 
-ORVO_API int CheckECGTxtChannel(const wchar_t* path, char** names) {
+ORVO_API int CheckECGTxtChannel(const wchar_t* path, char** names)
+{
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowPath(path, narrowPath)) return ORVO_LOAD_ERR_OPEN;
+    if (!NarrowPath(path, narrowPath))
+        return ORVO_LOAD_ERR_OPEN;
     ScopedFile file = OpenText(narrowPath);
-    if (!file) return ORVO_LOAD_ERR_OPEN;
+    if (!file)
+        return ORVO_LOAD_ERR_OPEN;
     TextLineReader reader(file.get());
     MultiChannelHeader header;
     const int result = ReadCounts(reader, false, header);
-    if (result != ORVO_OK) return result;
+    if (result != ORVO_OK)
+        return result;
     const char* namesLine = reader.Next();
-    if (namesLine == nullptr) return ORVO_LOAD_ERR_NAMES;
-    if (names != nullptr) CopyChannelNames(namesLine, header.channels, names);
+    if (namesLine == nullptr)
+        return ORVO_LOAD_ERR_NAMES;
+    if (names != nullptr)
+        CopyChannelNames(namesLine, header.channels, names);
     return header.channels;
 }
 
-ORVO_API int LoadECGtxt(char* path, int channel) {
+ORVO_API int LoadECGtxt(char* path, int channel)
+{
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowUtf8Path(path, narrowPath)) return ORVO_LOAD_ERR_OPEN;
+    if (!NarrowUtf8Path(path, narrowPath))
+        return ORVO_LOAD_ERR_OPEN;
     ScopedFile file = OpenText(narrowPath);
-    if (!file) return ORVO_LOAD_ERR_OPEN;
+    if (!file)
+        return ORVO_LOAD_ERR_OPEN;
     TextLineReader reader(file.get());
     MultiChannelHeader header;
     const int result = ReadCounts(reader, true, header);
-    if (result != ORVO_OK) return result;
-    if (channel < 0 || channel >= header.channels) return ORVO_LOAD_ERR_CHANNEL;
-    if (reader.Next() == nullptr) return ORVO_LOAD_ERR_NAMES;
+    if (result != ORVO_OK)
+        return result;
+    if (channel < 0 || channel >= header.channels)
+        return ORVO_LOAD_ERR_CHANNEL;
+    if (reader.Next() == nullptr)
+        return ORVO_LOAD_ERR_NAMES;
 
     double* samples = AllocateSamples(header.count);
-    if (samples == nullptr) return Fail(nullptr, ORVO_LOAD_ERR_MULTI_MEMORY);
+    if (samples == nullptr)
+        return Fail(nullptr, ORVO_LOAD_ERR_MULTI_MEMORY);
     int stored = 0;
     const char* line = nullptr;
     while (stored < header.count && (line = reader.Next()) != nullptr) {
         const char* field = FieldAt(line, channel);
-        if (field == nullptr) return Fail(samples, ORVO_LOAD_ERR_CHANNEL);
+        if (field == nullptr)
+            return Fail(samples, ORVO_LOAD_ERR_CHANNEL);
         samples[stored++] = LimitSample(std::atof(field), FILE_SAMPLE_LIMIT_MV);
     }
     return CommitLoadedSamples(samples, stored, header.count, header.rate);
 }
 
-ORVO_API int LoadECGtxt(char* path) {
+ORVO_API int LoadECGtxt(char* path)
+{
     char narrowPath[PATH_BUFFER_SIZE];
-    if (!NarrowUtf8Path(path, narrowPath)) return ORVO_LOAD_ERR_OPEN;
+    if (!NarrowUtf8Path(path, narrowPath))
+        return ORVO_LOAD_ERR_OPEN;
     ScopedFile file = OpenText(narrowPath);
-    if (!file) return ORVO_LOAD_ERR_OPEN;
+    if (!file)
+        return ORVO_LOAD_ERR_OPEN;
     TextLineReader reader(file.get());
     double rate = 0.0;
     int count = 0;
-    if (!ReadRateLine(reader, rate)) return ORVO_LOAD_ERR_RATE;
-    if (!ReadPositiveIntLine(reader, count)) return ORVO_LOAD_ERR_COUNT;
+    if (!ReadRateLine(reader, rate))
+        return ORVO_LOAD_ERR_RATE;
+    if (!ReadPositiveIntLine(reader, count))
+        return ORVO_LOAD_ERR_COUNT;
 
     double* samples = AllocateSamples(count);
-    if (samples == nullptr) return Fail(nullptr, ORVO_LOAD_ERR_MEMORY);
+    if (samples == nullptr)
+        return Fail(nullptr, ORVO_LOAD_ERR_MEMORY);
     int stored = 0;
     const char* line = nullptr;
     while (stored < count && (line = reader.Next()) != nullptr) {

@@ -18,7 +18,8 @@ constexpr double kTwoPi = 6.2831853;
 constexpr int kTrianglePeriodSamples = 1000;
 constexpr int kTriangleHalfWidthSamples = 50;
 
-std::array<double, ECG227_BEAT_SAMPLES> BuildBeat() {
+std::array<double, ECG227_BEAT_SAMPLES> BuildBeat()
+{
     std::array<double, ECG227_BEAT_SAMPLES> beat{};
     for (int k = 0; k < ECG227_BEAT_SAMPLES; ++k) {
         double value = 0.0;
@@ -36,7 +37,8 @@ std::array<double, ECG227_BEAT_SAMPLES> BuildBeat() {
     return beat;
 }
 
-void FillTriangleTrain(double* out, int samples) {
+void FillTriangleTrain(double* out, int samples)
+{
     for (int i = 0; i < samples; ++i) {
         const int j = i % kTrianglePeriodSamples;
         if (j < kTriangleHalfWidthSamples) {
@@ -51,7 +53,8 @@ void FillTriangleTrain(double* out, int samples) {
 
 // Beats start at 0 and then after RR = avg + dev * sin(2 pi f t), truncated
 // to whole milliseconds at the running sum.
-void FillBeatTrain(double* out, int samples, int pattern) {
+void FillBeatTrain(double* out, int samples, int pattern)
+{
     const double* beat = getECG227Array();
     const double avg = rravg[pattern];
     const double dev = rrdev[pattern];
@@ -79,17 +82,21 @@ std::mutex s_patternBuildMutex[IEC247_PATTERN_COUNT];
 
 }  // namespace
 
-const double* getECG227Array() {
+const double* getECG227Array()
+{
     static const std::array<double, ECG227_BEAT_SAMPLES> beat = BuildBeat();
     return beat.data();
 }
 
-double* getArray(IEC247_PATTERN pattern) {
+double* getArray(IEC247_PATTERN pattern)
+{
     const int index = Iec247PatternValue(pattern);
-    if (!IsValidIec247Pattern(index)) return nullptr;
+    if (!IsValidIec247Pattern(index))
+        return nullptr;
     const int samples = Iec247PatternSamples(index);
     auto* out = static_cast<double*>(std::malloc(static_cast<size_t>(samples) * sizeof(double)));
-    if (out == nullptr) return nullptr;
+    if (out == nullptr)
+        return nullptr;
     if (index == IEC247_PATTERN_0) {
         FillTriangleTrain(out, samples);
     } else {
@@ -100,12 +107,15 @@ double* getArray(IEC247_PATTERN pattern) {
 
 // The pump thread and a host thread may ask for the same pattern at once; the
 // first builds it, the other waits. A failed build is retried next time.
-const double* getIEC47RawArray(IEC247_PATTERN pattern) {
+const double* getIEC47RawArray(IEC247_PATTERN pattern)
+{
     const int index = Iec247PatternValue(pattern);
-    if (!IsValidIec247Pattern(index)) return nullptr;
+    if (!IsValidIec247Pattern(index))
+        return nullptr;
     std::atomic<const double*>& slot = s_patternArrays[index];
     const double* array = slot.load(std::memory_order_acquire);
-    if (array != nullptr) return array;
+    if (array != nullptr)
+        return array;
     std::lock_guard<std::mutex> lock(s_patternBuildMutex[index]);
     array = slot.load(std::memory_order_relaxed);
     if (array == nullptr) {
@@ -115,6 +125,8 @@ const double* getIEC47RawArray(IEC247_PATTERN pattern) {
     return array;
 }
 
-void PrepareIec247Pattern(int index) {
-    if (IsValidIec247Pattern(index)) getIEC47RawArray(static_cast<IEC247_PATTERN>(index));
+void PrepareIec247Pattern(int index)
+{
+    if (IsValidIec247Pattern(index))
+        getIEC47RawArray(static_cast<IEC247_PATTERN>(index));
 }

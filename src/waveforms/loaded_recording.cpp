@@ -14,7 +14,8 @@ bool g_bRawVariableDC = false;
 
 namespace {
 
-double* SwapMainRecording(double* samples, int count) {
+double* SwapMainRecording(double* samples, int count)
+{
     double* previous = ECGFile;
     ECGFile = samples;
     ECGFileSize = count;
@@ -23,7 +24,8 @@ double* SwapMainRecording(double* samples, int count) {
 
 }  // namespace
 
-void CommitMainRecording(double* samples, int count, double rate) {
+void CommitMainRecording(double* samples, int count, double rate)
+{
     double* previous = nullptr;
     {
         CAutoCriticalSection lock(g_CriticalSection);
@@ -34,7 +36,8 @@ void CommitMainRecording(double* samples, int count, double rate) {
     std::free(previous);
 }
 
-void ClearMainRecording() {
+void ClearMainRecording()
+{
     double* previous = nullptr;
     {
         CAutoCriticalSection lock(g_CriticalSection);
@@ -43,13 +46,15 @@ void ClearMainRecording() {
     std::free(previous);
 }
 
-int CommitLoadedSamples(double* samples, int stored, int allocated, double rate) {
+int CommitLoadedSamples(double* samples, int stored, int allocated, double rate)
+{
     if (stored == 0) {
         std::free(samples);
         samples = nullptr;
     } else if (stored < allocated) {
         void* shrunk = std::realloc(samples, static_cast<size_t>(stored) * sizeof(double));
-        if (shrunk != nullptr) samples = static_cast<double*>(shrunk);
+        if (shrunk != nullptr)
+            samples = static_cast<double*>(shrunk);
     }
     CommitMainRecording(samples, stored, rate);
     return stored;

@@ -3,8 +3,8 @@
 // which the pump holds while it builds a batch: once DisableRecordRaw returns,
 // the pump never touches the host's buffers again.
 #include "waveforms/raw_capture.h"
-#include "platform/globals.h"
 #include "orvo.h"
+#include "platform/globals.h"
 
 namespace {
 bool s_EnableRecord = false;

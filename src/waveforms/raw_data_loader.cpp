@@ -11,11 +11,15 @@ namespace {
 
 // A rate the player can use without indexing outside the recording; any
 // other (0, negative, not finite) is kept as 0, which plays the first sample.
-double PlayableRate(double rate) { return rate > 0.0 && std::isfinite(rate) ? rate : 0.0; }
+double PlayableRate(double rate)
+{
+    return rate > 0.0 && std::isfinite(rate) ? rate : 0.0;
+}
 
 }  // namespace
 
-bool CopyRawArrays(const RAW_ECG_DATA& raw, RawArrays* out, bool* variableDc) {
+bool CopyRawArrays(const RAW_ECG_DATA& raw, RawArrays* out, bool* variableDc)
+{
     const int count = raw.count;
     RawArrays copy{AllocateSamples(count), AllocateSamples(count)};
     if (copy.main == nullptr || copy.dc == nullptr) {
@@ -26,13 +30,15 @@ bool CopyRawArrays(const RAW_ECG_DATA& raw, RawArrays* out, bool* variableDc) {
     for (int i = 0; i < count; ++i) {
         copy.main[i] = LimitSample(raw.mainData[i], RAW_MAIN_SAMPLE_LIMIT_MV);
         copy.dc[i] = LimitSample(raw.dcData[i], RAW_DC_SAMPLE_LIMIT_MV);
-        if (copy.dc[i] != 0.0) *variableDc = true;
+        if (copy.dc[i] != 0.0)
+            *variableDc = true;
     }
     *out = copy;
     return true;
 }
 
-RawArrays SwapRawArrays(RawArrays arrays, int count, double rate) {
+RawArrays SwapRawArrays(RawArrays arrays, int count, double rate)
+{
     RawArrays previous{ECGFile, g_DcRawData};
     ECGFile = arrays.main;
     g_DcRawData = arrays.dc;
@@ -43,7 +49,8 @@ RawArrays SwapRawArrays(RawArrays arrays, int count, double rate) {
     return previous;
 }
 
-void DropRawArrays() {
+void DropRawArrays()
+{
     RawArrays previous;
     {
         CAutoCriticalSection lock(g_CriticalSection);
@@ -56,7 +63,8 @@ void DropRawArrays() {
     FreeRawArrays(previous);
 }
 
-void FreeRawArrays(RawArrays arrays) {
+void FreeRawArrays(RawArrays arrays)
+{
     std::free(arrays.main);
     std::free(arrays.dc);
 }

@@ -20,10 +20,10 @@ constexpr int ANE20000_LEAD_COUNT = orvo_tables::kAne20000LeadCount;
 constexpr int ANE20000_SAMPLES = orvo_tables::kAne20000Samples;
 
 constexpr int IEC247_PATTERN_COUNT = 5;
-constexpr int IEC247_SAMPLE_RATE = 1000;          // samples/s
-constexpr int IEC247_SAMPLES = 60000;             // patterns 0..3: 60 s
-constexpr int IEC247_LONG_SAMPLES = 3600000;      // pattern 4: one hour
-constexpr int ECG227_BEAT_SAMPLES = 360;          // one sample per ms
+constexpr int IEC247_SAMPLE_RATE = 1000;      // samples/s
+constexpr int IEC247_SAMPLES = 60000;         // patterns 0..3: 60 s
+constexpr int IEC247_LONG_SAMPLES = 3600000;  // pattern 4: one hour
+constexpr int ECG227_BEAT_SAMPLES = 360;      // one sample per ms
 
 // Waveform k occupies IEC227W[k * IEC227_SLOT_SAMPLES ...]; see IEC227WL for
 // how much of the slot is used.
@@ -40,15 +40,22 @@ extern const double hrvfreq[IEC247_PATTERN_COUNT];  // RR modulation frequency, 
 
 // The value a caller passed as a pattern, read without an enum load: C callers
 // may pass any integer, and only 0..4 are values of the enum.
-inline int Iec247PatternValue(const IEC247_PATTERN& pattern) {
+inline int Iec247PatternValue(const IEC247_PATTERN& pattern)
+{
     static_assert(sizeof(IEC247_PATTERN) == sizeof(int), "pattern is passed as an int");
     int value;
     std::memcpy(&value, &pattern, sizeof value);
     return value;
 }
-inline bool IsValidIec247Pattern(int pattern) { return pattern >= 0 && pattern < IEC247_PATTERN_COUNT; }
+inline bool IsValidIec247Pattern(int pattern)
+{
+    return pattern >= 0 && pattern < IEC247_PATTERN_COUNT;
+}
 // Samples of a pattern: one hour for pattern 4, a minute for any other value.
-inline int Iec247PatternSamples(int pattern) { return pattern == IEC247_PATTERN_4 ? IEC247_LONG_SAMPLES : IEC247_SAMPLES; }
+inline int Iec247PatternSamples(int pattern)
+{
+    return pattern == IEC247_PATTERN_4 ? IEC247_LONG_SAMPLES : IEC247_SAMPLES;
+}
 
 // The synthetic beat, ECG227_BEAT_SAMPLES values in mV; built on first use.
 const double* getECG227Array();

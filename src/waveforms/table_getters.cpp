@@ -6,14 +6,18 @@
 
 namespace {
 
-void Report(int* count, int countValue, int* rate, int rateValue) {
-    if (count != nullptr) *count = countValue;
-    if (rate != nullptr) *rate = rateValue;
+void Report(int* count, int countValue, int* rate, int rateValue)
+{
+    if (count != nullptr)
+        *count = countValue;
+    if (rate != nullptr)
+        *rate = rateValue;
 }
 
 }  // namespace
 
-ORVO_API const int* GetSpecialWave227Array(int index, int* count, int* rate) {
+ORVO_API const int* GetSpecialWave227Array(int index, int* count, int* rate)
+{
     if (index < 0 || index >= IEC227_WAVEFORM_COUNT) {
         Report(count, 0, rate, IEC227_SAMPLE_RATE);
         return nullptr;
@@ -22,7 +26,8 @@ ORVO_API const int* GetSpecialWave227Array(int index, int* count, int* rate) {
     return &IEC227W[index * IEC227_SLOT_SAMPLES];
 }
 
-ORVO_API const int* GetSpecialWave251Array(int index, int* count, int* rate) {
+ORVO_API const int* GetSpecialWave251Array(int index, int* count, int* rate)
+{
     if (index < 0 || index >= IEC251_WAVEFORM_COUNT) {
         Report(count, 0, rate, IEC251_SAMPLE_RATE);
         return nullptr;
@@ -31,7 +36,8 @@ ORVO_API const int* GetSpecialWave251Array(int index, int* count, int* rate) {
     return &IEC251W[index * IEC251_SAMPLES];
 }
 
-ORVO_API const int* GetANE20000Array(int lead, int* count, int* rate) {
+ORVO_API const int* GetANE20000Array(int lead, int* count, int* rate)
+{
     if (lead < 0 || lead >= ANE20000_LEAD_COUNT) {
         Report(count, 0, rate, ANE20000_SAMPLE_RATE);
         return nullptr;
@@ -41,9 +47,11 @@ ORVO_API const int* GetANE20000Array(int lead, int* count, int* rate) {
 }
 
 // Outside 0..4 the counts are still those of a minute-long pattern.
-ORVO_API const double* GetSpecialWave247Array(IEC247_PATTERN pattern, int* count, int* rate) {
+ORVO_API const double* GetSpecialWave247Array(IEC247_PATTERN pattern, int* count, int* rate)
+{
     const int value = Iec247PatternValue(pattern);
     Report(count, Iec247PatternSamples(value), rate, IEC247_SAMPLE_RATE);
-    if (!IsValidIec247Pattern(value)) return nullptr;
+    if (!IsValidIec247Pattern(value))
+        return nullptr;
     return getIEC47RawArray(static_cast<IEC247_PATTERN>(value));
 }

@@ -1,5 +1,5 @@
-#include "device/link.h"
 #include "device/platform_paths.h"
+#include "device/link.h"
 
 #include <sys/stat.h>
 
@@ -28,8 +28,7 @@ bool LockWholePort(int)
 }
 
 void UnlockWholePort(int)
-{
-}
+{}
 
 bool TransferTimeoutIsOneBudget()
 {

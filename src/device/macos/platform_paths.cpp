@@ -1,5 +1,5 @@
-#include "device/link.h"
 #include "device/platform_paths.h"
+#include "device/link.h"
 #include "device/port_listing.h"
 
 #include <cstdio>

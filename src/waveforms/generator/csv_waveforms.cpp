@@ -13,25 +13,32 @@
 
 namespace {
 
-bool IsBlankOrComment(const std::string& line) {
+bool IsBlankOrComment(const std::string& line)
+{
     const size_t first = line.find_first_not_of(" \t\r");
     return first == std::string::npos || line[first] == '#';
 }
 
-bool ParseMicrovolts(const std::string& line, int32_t& value) {
+bool ParseMicrovolts(const std::string& line, int32_t& value)
+{
     const char* begin = line.c_str();
     char* end = nullptr;
     errno = 0;
     const double parsed = std::strtod(begin, &end);
-    if (end == begin || errno == ERANGE || !std::isfinite(parsed)) return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
-    if (*end != '\0' && *end != ',') return false;  // a trailing comma is allowed
-    if (std::fabs(parsed) > 2.0e9) return false;
+    if (end == begin || errno == ERANGE || !std::isfinite(parsed))
+        return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r')
+        ++end;
+    if (*end != '\0' && *end != ',')
+        return false;  // a trailing comma is allowed
+    if (std::fabs(parsed) > 2.0e9)
+        return false;
     value = static_cast<int32_t>(std::lround(parsed));
     return true;
 }
 
-bool ReadWaveformFile(const std::string& path, Waveform& out, std::string& error) {
+bool ReadWaveformFile(const std::string& path, Waveform& out, std::string& error)
+{
     std::ifstream file(path);
     if (!file) {
         error = path + ": cannot be opened";
@@ -39,7 +46,8 @@ bool ReadWaveformFile(const std::string& path, Waveform& out, std::string& error
     }
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
-        if (IsBlankOrComment(line)) continue;
+        if (IsBlankOrComment(line))
+            continue;
         int32_t value = 0;
         if (!ParseMicrovolts(line, value)) {
             std::ostringstream message;
@@ -53,11 +61,13 @@ bool ReadWaveformFile(const std::string& path, Waveform& out, std::string& error
 }
 
 bool ReadTable(const std::string& directory, const char* name, int count, std::vector<Waveform>& out,
-               std::string& error) {
+               std::string& error)
+{
     for (int k = 0; k < count; ++k) {
         Waveform waveform;
         const std::string path = directory + "/" + name + "_" + std::to_string(k) + ".csv";
-        if (!ReadWaveformFile(path, waveform, error)) return false;
+        if (!ReadWaveformFile(path, waveform, error))
+            return false;
         out.push_back(std::move(waveform));
     }
     return true;
@@ -65,7 +75,8 @@ bool ReadTable(const std::string& directory, const char* name, int count, std::v
 
 }  // namespace
 
-bool ReadTablesFromCsv(const std::string& directory, TableData& out, std::string& error) {
+bool ReadTablesFromCsv(const std::string& directory, TableData& out, std::string& error)
+{
     return ReadTable(directory, "IEC227W", orvo_tables::kIec227WaveformCount, out.iec227, error) &&
            ReadTable(directory, "IEC251W", orvo_tables::kIec251WaveformCount, out.iec251, error) &&
            ReadTable(directory, "ANE20000", orvo_tables::kAne20000LeadCount, out.ane20000, error);

@@ -7,7 +7,8 @@
 
 #include "table_data.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s OUTPUT.cpp [DATA_DIR]\n", argv[0]);
         return 2;
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
     for (const std::string& mismatch : mismatches) {
         std::fprintf(stderr, "orvo_table_generator: %s: %s\n", fromCsv ? "warning" : "error", mismatch.c_str());
     }
-    if (!fromCsv && !mismatches.empty()) return 1;
+    if (!fromCsv && !mismatches.empty())
+        return 1;
     const std::string origin = fromCsv ? std::string("the CSV files in ") + argv[2] : "the built-in stand-ins";
     if (!WriteTableSource(data, origin, output, error)) {
         std::fprintf(stderr, "orvo_table_generator: %s\n", error.c_str());

@@ -11,7 +11,8 @@ namespace {
 using orvo_tables::Extremes;
 
 bool CheckLengths(const std::vector<Waveform>& table, const char* name, size_t count,
-                  const std::function<size_t(size_t)>& expected, std::string& error) {
+                  const std::function<size_t(size_t)>& expected, std::string& error)
+{
     std::ostringstream message;
     if (table.size() != count) {
         message << name << ": " << table.size() << " waveforms, expected " << count;
@@ -20,8 +21,7 @@ bool CheckLengths(const std::vector<Waveform>& table, const char* name, size_t c
     }
     for (size_t k = 0; k < count; ++k) {
         if (table[k].size() != expected(k)) {
-            message << name << " waveform " << k << ": " << table[k].size() << " samples, expected "
-                    << expected(k);
+            message << name << " waveform " << k << ": " << table[k].size() << " samples, expected " << expected(k);
             error = message.str();
             return false;
         }
@@ -30,10 +30,12 @@ bool CheckLengths(const std::vector<Waveform>& table, const char* name, size_t c
 }
 
 void CompareExtremes(const std::vector<Waveform>& table, const char* name, const Extremes* expected,
-                     std::vector<std::string>& out) {
+                     std::vector<std::string>& out)
+{
     for (size_t k = 0; k < table.size(); ++k) {
         const Waveform& w = table[k];
-        if (w.empty()) continue;
+        if (w.empty())
+            continue;
         const auto [low, high] = std::minmax_element(w.begin(), w.end());
         std::ostringstream message;
         if (*low != expected[k].min_uv || *high != expected[k].max_uv) {
@@ -42,23 +44,29 @@ void CompareExtremes(const std::vector<Waveform>& table, const char* name, const
         } else if (w.front() != 0) {
             message << name << " " << k << ": starts at " << w.front() << " uV, expected 0";
         }
-        if (!message.str().empty()) out.push_back(message.str());
+        if (!message.str().empty())
+            out.push_back(message.str());
     }
 }
 
 }  // namespace
 
-bool CheckShape(const TableData& data, std::string& error) {
+bool CheckShape(const TableData& data, std::string& error)
+{
     using namespace orvo_tables;
-    return CheckLengths(data.iec227, "IEC227W", kIec227WaveformCount,
-                        [](size_t k) { return static_cast<size_t>(kIec227UsedSamples[k]); }, error) &&
-           CheckLengths(data.iec251, "IEC251W", kIec251WaveformCount,
-                        [](size_t) { return static_cast<size_t>(kIec251Samples); }, error) &&
-           CheckLengths(data.ane20000, "ANE20000", kAne20000LeadCount,
-                        [](size_t) { return static_cast<size_t>(kAne20000Samples); }, error);
+    return CheckLengths(
+               data.iec227, "IEC227W", kIec227WaveformCount,
+               [](size_t k) { return static_cast<size_t>(kIec227UsedSamples[k]); }, error) &&
+           CheckLengths(
+               data.iec251, "IEC251W", kIec251WaveformCount, [](size_t) { return static_cast<size_t>(kIec251Samples); },
+               error) &&
+           CheckLengths(
+               data.ane20000, "ANE20000", kAne20000LeadCount,
+               [](size_t) { return static_cast<size_t>(kAne20000Samples); }, error);
 }
 
-std::vector<std::string> TellingValueMismatches(const TableData& data) {
+std::vector<std::string> TellingValueMismatches(const TableData& data)
+{
     using namespace orvo_tables;
     std::vector<std::string> out;
     CompareExtremes(data.iec227, "IEC227W", kIec227Extremes, out);
@@ -66,7 +74,8 @@ std::vector<std::string> TellingValueMismatches(const TableData& data) {
     CompareExtremes(data.ane20000, "ANE20000", kAne20000Extremes, out);
     for (size_t k = 0; k < data.ane20000.size(); ++k) {
         const Waveform& w = data.ane20000[k];
-        if (w.empty()) continue;
+        if (w.empty())
+            continue;
         const auto peak = std::max_element(w.begin(), w.end()) - w.begin();
         if (peak < kAne20000PeakFirstSample || peak > kAne20000PeakLastSample) {
             out.push_back("ANE20000 " + std::to_string(k) + ": largest value at sample " + std::to_string(peak));

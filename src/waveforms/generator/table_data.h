@@ -9,7 +9,7 @@
 using Waveform = std::vector<int32_t>;
 
 struct TableData {
-    std::vector<Waveform> iec227;    // used samples only, without the zero tail
+    std::vector<Waveform> iec227;  // used samples only, without the zero tail
     std::vector<Waveform> iec251;
     std::vector<Waveform> ane20000;
 };
@@ -26,5 +26,4 @@ bool CheckShape(const TableData& data, std::string& error);
 std::vector<std::string> TellingValueMismatches(const TableData& data);
 
 // Writes the C++ source that defines IEC227W, IEC251W and ANE20000.
-bool WriteTableSource(const TableData& data, const std::string& origin, const std::string& path,
-                      std::string& error);
+bool WriteTableSource(const TableData& data, const std::string& origin, const std::string& path, std::string& error);

@@ -14,7 +14,8 @@ struct FileCloser {
 };
 
 // Writes the slots one after the other, each padded with zeros to slotSize.
-void WriteTable(std::FILE* out, const char* declaration, const std::vector<Waveform>& table, size_t slotSize) {
+void WriteTable(std::FILE* out, const char* declaration, const std::vector<Waveform>& table, size_t slotSize)
+{
     std::fprintf(out, "%s = {\n", declaration);
     size_t column = 0;
     for (const Waveform& waveform : table) {
@@ -31,8 +32,8 @@ void WriteTable(std::FILE* out, const char* declaration, const std::vector<Wavef
 
 }  // namespace
 
-bool WriteTableSource(const TableData& data, const std::string& origin, const std::string& path,
-                      std::string& error) {
+bool WriteTableSource(const TableData& data, const std::string& origin, const std::string& path, std::string& error)
+{
     using namespace orvo_tables;
     const std::string temporary = path + ".tmp";
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.c_str(), "w"));
@@ -46,8 +47,7 @@ bool WriteTableSource(const TableData& data, const std::string& origin, const st
                  origin.c_str());
     WriteTable(out.get(), "const int32_t IEC227W[IEC227_WAVEFORM_COUNT * IEC227_SLOT_SAMPLES]", data.iec227,
                kIec227SlotSamples);
-    WriteTable(out.get(), "const int32_t IEC251W[IEC251_WAVEFORM_COUNT * IEC251_SAMPLES]", data.iec251,
-               kIec251Samples);
+    WriteTable(out.get(), "const int32_t IEC251W[IEC251_WAVEFORM_COUNT * IEC251_SAMPLES]", data.iec251, kIec251Samples);
     WriteTable(out.get(), "const int32_t ANE20000[ANE20000_LEAD_COUNT * ANE20000_SAMPLES]", data.ane20000,
                kAne20000Samples);
     const bool written = std::ferror(out.get()) == 0;
