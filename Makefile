@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build demo test test-asan test-tsan bench docs clean
+.PHONY: deps configure build demo test test-asan test-tsan bench docs format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +31,10 @@ test-tsan:
 
 docs: configure
 	cmake --build $(BUILD) --target docs
+
+# Formats the core (include/orvo.h, src/, emulator/) as .clang-format says.
+format:
+	python3 tests/check_format.py . --fix
 
 BENCH_SECONDS ?= 60
 

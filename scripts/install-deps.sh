@@ -13,6 +13,8 @@ command -v nm >/dev/null || need+=(binutils)
 # EDFlib (BSD-2-Clause): EDF+ export of liborvo_recordings, and the tests' EDF reference.
 [ -f /usr/include/edflib.h ] || need+=(libedf-dev)
 command -v doxygen >/dev/null || need+=(doxygen)
+# The format check of the core (ctest core_format) and `make format`.
+command -v clang-format >/dev/null || need+=(clang-format)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 # pip, setuptools and wheel: the test that installs the package with pip.
