@@ -35,11 +35,6 @@ private:
     bool m_pumpReady = false;
 };
 
-inline bool InRange(double value, double low, double high)
-{
-    return value >= low && value <= high;
-}
-
 // Reads one value under the library lock.
 template <typename T>
 T ReadLocked(const T& value)

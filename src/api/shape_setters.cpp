@@ -165,7 +165,8 @@ ORVO_API int ORVOSetPacingRateSynchronized(void)
     SetterGuard guard;
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
-    if (!InRange(60.0 * g_F, PACING_RATE.low, PACING_RATE.high))
+    const double synchronizedRate = 60.0 * g_F;  // pulses/min
+    if (!(synchronizedRate >= PACING_RATE.low && synchronizedRate <= PACING_RATE.high))
         return ORVO_ERR_RANGE;
     g_pacingSynchronized = true;
     return ORVO_OK;
