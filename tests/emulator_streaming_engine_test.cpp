@@ -117,57 +117,57 @@ TEST_F(StreamingEngineTest, LatencyRunsFromTheRequestToTheBatchsLastByte)
 
 // One streaming packet: its sequence number, whether its header is valid, and
 // whether its samples are the zero output (DC 0x8000, main 0).
-struct PacketSpec {
+struct PacketShape {
     uint16_t sequence;
     bool validHeader = true;
     bool zeroSamples = false;
 };
 
-Frame MakePacket(const PacketSpec& spec)
+Frame MakePacket(const PacketShape& shape)
 {
     Frame frame{FrameKind::StreamPacket, std::vector<uint8_t>(64, 0)};
     frame.bytes[0] = 0x01;
     frame.bytes[1] = 0x01;
-    frame.bytes[p::kPacketCountIndex] = spec.validHeader ? p::kSamplesPerPacket : p::kSamplesPerPacket - 1;
-    frame.bytes[p::kSequenceIndex] = uint8_t(spec.sequence >> 8);
-    frame.bytes[p::kSequenceIndex + 1] = uint8_t(spec.sequence & 0xFF);
+    frame.bytes[p::kPacketCountIndex] = shape.validHeader ? p::kSamplesPerPacket : p::kSamplesPerPacket - 1;
+    frame.bytes[p::kSequenceIndex] = uint8_t(shape.sequence >> 8);
+    frame.bytes[p::kSequenceIndex + 1] = uint8_t(shape.sequence & 0xFF);
     for (size_t k = 0; k < p::kSamplesPerPacket; ++k) {
         uint8_t* sample = frame.bytes.data() + p::kSamplesIndex + k * p::kSampleBytes;
         sample[0] = 0x80;                              // DC 0x8000
-        sample[3] = spec.zeroSamples ? 0 : uint8_t(k + 1);  // main
+        sample[3] = shape.zeroSamples ? 0 : uint8_t(k + 1);  // main
     }
     return frame;
 }
 
-// count packets numbered from first; at (index, spec) replaced.
-std::vector<PacketSpec> Run(uint16_t first, size_t count, std::vector<std::pair<size_t, PacketSpec>> changes = {})
+// count packets numbered from first, with the listed ones replaced.
+std::vector<PacketShape> Run(uint16_t first, size_t count, std::vector<std::pair<size_t, PacketShape>> changes = {})
 {
-    std::vector<PacketSpec> packets;
+    std::vector<PacketShape> packets;
     for (size_t i = 0; i < count; ++i)
         packets.push_back({uint16_t(first + i)});
-    for (const auto& [index, spec] : changes)
-        packets[index] = spec;
+    for (const auto& [index, shape] : changes)
+        packets[index] = shape;
     return packets;
 }
 
 // A batch whose numbers jump by two after the packet at index.
-std::vector<PacketSpec> Skipped(size_t index)
+std::vector<PacketShape> Skipped(size_t index)
 {
-    std::vector<PacketSpec> packets = Run(0, p::kPacketsPerBatch);
+    std::vector<PacketShape> packets = Run(0, p::kPacketsPerBatch);
     for (size_t i = index; i < packets.size(); ++i)
         packets[i].sequence = uint16_t(i + 1);
     return packets;
 }
 
-std::vector<PacketSpec> StopBurst()
+std::vector<PacketShape> StopBurst()
 {
-    return std::vector<PacketSpec>(p::kPacketsPerBatch, PacketSpec{p::kStopSequence, true, true});
+    return std::vector<PacketShape>(p::kPacketsPerBatch, PacketShape{p::kStopSequence, true, true});
 }
 
 struct SequenceCase {
     std::string name;
     bool streaming;                  // output mode 0x01 while the packets come
-    std::vector<PacketSpec> packets;
+    std::vector<PacketShape> packets;
     bool cutShort;                   // other traffic ends the batch after the packets
     EventKind logged;                // the one log entry
     size_t loggedPackets;
@@ -224,8 +224,8 @@ TEST(StreamingEngineSequences, EveryPacketSequenceIsPlayedCountedAndLoggedAsExpe
         if (c.streaming)
             state.outputStage[p::kOutputModeIndex] = p::kModeStreaming;
         engine.followOutputStage(state);
-        for (const PacketSpec& spec : c.packets)
-            engine.onPacket(MakePacket(spec), 0.0, state, recorder);
+        for (const PacketShape& shape : c.packets)
+            engine.onPacket(MakePacket(shape), 0.0, state, recorder);
         if (c.cutShort)
             engine.closeIncompleteBatch(recorder);
 
