@@ -39,6 +39,12 @@ void StartFunction(const PlaySettings& settings);
 // The divisor of the main channel while respiration is on (1 without).
 double MainChannelAttenuation(const PlaySettings& settings);
 
+// How long play streams: --seconds, or one period of a table with --loop off
+// (the library repeats tables itself); 0: no limit.
+double PlaySeconds(const PlaySettings& settings);
+// A recording played once stops by itself.
+bool MayEndByItself(const PlaySettings& settings);
+
 // "ecg at 72 beats/min", "iec227 waveform 3": for messages.
 std::string DescribeSettings(const PlaySettings& settings);
 

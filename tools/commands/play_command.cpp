@@ -13,28 +13,6 @@
 
 namespace orvoctl {
 
-namespace {
-
-constexpr uint32_t kTableGroups = kTableIndex | kPattern | kLead;
-
-// The tables always repeat in the library; --loop off stops them after one pass.
-double PlaySeconds(const PlaySettings& settings)
-{
-    const double seconds = settings.options.numberOr("--seconds", 0.0);
-    const bool once = settings.options.integerOr("--loop", 1) == 0;
-    if (!once || (settings.function->groups & kTableGroups) == 0)
-        return seconds;
-    return seconds > 0.0 && seconds < settings.periodSeconds ? seconds : settings.periodSeconds;
-}
-
-// A recording played once stops by itself.
-bool MayEndByItself(const PlaySettings& settings)
-{
-    return settings.recording != nullptr && settings.options.integerOr("--loop", 1) == 0;
-}
-
-}  // namespace
-
 int RunPlay(const GlobalOptions& options)
 {
     const PlaySettings settings = ParsePlaySettings(options.args, "play", ~0u, true);
