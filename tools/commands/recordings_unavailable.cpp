@@ -1,5 +1,5 @@
 // record-info, play-record and record in a build without liborvo_recordings
-// (EDFlib was not found when orvoctl was built): each says so.
+// (EDFlib was not found, or ORVO_BUILD_RECORDINGS was off): each says so.
 #include "commands/commands.h"
 #include "errors.h"
 
@@ -9,8 +9,8 @@ namespace {
 
 [[noreturn]] void Unavailable(const std::string& command)
 {
-    throw DeviceError(command + " needs liborvo_recordings, which this orvoctl was built without: EDFlib (Debian "
-                                "libedf-dev) was missing; run scripts/install-deps.sh and build again");
+    throw DeviceError(command + " needs liborvo_recordings, which this orvoctl was built without (the library "
+                                "needs EDFlib, Debian libedf-dev: run scripts/install-deps.sh and build again)");
 }
 
 }  // namespace
