@@ -225,22 +225,12 @@ void ExpectMatchesSource(const std::vector<double>& ecg, double start, double se
                                     static_cast<int64_t>(count), expected.data(), 0),
               static_cast<int64_t>(count));
     const auto [low, high] = std::minmax_element(expected.begin(), expected.end());
-    const size_t edge = 20;  // one filter reach at each end, where the capture has no neighbours
-    double best = INFINITY;
-    int bestLag = 0;
-    for (int lag = -3; lag <= 3; ++lag) {
-        double error = 0.0;
-        for (size_t i = edge; i + edge < count; ++i)
-            error = std::fmax(error, std::fabs(back[i] - expected[static_cast<size_t>(static_cast<int>(i) + lag)]));
-        if (error < best) {
-            best = error;
-            bestLag = lag;
-        }
-    }
-    EXPECT_EQ(bestLag, 0) << "the playback is shifted";
-    EXPECT_LT(best, 0.01 * (*high - *low)) << "range " << *high - *low << " mV";
-    std::printf("[ figures  ] played and written, resampled back: largest error %.4f mV, %.2f %% of the range\n", best,
-                100.0 * best / (*high - *low));
+    // One filter reach at each end is left out, where the capture has no neighbours.
+    const Alignment best = BestAlignment(back, expected, 3, 20);
+    EXPECT_EQ(best.lag, 0) << "the playback is shifted";
+    EXPECT_LT(best.maxError, 0.01 * (*high - *low)) << "range " << *high - *low << " mV";
+    std::printf("[ figures  ] played and written, resampled back: largest error %.4f mV, %.2f %% of the range\n",
+                best.maxError, 100.0 * best.maxError / (*high - *low));
 }
 
 class OrvoctlRecordings : public OrvoctlDeviceTest {

@@ -75,6 +75,17 @@ PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
     }
 }
 
+void PrintPlayed(const std::string& what, const Session& session, PlayEnd end)
+{
+    std::printf("played %s on %s for %.3f s%s\n", what.c_str(), session.devicePath().c_str(), StreamedSeconds(),
+                end == PlayEnd::Interrupted ? " (interrupted)" : "");
+}
+
+int PlayExitCode(PlayEnd end)
+{
+    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
+}
+
 void StopStreaming()
 {
     CheckSetter(ORVOSetOutputFunction(FUNC_OFF), "the stop");

@@ -27,6 +27,11 @@ struct PlayWait {
 // Throws DeviceLost when the device goes away or stops asking for samples.
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait);
 
+// "played WHAT on PORT for S s", with " (interrupted)" after Ctrl-C.
+void PrintPlayed(const std::string& what, const Session& session, PlayEnd end);
+// The exit code of a run that ended so: 0, or 130/143 after a signal.
+int PlayExitCode(PlayEnd end);
+
 // Stops the output at once (the device back to no function).
 void StopStreaming();
 

@@ -344,6 +344,15 @@ bool MayEndByItself(const PlaySettings& s)
     return s.recording != nullptr && s.options.integerOr("--loop", 1) == 0;
 }
 
+PlayWait SettingsWait(const PlaySettings& s, const std::string& doing)
+{
+    PlayWait wait;
+    wait.seconds = PlaySeconds(s);
+    wait.mayEnd = MayEndByItself(s);
+    wait.label = doing + " " + DescribeSettings(s);
+    return wait;
+}
+
 double MainChannelAttenuation(const PlaySettings& s)
 {
     return s.has("--resp-rate") ? kRespirationAttenuation[s.options.integerOr("--resp-impedance", 0)] : 1.0;

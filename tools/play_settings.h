@@ -9,6 +9,7 @@
 
 #include "function_table.h"
 #include "option_parser.h"
+#include "play_loop.h"
 #include "recording_file.h"
 
 namespace orvoctl {
@@ -44,6 +45,10 @@ double MainChannelAttenuation(const PlaySettings& settings);
 double PlaySeconds(const PlaySettings& settings);
 // A recording played once stops by itself.
 bool MayEndByItself(const PlaySettings& settings);
+
+// The wait of a run of the function: PlaySeconds, MayEndByItself, and a
+// progress label of doing ("playing") and DescribeSettings.
+PlayWait SettingsWait(const PlaySettings& settings, const std::string& doing);
 
 // "ecg at 72 beats/min", "iec227 waveform 3": for messages.
 std::string DescribeSettings(const PlaySettings& settings);

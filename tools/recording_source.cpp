@@ -126,18 +126,19 @@ int RecordingSource::FindSignal(const std::string& nameOrIndex) const
     return index;
 }
 
+int RecordingSource::FirstVoltage() const
+{
+    for (int i = 0; i < info_.signalCount; ++i)
+        if (Signal(i).isVoltage != 0)
+            return i;
+    return 0;
+}
+
 void RecordingSource::ChooseSection(const ParsedOptions& options)
 {
     if (info_.signalCount < 1)
         throw DeviceError(path_ + " holds no signal to play");
-    signal_ = 0;
-    if (options.has("--signal")) {
-        signal_ = FindSignal(options.text("--signal"));
-    } else {
-        for (int i = info_.signalCount - 1; i >= 0; --i)
-            if (Signal(i).isVoltage != 0)
-                signal_ = i;
-    }
+    signal_ = options.has("--signal") ? FindSignal(options.text("--signal")) : FirstVoltage();
     const ORVORecSignalInfo signal = Signal(signal_);
     force_ = options.has("--force");
     if (signal.isVoltage == 0 && !force_)
@@ -190,7 +191,7 @@ PlayWait RecordingWait(const RecordingSource& source)
     return wait;
 }
 
-void PrintPlayed(const ORVORecPlayInfo& played)
+void PrintResampling(const ORVORecPlayInfo& played)
 {
     if (played.count <= 0)
         return;

@@ -41,6 +41,8 @@ public:
 
 private:
     int FindSignal(const std::string& nameOrIndex) const;
+    // The first signal that is a voltage, else 0.
+    int FirstVoltage() const;
     std::string SignalList() const;
 
     std::string path_;
@@ -56,7 +58,7 @@ private:
 // The wait of a played section: until Ctrl-C with --loop, else until it ends.
 PlayWait RecordingWait(const RecordingSource& source);
 // The rates and the limited samples of what ORVORecPlay loaded.
-void PrintPlayed(const ORVORecPlayInfo& played);
+void PrintResampling(const ORVORecPlayInfo& played);
 
 // Throws the library's last failure as an exception: what names the call or
 // the file it concerns.

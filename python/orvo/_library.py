@@ -26,12 +26,15 @@ from pathlib import Path
 
 LIBRARY_VARIABLE = "ORVO_LIBRARY"
 
-if sys.platform == "darwin":
-    _BUILD_NAME = "liborvo.dylib"
-    _SYSTEM_NAMES = ("liborvo.1.dylib", "liborvo.dylib")
-else:
-    _BUILD_NAME = "liborvo.so"
-    _SYSTEM_NAMES = ("liborvo.so.1", "liborvo.so")
+
+def file_names(stem):
+    """The build tree's file name of lib<stem>, and its names on the system's loader path."""
+    if sys.platform == "darwin":
+        return f"lib{stem}.dylib", (f"lib{stem}.1.dylib", f"lib{stem}.dylib")
+    return f"lib{stem}.so", (f"lib{stem}.so.1", f"lib{stem}.so")
+
+
+_BUILD_NAME, _SYSTEM_NAMES = file_names("orvo")
 
 
 class MODEL_INFORMATION(Structure):

@@ -1,18 +1,12 @@
 """Finding liborvo_recordings (WFDB, EDF/EDF+/BDF and CSV recordings) and
 declaring the ctypes signature of every C export of include/orvo_recordings.h."""
-import sys
 from ctypes import POINTER, Structure, c_char, c_char_p, c_double, c_int, c_int32, c_int64, c_void_p
 
 from . import _library
 
 RECORDINGS_VARIABLE = "ORVO_RECORDINGS_LIBRARY"
 
-if sys.platform == "darwin":
-    _BUILD_NAME = "liborvo_recordings.dylib"
-    _SYSTEM_NAMES = ("liborvo_recordings.1.dylib", "liborvo_recordings.dylib")
-else:
-    _BUILD_NAME = "liborvo_recordings.so"
-    _SYSTEM_NAMES = ("liborvo_recordings.so.1", "liborvo_recordings.so")
+_BUILD_NAME, _SYSTEM_NAMES = _library.file_names("orvo_recordings")
 
 CSV_HEADER_DETECT, CSV_HEADER_YES, CSV_HEADER_NO = 0, 1, 2
 CSV_TIME_DETECT, CSV_TIME_NONE = -2, -1

@@ -12,7 +12,7 @@ import time
 
 from . import _recordings
 from .recording import to_array
-from .records import Record, library_call, library_handle, read_record
+from .records import LibraryHandle, Record, library_call, library_handle, read_record
 
 WAIT_POLL_S = 0.01
 WAIT_SLACK_S = 1.0
@@ -73,23 +73,21 @@ def _choose_signal(record, signal):
     return 0
 
 
-class Capture:
+class Capture(LibraryHandle):
     """What liborvo streams, from its start on, held in memory (16 bytes per
     sample at 40000 samples/s) until it is full or stopped. After stop():
-    len(), duration_s, main_mv and dc_mv (in mV), write(path)."""
+    len(), duration_s, main_mv and dc_mv (in mV), write(path). close() (or the
+    end of a with block) releases the memory."""
 
     sample_rate = _recordings.CAPTURE_RATE
+    _release = "ORVORecCaptureFree"
+    _what = "the capture"
 
     def __init__(self, seconds, is_playing):
         self.seconds = float(seconds)
         self._is_playing = is_playing
         self._pointer = library_handle("ORVORecCaptureStart", self.seconds)
         self._length = None
-
-    def _handle(self):
-        if not self._pointer:
-            raise ValueError("the capture is closed")
-        return self._pointer
 
     def wait(self, timeout=None):
         """Waits until the output stops by itself (a recording played once) or
@@ -141,25 +139,6 @@ class Capture:
         record = played.record._handle() if played is not None else None
         info = ctypes.byref(played._info) if played is not None else None
         library_call("ORVORecCaptureWrite", self._handle(), os.fsencode(path), record, info)
-
-    def close(self):
-        """Stops the capture and releases its memory."""
-        if self._pointer:
-            _recordings.recordings_library().ORVORecCaptureFree(self._pointer)
-            self._pointer = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.close()
-        return False
-
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:  # the interpreter may be shutting down
-            pass
 
     def __repr__(self):
         state = "running" if self._length is None else f"{self._length} samples"

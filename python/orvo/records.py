@@ -78,6 +78,39 @@ def _open_options(rate, units, delimiter, header, time_column, annotator, verify
     return options
 
 
+class LibraryHandle:
+    """A handle of liborvo_recordings, released by close(), at the end of a
+    with block, or when the object goes away. Subclasses name the call that
+    releases it (_release) and what it is (_what), and set _pointer."""
+
+    _release = None
+    _what = "the handle"
+    _pointer = None
+
+    def _handle(self):
+        if not self._pointer:
+            raise ValueError(f"{self._what} is closed")
+        return self._pointer
+
+    def close(self):
+        if self._pointer:
+            getattr(_library(), self._release)(self._pointer)
+            self._pointer = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+        return False
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # the interpreter may be shutting down
+            pass
+
+
 class Signal:
     """One signal of a Record: index, name, units, storage, rate (samples/s),
     length (samples), gain and baseline (stored units per physical unit, and
@@ -121,12 +154,15 @@ class Signal:
         return f"Signal({self.index}, {self.name!r}, {self.units}, {self.rate:g}/s, {self.length} samples)"
 
 
-class Record:
+class Record(LibraryHandle):
     """A recording opened by read_record(). The file stays open until close()
     (or the end of a with block)."""
 
+    _release = "ORVORecClose"
+
     def __init__(self, path, options):
         self.path = os.fspath(path)
+        self._what = f"the record {self.path}"
         self._pointer = library_handle("ORVORecOpen", os.fsencode(self.path), ctypes.byref(options))
         info = _recordings.Info()
         library_call("ORVORecGetInfo", self._pointer, ctypes.byref(info))
@@ -136,11 +172,6 @@ class Record:
         self.beat_count = info.beatCount
         self._segment_count = info.segmentCount
         self.signals = [self._signal_info(i) for i in range(info.signalCount)]
-
-    def _handle(self):
-        if not self._pointer:
-            raise ValueError(f"the record {self.path} is closed")
-        return self._pointer
 
     def _signal_info(self, index):
         info = _recordings.SignalInfo()
@@ -181,24 +212,6 @@ class Record:
         names = _library().ORVORecAnnotationCodeName
         return [Beat(times[i], codes[i], _text(names(codes[i]))) for i in range(got)]
 
-    def close(self):
-        if self._pointer:
-            _library().ORVORecClose(self._pointer)
-            self._pointer = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exception):
-        self.close()
-        return False
-
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:  # the interpreter may be shutting down
-            pass
-
     def __repr__(self):
         return f"Record({self.path!r}, {self.format}, {len(self.signals)} signals, {self.duration_s:.3f} s)"
 
@@ -218,4 +231,4 @@ def read_record(path, *, rate=None, units=None, delimiter=None, header=None, tim
     return Record(path, _open_options(rate, units, delimiter, header, time_column, annotator, verify_checksums))
 
 
-__all__ = ["Annotation", "Beat", "Record", "Segment", "Signal", "read_record"]
+__all__ = ["Annotation", "Beat", "LibraryHandle", "Record", "Segment", "Signal", "read_record"]

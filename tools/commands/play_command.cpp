@@ -24,19 +24,15 @@ int RunPlay(const GlobalOptions& options)
     session.Connect();
     ApplySettings(settings);
 
-    PlayWait wait;
-    wait.seconds = PlaySeconds(settings);
-    wait.mayEnd = MayEndByItself(settings);
-    wait.label = "playing " + DescribeSettings(settings);
-    const PlayEnd end = StreamAndWait(session, recorder.get(), [&] { StartFunction(settings); }, wait);
+    const PlayEnd end =
+        StreamAndWait(session, recorder.get(), [&] { StartFunction(settings); }, SettingsWait(settings, "playing"));
     session.Release();
 
-    std::printf("played %s on %s for %.3f s%s\n", DescribeSettings(settings).c_str(), session.devicePath().c_str(),
-                StreamedSeconds(), end == PlayEnd::Interrupted ? " (interrupted)" : "");
+    PrintPlayed(DescribeSettings(settings), session, end);
     if (recorder)
         std::printf("recorded %zu samples (%.3f s) to %s\n", recorder->rows(), recorder->rows() / kStreamSampleRate,
                     recorder->path().c_str());
-    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
+    return PlayExitCode(end);
 }
 
 }  // namespace orvoctl

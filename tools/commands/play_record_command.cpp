@@ -27,10 +27,9 @@ int RunPlayRecord(const GlobalOptions& options)
     const PlayEnd end = StreamAndWait(session, nullptr, [&] { played = source.Play(); }, RecordingWait(source));
     session.Release();
 
-    std::printf("played %s on %s for %.3f s%s\n", source.DescribeSection().c_str(), session.devicePath().c_str(),
-                StreamedSeconds(), end == PlayEnd::Interrupted ? " (interrupted)" : "");
-    PrintPlayed(played);
-    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
+    PrintPlayed(source.DescribeSection(), session, end);
+    PrintResampling(played);
+    return PlayExitCode(end);
 }
 
 }  // namespace orvoctl

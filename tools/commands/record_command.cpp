@@ -79,17 +79,12 @@ int RecordFunction(const GlobalOptions& options)
     session.Connect();
     ApplySettings(settings);
 
-    PlayWait wait;
-    wait.seconds = PlaySeconds(settings);
-    wait.mayEnd = MayEndByItself(settings);
-    wait.label = "recording " + DescribeSettings(settings);
-    const PlayEnd end =
-        CaptureAndWait(session, capture, [&] { StartFunction(settings); }, wait, nullptr, nullptr);
-    std::printf("played %s on %s for %.3f s%s\n", DescribeSettings(settings).c_str(), session.devicePath().c_str(),
-                StreamedSeconds(), end == PlayEnd::Interrupted ? " (interrupted)" : "");
+    const PlayEnd end = CaptureAndWait(session, capture, [&] { StartFunction(settings); },
+                                       SettingsWait(settings, "recording"), nullptr, nullptr);
+    PrintPlayed(DescribeSettings(settings), session, end);
     if (capture.samples() > 0)
         ReportCapture(capture, false);
-    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
+    return PlayExitCode(end);
 }
 
 double RecordingCaptureSeconds(const RecordingSource& source, const ParsedOptions& parsed)
@@ -125,12 +120,11 @@ int RecordRecording(const GlobalOptions& options)
     ORVORecPlayInfo played{};
     const PlayEnd end = CaptureAndWait(session, capture, [&] { played = source.Play(); }, wait, source.handle(),
                                        &played);
-    std::printf("played %s on %s for %.3f s%s\n", source.DescribeSection().c_str(), session.devicePath().c_str(),
-                StreamedSeconds(), end == PlayEnd::Interrupted ? " (interrupted)" : "");
-    PrintPlayed(played);
+    PrintPlayed(source.DescribeSection(), session, end);
+    PrintResampling(played);
     if (capture.samples() > 0)
         ReportCapture(capture, source.info().beatCount > 0);
-    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
+    return PlayExitCode(end);
 }
 
 }  // namespace
