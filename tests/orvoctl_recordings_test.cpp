@@ -272,6 +272,8 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
         {{"record", "ecg", "--bpm", "72", "--out", dir().file("x.edf")}, 2, {"record needs --seconds S (0.001..300 s)"}},
         {{"record", "ecg", "--seconds", "301", "--out", dir().file("x.edf")}, 2, {"--seconds must be 0.001..300 s, not 301"}},
         {{"record", "ecg", "--seconds", "1"}, 2, {"record needs --out FILE.edf, FILE.hea or FILE.csv"}},
+        {{"record", "iec247", "--pattern", "4", "--loop", "off", "--out", dir().file("x.edf")}, 2,
+         {"one pass of iec247 pattern 4 of 3600 s is longer than a capture may be"}},
         {{"record", "ecg", "--seconds", "1", "--out", dir().file("x.wav")}, 2, {"--out must end in .edf (EDF+), .hea"}},
         {{"record", "ecg", "--seconds", "1", "--out", dir().file("a-b.hea")}, 2, {"a WFDB record name has only letters"}},
         {{"record", "ecg", "--seconds", "1", "--out", dir().file("no/x.edf")}, 1, {"cannot write {dir}/no/x.edf: {dir}/no:"}},

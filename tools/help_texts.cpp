@@ -156,8 +156,9 @@ std::string RecordHelp()
            "time_s,ECG_mV,DC_mV. The capture is held in memory until it is written, 16 bytes per\n"
            "sample or 640 kB per second, so it lasts at most " +
            FormatNumber(kMaxCaptureSeconds) +
-           " s (192 MB); play --record FILE.csv streams longer\n"
-           "runs to a file. After Ctrl-C or a lost device what was captured is written.\n\n"
+           " s (192 MB); play --record FILE.csv\n"
+           "streams longer runs to a file. After Ctrl-C or a lost device what was captured is\n"
+           "written.\n\n"
            "options with an output function:\n" +
            OptionHelp({RecordSecondsSpec(), RecordOutSpec()}) + "\noptions with a recording:\n" +
            OptionHelp(RecordFromFileOptionSpecs()) +

@@ -51,7 +51,7 @@ double FunctionCaptureSeconds(const PlaySettings& settings)
         throw UsageError("record needs --seconds S (" + DescribeRange(RecordSecondsSpec()) +
                          "): the capture is held in memory; play --record FILE.csv streams to a file without limit");
     if (once > kMaxCaptureSeconds)
-        throw UsageError(TooLong("the recording", once) + "; give --seconds");
+        throw UsageError(TooLong("one pass of " + DescribeSettings(settings), once) + "; give --seconds");
     return once + kBatchSeconds;
 }
 
