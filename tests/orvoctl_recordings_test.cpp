@@ -427,6 +427,8 @@ TEST_F(OrvoctlRecordingsRealTime, CtrlCAndALostDeviceKeepWhatWasCaptured)
     const ProcessResult result = interrupted->Wait();
     EXPECT_EQ(result.exitCode, 130) << result.err;
     EXPECT_LT(interrupted->SecondsFromSignalToExit(), 5.0);
+    std::printf("[ figures  ] SIGINT: record stopped, wrote its capture and exited %.3f s after it\n",
+                interrupted->SecondsFromSignalToExit());
     EXPECT_TRUE(Contains(result.out, "(interrupted)")) << result.out;
     const size_t written = ReadBack(dir().file("int.hea"), 0).size();
     EXPECT_TRUE(sim().waitUntil([&] { return sim().sampleCount() >= written; }, 5000));
