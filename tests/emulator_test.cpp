@@ -779,17 +779,6 @@ TEST_F(EmulatorTest, HostCanCloseAndReopenThePort) {
 
 // ---------------------------------------------------------------- orvo-sim
 
-// The program is built next to the tests: <build>/emulator/orvo-sim.
-std::string programPath() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string path(self, size_t(n));
-    path = path.substr(0, path.rfind('/'));
-    path = path.substr(0, path.rfind('/'));
-    return path + "/emulator/orvo-sim";
-}
-
 struct Child {
     pid_t pid = -1;
     int out = -1;
@@ -819,7 +808,7 @@ int exitStatus(pid_t pid) {
 }
 
 TEST_F(EmulatorTest, ProgramPublishesThePortUntilTerminated) {
-    const std::string program = programPath();
+    const std::string program = ORVO_SIM_PATH;
     if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
     const Child child = runProgram({program, "--dir", dir_, "--port", "9", "--fast"});
     ASSERT_GT(child.pid, 0);
@@ -841,7 +830,7 @@ TEST_F(EmulatorTest, ProgramPublishesThePortUntilTerminated) {
 }
 
 TEST_F(EmulatorTest, ProgramRefusesIncompleteArguments) {
-    const std::string program = programPath();
+    const std::string program = ORVO_SIM_PATH;
     if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{program, "--dir", dir_}, {program, "--port", "3"},
