@@ -459,7 +459,12 @@ TEST_F(EmulatorTest, PacedRequestsKeepTwoBatchesBufferedAtTheSampleRate) {
     ASSERT_EQ(times.size(), 4u);
     EXPECT_GE(times[0], firstBatch);
     EXPECT_LT(times[0] - firstBatch, 0.0999) << "the first request waited a batch time";
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.0999) << "request " << i;
+    // The buffer drains at the sample rate from the first batch on, so request
+    // i comes once i batch times have passed since then. (Gaps between
+    // consecutive requests may be shorter: a request that went out late does
+    // not push the next one back.)
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - firstBatch, 0.0999 * double(i)) << "request " << i;
     EXPECT_EQ(sim_->counters().underruns, 0u);
 }
 
