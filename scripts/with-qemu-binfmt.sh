@@ -19,14 +19,17 @@ case "$triple" in
 esac
 # Executables and position-independent executables alike (e_type 2 or 3).
 mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-interpreter=$(command -v "$qemu")
 
-# The target's dynamic loader and libraries.
-export QEMU_LD_PREFIX=/usr/$triple
-# F: the kernel opens the interpreter now, so it is found from any mount.
-exec unshare --user --map-root-user --mount bash -c '
+# The interpreter names the target's libraries itself, so that programs
+# started with an environment of their own run as well.
+interpreter=$(mktemp "${TMPDIR:-/tmp}/orvo-qemu-$triple.XXXXXX")
+trap 'rm -f "$interpreter"' EXIT
+printf '#!/bin/sh\nexec %s -L /usr/%s "$@"\n' "$(command -v "$qemu")" "$triple" >"$interpreter"
+chmod +x "$interpreter"
+
+unshare --user --map-root-user --mount bash -c '
   set -e
   mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  echo ":orvo-$1:M::$2:$3:$4:F" > /proc/sys/fs/binfmt_misc/register
+  echo ":orvo-$1:M::$2:$3:$4:" > /proc/sys/fs/binfmt_misc/register
   shift 4
   exec "$@"' with-qemu-binfmt "$qemu" "$magic" "$mask" "$interpreter" "$@"
