@@ -13,6 +13,9 @@ command -v nm >/dev/null || need+=(binutils)
 # EDFlib (BSD-2-Clause): EDF+ export of liborvo_recordings, and the tests' EDF reference.
 [ -f /usr/include/edflib.h ] || need+=(libedf-dev)
 command -v doxygen >/dev/null || need+=(doxygen)
+# The macOS timer code is compiled with clang -fblocks against a dispatch stand-in.
+command -v clang++ >/dev/null || need+=(clang)
+[ -f /usr/include/Block.h ] || need+=(libblocksruntime-dev)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 # pip, setuptools and wheel: the test that installs the package with pip.
