@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build demo test test-asan test-tsan bench docs format clean
+.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths cross-test package install bench docs format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +29,31 @@ test-asan:
 test-tsan:
 	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF"
 
+# The suite on the code paths that macOS takes, built on Linux.
+test-macos-paths:
+	$(MAKE) test BUILD=build-macos-paths CMAKE_FLAGS="-DORVO_MACOS_CODE_PATHS=ON -DORVO_BUILD_BENCH=OFF"
+
+# The suite built for i686, armhf and aarch64 and run there (i386 natively,
+# ARM under qemu); build trees in build-cross/.
+cross-test:
+	bash scripts/cross-test.sh
+
+CROSS_TARGETS ?= i686-linux-gnu arm-linux-gnueabihf aarch64-linux-gnu
+
+# Debian packages (liborvo1, liborvo-dev, orvo-tools) for x86-64 and each
+# cross target: $(BUILD)/packages and build-cross/<target>/packages.
+package: build
+	cmake --build $(BUILD) --target package
+	bash scripts/install-cross-deps.sh
+	for triple in $(CROSS_TARGETS); do \
+	  bash scripts/cross-build.sh $$triple && cmake --build build-cross/$$triple --target package || exit 1; \
+	done
+
+# Installs into PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 docs: configure
 	cmake --build $(BUILD) --target docs
 
@@ -44,4 +69,4 @@ bench: build
 	$(BUILD)/bench/stream_latency $(BENCH_SECONDS)
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-cross build-macos-paths

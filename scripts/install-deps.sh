@@ -15,6 +15,9 @@ command -v nm >/dev/null || need+=(binutils)
 command -v doxygen >/dev/null || need+=(doxygen)
 # The format check of the core (ctest core_format) and `make format`.
 command -v clang-format >/dev/null || need+=(clang-format)
+# The macOS timer code is compiled with clang -fblocks against a dispatch stand-in.
+command -v clang++ >/dev/null || need+=(clang)
+[ -f /usr/include/Block.h ] || need+=(libblocksruntime-dev)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 # pip, setuptools and wheel: the test that installs the package with pip.

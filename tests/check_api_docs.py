@@ -21,17 +21,22 @@ FOREIGN_SYMBOL = re.compile(
 )
 
 
-def exported_names(library):
-    """Base names (no argument list, no ABI tag) of the library's defined dynamic symbols."""
+def exported_names(library, nm, nm_flags, symbol_prefix):
+    """Base names (no argument list, no ABI tag) of the library's defined exported symbols."""
     listing = subprocess.run(
-        ["nm", "-D", "-C", "--defined-only", library], check=True, capture_output=True, text=True
+        [nm, *nm_flags.split(), "-C", "--defined-only", library], check=True, capture_output=True, text=True
     ).stdout
     names = set()
     for line in listing.splitlines():
         match = re.match(r"^[0-9a-f]+ [A-Za-z] (.+)$", line)
-        if not match or FOREIGN_SYMBOL.match(match.group(1)) or " std::" in match.group(1):
+        if not match:
             continue
-        base = re.sub(r"\(.*$", "", match.group(1))
+        name = match.group(1)
+        if symbol_prefix and name.startswith(symbol_prefix):
+            name = name[len(symbol_prefix):]
+        if FOREIGN_SYMBOL.match(name) or " std::" in name:
+            continue
+        base = re.sub(r"\(.*$", "", name)
         base = re.sub(r"\[abi:[a-z0-9]+\]", "", base)
         names.add(base.split(" ")[-1])
     return names
@@ -69,6 +74,9 @@ def main():
     parser.add_argument("--doxygen", required=True)
     parser.add_argument("--doxyfile", required=True)
     parser.add_argument("--library", required=True)
+    parser.add_argument("--nm", default="nm", help="the target's nm")
+    parser.add_argument("--nm-flags", default="-D", help="selects the exported symbols (ELF: -D)")
+    parser.add_argument("--symbol-prefix", default="", help="put before C names by the object format")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="orvo-api-docs-") as output:
@@ -78,7 +86,7 @@ def main():
             return 1
         documented = documented_members(Path(output) / "xml")
 
-    exported = exported_names(args.library)
+    exported = exported_names(args.library, args.nm, args.nm_flags, args.symbol_prefix)
     missing = sorted(exported - documented)
     if missing:
         print("exported but not documented in include/orvo.h:\n  " + "\n  ".join(missing))

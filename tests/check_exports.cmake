@@ -1,6 +1,14 @@
 # Fails when the shared library exports a name that the public header does not
 # declare. Template instances of the standard library are not ours and are skipped.
-execute_process(COMMAND nm -D -C --defined-only ${LIB}
+# NM is the target's nm; NM_FLAGS select the exported symbols (ELF: the
+# dynamic table); SYMBOL_PREFIX is what the object format puts before C names.
+if(NOT NM)
+  set(NM nm)
+endif()
+if(NOT NM_FLAGS)
+  set(NM_FLAGS -D)
+endif()
+execute_process(COMMAND ${NM} ${NM_FLAGS} -C --defined-only ${LIB}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -13,6 +21,9 @@ foreach(line ${lines})
     continue()
   endif()
   set(name "${CMAKE_MATCH_2}")
+  if(SYMBOL_PREFIX)
+    string(REGEX REPLACE "^${SYMBOL_PREFIX}" "" name "${name}")
+  endif()
   if(name MATCHES "^(std::|__gnu_cxx::|void std::|typeinfo|vtable for std|operator)"
      OR name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$"
      OR name MATCHES "^__(odr_asan|asan|tsan|ubsan|sanitizer)"

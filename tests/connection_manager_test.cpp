@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -33,9 +32,13 @@ using orvo::sim::LogEntry;
 using orvo::sim::Simulator;
 using orvo::test::CallbackLog;
 using orvo::test::Clock;
+using orvo::test::CountDescriptors;
+using orvo::test::CountThreads;
+using orvo::test::ExecutablePath;
 using orvo::test::FileExists;
 using orvo::test::MillisecondsSince;
 using orvo::test::SimulatedDevice;
+using orvo::test::WaitForThreadCount;
 
 constexpr int CONNECT_WAIT_MS = 5000;
 // The monitor notices a vanished port after three listings 500 ms apart,
@@ -51,18 +54,6 @@ void OnFirstListener(bool connected)
 void OnSecondListener(bool connected)
 {
     g_secondListener.Add(connected);
-}
-
-size_t CountEntries(const char* directory)
-{
-    DIR* dir = opendir(directory);
-    if (dir == nullptr)
-        return 0;
-    size_t count = 0;
-    while (readdir(dir) != nullptr)
-        ++count;
-    closedir(dir);
-    return count;
 }
 
 bool IsWatchdog(const LogEntry& entry)
@@ -219,14 +210,17 @@ TEST_F(ConnectionManagerTest, HostIsToldOfAnUnplugSoonAndOfTheReplug)
 
 TEST_F(ConnectionManagerTest, InitTwiceKeepsOneThreadAndTheLatestCallback)
 {
+    const size_t idleThreads = CountThreads();
     InitAndWaitForConnection();
+    // The connection thread, and the poll thread it starts after the callback.
+    const size_t threads = idleThreads + 2;
+    ASSERT_TRUE(WaitForThreadCount(threads, CONNECT_WAIT_MS)) << CountThreads() << " threads";
     const unsigned long thread = g_hConnectDeviceThread;
-    const size_t threads = CountEntries("/proc/self/task");
 
     ASSERT_TRUE(ORVOInit(OnSecondListener));
 
     EXPECT_EQ(g_hConnectDeviceThread, thread);
-    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_EQ(CountThreads(), threads);
     sim().unplug();
     ASSERT_TRUE(g_secondListener.WaitForCount(1, UNPLUG_NOTICE_MS + 2000));
     ASSERT_TRUE(sim().replug());
@@ -449,7 +443,7 @@ public:
         for (std::string& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        std::string program = "/proc/self/exe";
+        std::string program = ExecutablePath();
         std::string filter = "--gtest_filter=ContendingProcess.*";
         char* argv[] = {program.data(), filter.data(), nullptr};
 
@@ -565,11 +559,12 @@ TEST_F(ConnectionManagerTest, TwoProcessesContendingForOnePortExactlyOneWinsAndT
 
 TEST_F(ConnectionManagerTest, FiftyUnplugCyclesLeakNoDescriptorAndNoThread)
 {
+    const size_t idleThreads = CountThreads();
     InitAndWaitForConnection();
-    // Let the first pump and monitor turn settle before counting.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const size_t descriptors = CountEntries("/proc/self/fd");
-    const size_t threads = CountEntries("/proc/self/task");
+    // The connection thread and the poll thread.
+    const size_t threads = idleThreads + 2;
+    ASSERT_TRUE(WaitForThreadCount(threads, CONNECT_WAIT_MS)) << CountThreads() << " threads";
+    const size_t descriptors = CountDescriptors();
 
     for (int cycle = 0; cycle < 50; ++cycle) {
         SCOPED_TRACE(cycle);
@@ -584,11 +579,10 @@ TEST_F(ConnectionManagerTest, FiftyUnplugCyclesLeakNoDescriptorAndNoThread)
 
     // Pump threads end on their next turn after a disconnection.
     const auto start = Clock::now();
-    while ((CountEntries("/proc/self/fd") != descriptors || CountEntries("/proc/self/task") != threads) &&
-           MillisecondsSince(start) < 3000)
+    while ((CountDescriptors() != descriptors || CountThreads() != threads) && MillisecondsSince(start) < 3000)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
-    EXPECT_EQ(CountEntries("/proc/self/task"), threads);
+    EXPECT_EQ(CountDescriptors(), descriptors);
+    EXPECT_EQ(CountThreads(), threads);
 }
 
 }  // namespace

@@ -328,6 +328,15 @@ TEST(DevicePathFormat, BadFormatIsRefusedAndTheLastGoodOneStays)
     }
 }
 
+// The ports and lock directory of the system whose code paths the build takes.
+#if defined(__APPLE__) || defined(ORVO_MACOS_CODE_PATHS)
+constexpr const char* SYSTEM_PORT_3 = "/dev/cu.usbmodem3";
+constexpr const char* SYSTEM_LOCK_DIRECTORY = "/private/var/korvalin/lock";
+#else
+constexpr const char* SYSTEM_PORT_3 = "/dev/ttyACM3";
+constexpr const char* SYSTEM_LOCK_DIRECTORY = "/var/lock";
+#endif
+
 TEST(DevicePathFormat, NullOrEmptyRestoresTheSystemPorts)
 {
     const char* restoring[] = {nullptr, ""};
@@ -335,7 +344,7 @@ TEST(DevicePathFormat, NullOrEmptyRestoresTheSystemPorts)
         SCOPED_TRACE(format == nullptr ? "NULL" : "empty");
         ORVOSetDevicePathFormat("/tmp/orvo/ttyACM%d");
         ORVOSetDevicePathFormat(format);
-        EXPECT_EQ(FormattedDevicePath(3), "/dev/ttyACM3");
+        EXPECT_EQ(FormattedDevicePath(3), SYSTEM_PORT_3);
     }
 }
 
@@ -355,16 +364,16 @@ TEST(LockDirectory, TooLongDirectoryIsRefusedAndNullOrEmptyRestoresTheDefault)
     ORVOSetLockDirectory(tooLong.c_str());
     EXPECT_EQ(FormattedLockFilePath(5), dir.file("korvalin.ACM5.lock"));
 
-    // Reading the default path only looks at /var/lock when it exists.
+    // Reading the default path only looks at the system's lock directory when it exists.
     struct stat info;
-    const bool systemLockDirectoryExists = stat("/var/lock", &info) == 0;
+    const bool systemLockDirectoryExists = stat(SYSTEM_LOCK_DIRECTORY, &info) == 0;
     const char* restoring[] = {nullptr, ""};
     for (const char* directory : restoring) {
         SCOPED_TRACE(directory == nullptr ? "NULL" : "empty");
         ORVOSetLockDirectory(dir.path().c_str());
         ORVOSetLockDirectory(directory);
         if (systemLockDirectoryExists) {
-            EXPECT_EQ(FormattedLockFilePath(5), "/var/lock/korvalin.ACM5.lock");
+            EXPECT_EQ(FormattedLockFilePath(5), std::string(SYSTEM_LOCK_DIRECTORY) + "/korvalin.ACM5.lock");
         }
     }
     ORVOSetLockDirectory(dir.path().c_str());

@@ -1,7 +1,8 @@
 // The device monitor against the virtual simulator. The library reaches the
 // simulator through a link that the test creates and removes itself, so the
 // port can vanish from the listing while the device still answers. The
-// listings are observed as openings of the link's directory.
+// listings are observed as openings of the link's directory (through inotify:
+// those tests are Linux's).
 #include "sim_fixture.h"
 #include "test_helpers.h"
 
@@ -9,11 +10,14 @@
 
 #include <chrono>
 #include <string>
-#include <sys/inotify.h>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 namespace {
 
@@ -32,6 +36,7 @@ void OnConnection(bool connected)
     g_listener.Add(connected);
 }
 
+#ifdef __linux__
 // Watches a directory for the port listing: the shell opens the directory to
 // expand "<prefix>*" and closes it once it has read it.
 class ListingWatch {
@@ -88,6 +93,7 @@ private:
 
     int fd_;
 };
+#endif
 
 // A fast simulator, reached through the link "<dir>/ttyACM0" owned by the test.
 class DeviceMonitorTest : public ::testing::Test {
@@ -140,6 +146,7 @@ TEST_F(DeviceMonitorTest, VanishedIdlePortIsClosedAndTheHostToldWithinAboutOneAn
     EXPECT_TRUE(device_->sim().plugged()) << "the device itself stayed; only its listing went";
 }
 
+#ifdef __linux__
 TEST_F(DeviceMonitorTest, PortListedAgainWithinTheThreeAttemptsStaysOpen)
 {
     ConnectThroughLink();
@@ -185,9 +192,14 @@ TEST_F(DeviceMonitorTest, MonitorListsPortsOnlyWhileConnected)
     ListingWatch watch(linkDir_.path());
     EXPECT_EQ(watch.CountListings(1500), 0) << "listing after library load";
 
-    // Searching, with no port to find.
+    // Searching, with no port to find. macOS's scan lists the ports itself
+    // (about once a second); Linux's tries the port numbers.
     ASSERT_TRUE(ORVOInit(OnConnection));
+#ifdef ORVO_MACOS_CODE_PATHS
+    EXPECT_GE(watch.CountListings(1500), 1) << "no listing while searching";
+#else
     EXPECT_EQ(watch.CountListings(1500), 0) << "listing while searching";
+#endif
 
     CreateLink();
     ASSERT_TRUE(g_listener.WaitForCount(1, CONNECT_WAIT_MS));
@@ -198,5 +210,7 @@ TEST_F(DeviceMonitorTest, MonitorListsPortsOnlyWhileConnected)
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     EXPECT_EQ(watch.CountListings(1500), 0) << "listing after the connection ended";
 }
+
+#endif
 
 }  // namespace

@@ -459,7 +459,12 @@ TEST_F(EmulatorTest, PacedRequestsKeepTwoBatchesBufferedAtTheSampleRate) {
     ASSERT_EQ(times.size(), 4u);
     EXPECT_GE(times[0], firstBatch);
     EXPECT_LT(times[0] - firstBatch, 0.0999) << "the first request waited a batch time";
-    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.0999) << "request " << i;
+    // The buffer drains at the sample rate from the first batch on, so request
+    // i comes once i batch times have passed since then. (Gaps between
+    // consecutive requests may be shorter: a request that went out late does
+    // not push the next one back.)
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - firstBatch, 0.0999 * double(i)) << "request " << i;
     EXPECT_EQ(sim_->counters().underruns, 0u);
 }
 
@@ -779,17 +784,6 @@ TEST_F(EmulatorTest, HostCanCloseAndReopenThePort) {
 
 // ---------------------------------------------------------------- orvo-sim
 
-// The program is built next to the tests: <build>/emulator/orvo-sim.
-std::string programPath() {
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    std::string path(self, size_t(n));
-    path = path.substr(0, path.rfind('/'));
-    path = path.substr(0, path.rfind('/'));
-    return path + "/emulator/orvo-sim";
-}
-
 struct Child {
     pid_t pid = -1;
     int out = -1;
@@ -819,7 +813,7 @@ int exitStatus(pid_t pid) {
 }
 
 TEST_F(EmulatorTest, ProgramPublishesThePortUntilTerminated) {
-    const std::string program = programPath();
+    const std::string program = ORVO_SIM_PATH;
     if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
     const Child child = runProgram({program, "--dir", dir_, "--port", "9", "--fast"});
     ASSERT_GT(child.pid, 0);
@@ -841,7 +835,7 @@ TEST_F(EmulatorTest, ProgramPublishesThePortUntilTerminated) {
 }
 
 TEST_F(EmulatorTest, ProgramRefusesIncompleteArguments) {
-    const std::string program = programPath();
+    const std::string program = ORVO_SIM_PATH;
     if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{program, "--dir", dir_}, {program, "--port", "3"},

@@ -305,5 +305,18 @@ TEST_F(OrvoctlCli, DumpTableToAnUnwritablePathFails)
     EXPECT_NE(result.err.find("cannot create " + dir_.file("missing/dir/f.txt")), std::string::npos) << result.err;
 }
 
+// A build without liborvo_recordings (no EDFlib, or ORVO_BUILD_RECORDINGS
+// off) has the commands and their help, and says what is missing.
+TEST_F(OrvoctlCli, RecordingCommandsNeedTheRecordingsLibrary)
+{
+#if !ORVOCTL_WITH_RECORDINGS
+    for (const char* command : {"record-info", "play-record", "record"})
+        Check({{{command, "--help"}, 0, true, "usage: orvoctl " + std::string(command)},
+               {{command, "100s.hea"}, 1, false, command + std::string(" needs liborvo_recordings, which this orvoctl")}});
+#else
+    GTEST_SKIP() << "orvoctl_recordings_test covers these commands in this build";
+#endif
+}
+
 }  // namespace
 }  // namespace orvo::test

@@ -10,8 +10,9 @@
 namespace orvo::test {
 namespace {
 
-const char* const kCommands[] = {"list", "info", "functions", "play", "scan", "standalone",
-                                 "store", "stop", "plot", "dump-table", "version"};
+const char* const kCommands[] = {"list",        "info",        "functions", "play",       "scan",
+                                 "standalone",  "store",       "stop",      "plot",       "dump-table",
+                                 "record-info", "play-record", "record",    "version"};
 
 std::set<std::string> OptionsIn(const std::string& help)
 {

@@ -196,7 +196,7 @@ TEST(Threads, CreateThreadRunsTheFunctionAndCloseHandleClosesDescriptors)
     static std::atomic<int> ran{0};
     unsigned long handle = 0;
     ASSERT_TRUE(CreateThread(&handle, [](void*) -> void* { ran = 1; return nullptr; }, nullptr));
-    pthread_join(static_cast<pthread_t>(handle), nullptr);
+    JoinThread(handle);
     EXPECT_EQ(ran.load(), 1);
 
     int fds[2];

@@ -111,6 +111,33 @@ TEST(StandaloneRate, ChoosesTheHighestTableRateThatKeepsAPeriodWithin2000Samples
     }
 }
 
+// Every frequency the setter takes in steps of 0.01 Hz, against exact integer
+// arithmetic on hundredths of a hertz: the rate is the highest table rate whose
+// period holds at most 2000 samples, the count the whole samples of one period.
+// (On 32-bit x86, x87 excess precision made 1999 of 2000 samples at 0.05 Hz.)
+TEST(StandaloneRate, EveryHundredthOfAHertzMatchesExactArithmetic)
+{
+    const int rates[] = {40000, 20000, 10000, 8000, 5000, 4000, 2000, 1000, 500, 400, 200, 100, 50};
+    int mismatches = 0;
+    for (long hundredths = 2; hundredths <= 50000; ++hundredths) {
+        int rate = 1000;
+        for (int candidate : rates) {
+            if (candidate * 100L <= 2000L * hundredths) {
+                rate = candidate;
+                break;
+            }
+        }
+        const int samples = static_cast<int>(rate * 100L / hundredths);
+        const double hz = static_cast<double>(hundredths) / 100.0;
+        if (GetSampleRateByFrequency(hz) != rate || GetPixelNumberByFrequency(hz) != samples) {
+            if (++mismatches <= 5)
+                ADD_FAILURE() << hz << " Hz: rate " << GetSampleRateByFrequency(hz) << " samples "
+                              << GetPixelNumberByFrequency(hz) << ", expected " << rate << " and " << samples;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // ---- one generated period --------------------------------------------------
 
 TEST(StandaloneGeneration, WorkingAmplitudeIsHalvedExceptForTheEcgFunctions)

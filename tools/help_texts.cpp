@@ -5,6 +5,7 @@
 #include "commands/commands.h"
 #include "function_table.h"
 #include "play_options.h"
+#include "record_options.h"
 
 namespace orvoctl {
 
@@ -114,6 +115,67 @@ std::string ScanHelp()
            OptionHelp(ScanOptionSpecs()) + "\nexample:\n  orvoctl scan sine --from 0.67 --to 150 --seconds 60\n";
 }
 
+const char* const kRecordingFormats =
+    "PATH: a WFDB record (NAME.hea, or NAME when NAME.hea exists), EDF, EDF+ or BDF (.edf, .bdf,\n"
+    ".rec) or CSV (.csv, .tsv, .txt; a header row or none, a time column or --rate).\n";
+
+std::string RecordInfoHelp()
+{
+    return std::string("usage: orvoctl record-info PATH [OPTIONS]\n\n"
+                       "What a recording holds: its format, duration, annotation and beat counts, every signal\n"
+                       "(index, name, units, rate, samples, seconds, storage, gain, baseline, whether it is a\n"
+                       "voltage) and the segments of an EDF+D or BDF+D file. No device is needed.\n") +
+           kRecordingFormats + "\noptions:\n" + OptionHelp(RecordInfoOptionSpecs()) +
+           "\nexample:\n  orvoctl record-info 100s.hea\n";
+}
+
+std::string PlayRecordHelp()
+{
+    return std::string("usage: orvoctl play-record PATH [--signal NAME|N] [--start S] [--seconds S] [--loop] [OPTIONS]\n\n"
+                       "Plays one signal of a recording: the section is read in mV, resampled (band-limited) to\n"
+                       "the highest rate dividing 40000 samples/s that the memory of liborvo allows (40000/s up\n"
+                       "to 112 s, 2500/s for 30 min, at most 75 min at 1000/s) and played once, ending by\n"
+                       "itself, or with --loop until Ctrl-C. The file, the signal and the section are checked\n"
+                       "before connecting.\n") +
+           kRecordingFormats + "\noptions:\n" + OptionHelp(PlayRecordOptionSpecs()) +
+           "\nexamples:\n"
+           "  orvoctl play-record 100s.hea --signal MLII --start 60 --seconds 20\n"
+           "  orvoctl play-record holter.edf --signal 1 --loop\n"
+           "  orvoctl play-record trace.csv --rate 500 --units uV\n";
+}
+
+std::string RecordHelp()
+{
+    return "usage: orvoctl record NAME [OPTIONS] --out FILE.edf|FILE.hea|FILE.csv\n"
+           "       orvoctl record PATH [OPTIONS] --out FILE.edf|FILE.hea|FILE.csv\n\n"
+           "Plays an output function (NAME with the options of play but respiration; orvoctl record\n"
+           "NAME --help lists them) or a recording (PATH with the options of play-record) and writes\n"
+           "every sample the library streamed: FILE.edf as EDF+, FILE.hea as a WFDB record (FILE.dat\n"
+           "in format 16), both with the signals ECG and DC in mV at 40000 samples/s and the played\n"
+           "beats of a recording that has them (EDF+ annotations, FILE.atr); FILE.csv as\n"
+           "time_s,ECG_mV,DC_mV. The capture is held in memory until it is written, 16 bytes per\n"
+           "sample or 640 kB per second, so it lasts at most " +
+           FormatNumber(kMaxCaptureSeconds) +
+           " s (192 MB); play --record FILE.csv\n"
+           "streams longer runs to a file. After Ctrl-C or a lost device what was captured is\n"
+           "written.\n\n"
+           "options with an output function:\n" +
+           OptionHelp({RecordSecondsSpec(), RecordOutSpec()}) + "\noptions with a recording:\n" +
+           OptionHelp(RecordFromFileOptionSpecs()) +
+           "\nexamples:\n"
+           "  orvoctl record ecg --bpm 72 --seconds 10 --out ecg.edf\n"
+           "  orvoctl record 100s.hea --signal MLII --start 60 --seconds 20 --out played.hea\n"
+           "  orvoctl record 100s.hea --seconds 10 --loop --capture 60 --out looped.edf\n";
+}
+
+std::string RecordFunctionHelp(const OutputFunctionInfo& function)
+{
+    return "usage: orvoctl record " + std::string(function.name) + " [OPTIONS] --out FILE.edf|FILE.hea|FILE.csv\n\n" +
+           function.name + " (code " + std::to_string(function.code) + "): " + function.description +
+           ".\n\ncapture:\n" + OptionHelp({RecordSecondsSpec(), RecordOutSpec()}) +
+           GroupedOptionHelp(function.groups & ~kRespiration, false);
+}
+
 std::string StandaloneHelp(const char* command, const char* what)
 {
     return std::string("usage: orvoctl ") + command + " NAME [OPTIONS]\n\n" + what +
@@ -144,6 +206,9 @@ std::string GeneralHelp()
                        "  store NAME [OPT]        store one period in the device for standalone use\n"
                        "  stop                    stop standalone playback\n"
                        "  plot FILE.csv --out FILE.svg|FILE.png   ECG-paper strip of a recording\n"
+                       "  record-info PATH        signals of a WFDB, EDF/EDF+/BDF or CSV recording\n"
+                       "  play-record PATH [OPT]  play one signal of such a recording, resampled\n"
+                       "  record NAME|PATH [OPT] --out FILE.edf|FILE.hea|FILE.csv   play and write what streamed\n"
                        "  dump-table 227|251|247|ane20000 INDEX FILE   a standard waveform as a text file\n"
                        "  version                 library version\n\n") +
            kGlobalHelp +
@@ -157,6 +222,8 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
     const OutputFunctionInfo* function = NamedFunction(args);
     if (function != nullptr && command == "play")
         return FunctionHelp(command, *function, ~0u, true);
+    if (function != nullptr && command == "record" && !args.empty() && args[0] == function->name)
+        return RecordFunctionHelp(*function);
     if (function != nullptr && (command == "standalone" || command == "store") &&
         IsStandaloneFunction(function->code))
         return FunctionHelp(command, *function, kStandaloneGroups, false);
@@ -199,6 +266,12 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
                "  247 (or iec247)     IEC 60601-2-47 pattern, INDEX 0..4, 1000 samples/s\n"
                "  ane20000            ANE20000 test ECG, INDEX = lead 0..8, 1000 samples/s\n"
                "No device is needed.\n";
+    if (command == "record-info")
+        return RecordInfoHelp();
+    if (command == "play-record")
+        return PlayRecordHelp();
+    if (command == "record")
+        return RecordHelp();
     if (command == "version")
         return "usage: orvoctl version\n\nPrints the library version.\n";
     return "";

@@ -30,6 +30,9 @@ const std::map<std::string, Command> kCommands = {
     {"store", RunStore},
     {"stop", RunStop},
     {"plot", RunPlot},
+    {"record-info", RunRecordInfo},
+    {"play-record", RunPlayRecord},
+    {"record", RunRecord},
     {"dump-table", RunDumpTable},
     {"version", RunVersion},
 };

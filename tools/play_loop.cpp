@@ -23,8 +23,9 @@ constexpr double kSalvageSeconds = 1.0;  // to write the recording once the devi
 void ShowPlayProgress(const PlayWait& wait)
 {
     char figures[64];
-    if (wait.seconds > 0.0)
-        std::snprintf(figures, sizeof figures, ": %.1f s of %.1f s", StreamedSeconds(), wait.seconds);
+    const double total = wait.seconds > 0.0 ? wait.seconds : wait.expectedSeconds;
+    if (total > 0.0)
+        std::snprintf(figures, sizeof figures, ": %.1f s of %.1f s", StreamedSeconds(), total);
     else
         std::snprintf(figures, sizeof figures, ": %.1f s (Ctrl-C stops)", StreamedSeconds());
     ShowProgress(wait.label + figures);
@@ -49,6 +50,8 @@ void SalvageRecording(StreamRecorder* recorder)
 
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
 {
+    // Starting may have taken a while (a recording is resampled first).
+    RestartStallClock();
     SetStreamTarget(wait.seconds);
     for (int turn = 0;; ++turn) {
         if (StopCode() != 0)
@@ -70,6 +73,17 @@ PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
             ShowPlayProgress(wait);
         WaitForStreamTarget(kTurnMs);
     }
+}
+
+void PrintPlayed(const std::string& what, const Session& session, PlayEnd end)
+{
+    std::printf("played %s on %s for %.3f s%s\n", what.c_str(), session.devicePath().c_str(), StreamedSeconds(),
+                end == PlayEnd::Interrupted ? " (interrupted)" : "");
+}
+
+int PlayExitCode(PlayEnd end)
+{
+    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
 }
 
 void StopStreaming()

@@ -19,12 +19,18 @@ enum class PlayEnd {
 struct PlayWait {
     double seconds = 0.0;  // 0: no limit
     bool mayEnd = false;   // the output may stop by itself
+    double expectedSeconds = 0.0;  // shown as the total when the output ends by itself
     std::string label;     // shown in the progress line
     std::function<void()> onTick;  // called on every turn (printing a scan's frequency)
 };
 
 // Throws DeviceLost when the device goes away or stops asking for samples.
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait);
+
+// "played WHAT on PORT for S s", with " (interrupted)" after Ctrl-C.
+void PrintPlayed(const std::string& what, const Session& session, PlayEnd end);
+// The exit code of a run that ended so: 0, or 130/143 after a signal.
+int PlayExitCode(PlayEnd end);
 
 // Stops the output at once (the device back to no function).
 void StopStreaming();

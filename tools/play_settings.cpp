@@ -329,6 +329,30 @@ void StartFunction(const PlaySettings& s)
     CheckSetter(ORVOSetOutputFunction(code), "the function");
 }
 
+double PlaySeconds(const PlaySettings& s)
+{
+    constexpr uint32_t kTableGroups = kTableIndex | kPattern | kLead;
+    const double seconds = s.options.numberOr("--seconds", 0.0);
+    const bool once = s.options.integerOr("--loop", 1) == 0;
+    if (!once || (s.function->groups & kTableGroups) == 0)
+        return seconds;
+    return seconds > 0.0 && seconds < s.periodSeconds ? seconds : s.periodSeconds;
+}
+
+bool MayEndByItself(const PlaySettings& s)
+{
+    return s.recording != nullptr && s.options.integerOr("--loop", 1) == 0;
+}
+
+PlayWait SettingsWait(const PlaySettings& s, const std::string& doing)
+{
+    PlayWait wait;
+    wait.seconds = PlaySeconds(s);
+    wait.mayEnd = MayEndByItself(s);
+    wait.label = doing + " " + DescribeSettings(s);
+    return wait;
+}
+
 double MainChannelAttenuation(const PlaySettings& s)
 {
     return s.has("--resp-rate") ? kRespirationAttenuation[s.options.integerOr("--resp-impedance", 0)] : 1.0;

@@ -9,6 +9,7 @@
 
 #include "function_table.h"
 #include "option_parser.h"
+#include "play_loop.h"
 #include "recording_file.h"
 
 namespace orvoctl {
@@ -38,6 +39,16 @@ void StartFunction(const PlaySettings& settings);
 
 // The divisor of the main channel while respiration is on (1 without).
 double MainChannelAttenuation(const PlaySettings& settings);
+
+// How long play streams: --seconds, or one period of a table with --loop off
+// (the library repeats tables itself); 0: no limit.
+double PlaySeconds(const PlaySettings& settings);
+// A recording played once stops by itself.
+bool MayEndByItself(const PlaySettings& settings);
+
+// The wait of a run of the function: PlaySeconds, MayEndByItself, and a
+// progress label of doing ("playing") and DescribeSettings.
+PlayWait SettingsWait(const PlaySettings& settings, const std::string& doing);
 
 // "ecg at 72 beats/min", "iec227 waveform 3": for messages.
 std::string DescribeSettings(const PlaySettings& settings);

@@ -29,6 +29,7 @@ std::string g_ownLockFile;
 bool g_deadlineArmed = false;
 int g_deadlineCode = 0;
 std::chrono::steady_clock::time_point g_deadline;
+int g_deadlineHolds = 0;
 
 void OnSignal(int number)
 {
@@ -58,7 +59,7 @@ int WaitForSignal()
         int timeoutMs = -1;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            if (g_deadlineArmed) {
+            if (g_deadlineArmed && g_deadlineHolds == 0) {
                 const auto left = g_deadline - std::chrono::steady_clock::now();
                 timeoutMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
                 if (timeoutMs <= 0)
@@ -170,6 +171,21 @@ void ArmExitDeadline(int exitCode, double seconds)
     g_deadlineArmed = true;
     g_deadlineCode = exitCode;
     g_deadline = deadline;
+}
+
+ExitDeadlineHold::ExitDeadlineHold()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_deadlineHolds;
+}
+
+ExitDeadlineHold::~ExitDeadlineHold()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (--g_deadlineHolds == 0 && g_deadlineArmed)
+        g_deadline = std::max(g_deadline, std::chrono::steady_clock::now() +
+                                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(kSignalExitDeadlineSeconds)));
 }
 
 void ExitNow(int exitCode)

@@ -31,6 +31,18 @@ void ReleaseOwnLockFile();
 // whatever it is doing.
 void ArmExitDeadline(int exitCode, double seconds);
 
+// While one lives, an armed deadline waits: the output is stopped (or the
+// device gone) and orvoctl writes what it captured, which may take longer
+// than the deadline. A second signal still leaves at once. When the last one
+// ends, an armed deadline starts again from then.
+class ExitDeadlineHold {
+public:
+    ExitDeadlineHold();
+    ~ExitDeadlineHold();
+    ExitDeadlineHold(const ExitDeadlineHold&) = delete;
+    ExitDeadlineHold& operator=(const ExitDeadlineHold&) = delete;
+};
+
 // Flushes the output and leaves. Used once the library has closed the port:
 // its threads are not joined at unload (the presence monitor sleeps up to
 // 1.2 s between checks).

@@ -81,6 +81,11 @@ void DetachStreamMonitor()
     g_recorder.store(nullptr);
 }
 
+void RestartStallClock()
+{
+    Touch();
+}
+
 void SetStreamTarget(double seconds)
 {
     g_targetReached.store(false);

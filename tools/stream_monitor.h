@@ -35,6 +35,8 @@ double StreamedSeconds();
 // Wall-clock seconds since the library last reported a streamed sample (or
 // since AttachStreamMonitor).
 double SecondsSinceLastSample();
+// SecondsSinceLastSample counts from now until the next sample.
+void RestartStallClock();
 // Wakes WaitForStreamTarget as soon as the stream reaches this time.
 void SetStreamTarget(double seconds);
 // Waits up to timeoutMs for the target; true once it is reached.

@@ -7,10 +7,22 @@ compiled extension).
         sim.play("ecg", bpm=72, amplitude_mv=1.0)
         recording = sim.record(2.0)
 
+Recordings in WFDB, EDF/EDF+/BDF and CSV (through liborvo_recordings):
+
+    record = orvo.read_record("100s.hea")
+    with orvo.Simulator(port=0) as sim:
+        capture = sim.capture(20.5)
+        played = sim.play_record(record, signal="MLII", start=60, seconds=20)
+        capture.wait()
+        capture.write("played.hea", played)
+
 The library is found through ORVO_LIBRARY (a path), then the source tree's
-build directory, then the system's loader path. docs/guide.md has the concepts.
+build directory, then the system's loader path; liborvo_recordings the same way
+through ORVO_RECORDINGS_LIBRARY. docs/guide.md has the concepts.
 """
 from ._library import LibraryNotFound, constant, library
+from ._recordings import recordings_library
+from .capture import Capture, PlayedSection
 from .errors import (
     DeviceError,
     FileError,
@@ -24,6 +36,7 @@ from .errors import (
 from .functions import Function, function_names, to_function
 from .parameters import PARAMETERS
 from .recording import SAMPLE_RATE, Recording
+from .records import Annotation, Beat, Record, Segment, Signal, read_record
 from .simulator import HardwareInfo, ModelInfo, Simulator
 from .tables import standard_waveform
 
@@ -37,6 +50,9 @@ def library_version():
 
 
 __all__ = [
+    "Annotation",
+    "Beat",
+    "Capture",
     "DeviceError",
     "FileError",
     "Function",
@@ -46,10 +62,14 @@ __all__ = [
     "NoDeviceError",
     "OrvoError",
     "PARAMETERS",
+    "PlayedSection",
     "RESULTS",
     "RangeError",
+    "Record",
     "Recording",
     "SAMPLE_RATE",
+    "Segment",
+    "Signal",
     "Simulator",
     "StateError",
     "constant",
@@ -57,6 +77,8 @@ __all__ = [
     "function_names",
     "library",
     "library_version",
+    "read_record",
+    "recordings_library",
     "standard_waveform",
     "to_function",
 ]

@@ -26,12 +26,15 @@ from pathlib import Path
 
 LIBRARY_VARIABLE = "ORVO_LIBRARY"
 
-if sys.platform == "darwin":
-    _BUILD_NAME = "liborvo.dylib"
-    _SYSTEM_NAMES = ("liborvo.1.dylib", "liborvo.dylib")
-else:
-    _BUILD_NAME = "liborvo.so"
-    _SYSTEM_NAMES = ("liborvo.so.1", "liborvo.so")
+
+def file_names(stem):
+    """The build tree's file name of lib<stem>, and its names on the system's loader path."""
+    if sys.platform == "darwin":
+        return f"lib{stem}.dylib", (f"lib{stem}.1.dylib", f"lib{stem}.dylib")
+    return f"lib{stem}.so", (f"lib{stem}.so.1", f"lib{stem}.so")
+
+
+_BUILD_NAME, _SYSTEM_NAMES = file_names("orvo")
 
 
 class MODEL_INFORMATION(Structure):
@@ -238,32 +241,55 @@ CONSTANTS = {"g_RangeV4Ch2Off": c_double, "g_RangeV4Ch2On": c_double}
 
 
 class LibraryNotFound(OSError):
-    """No liborvo could be loaded; the message lists every place tried."""
+    """No liborvo (or liborvo_recordings) could be loaded; the message lists
+    every place tried."""
 
 
-def _repository_build_library():
-    """The library of the source tree's default build, when this package runs from it."""
-    repository = Path(__file__).resolve().parents[2]
-    return repository / "build" / "src" / _BUILD_NAME
+def repository_build_tree():
+    """The source tree's default build directory, when this package runs from it."""
+    return Path(__file__).resolve().parents[2] / "build"
 
 
-def _candidates():
-    """(description, path or name) in the order they are tried."""
-    explicit = os.environ.get(LIBRARY_VARIABLE)
+def candidates(variable, build_path, system_names):
+    """(description, path or name) in the order they are tried: the variable
+    when set (and then nothing else), the build tree, the system loader path."""
+    explicit = os.environ.get(variable)
     if explicit:
-        yield f"{LIBRARY_VARIABLE}={explicit}", explicit
+        yield f"{variable}={explicit}", explicit
         return
-    build = _repository_build_library()
-    yield f"build tree {build}", str(build)
-    for name in _SYSTEM_NAMES:
+    yield f"build tree {build_path}", str(build_path)
+    for name in system_names:
         yield f"system loader path ({name})", name
 
 
-def _declare(library):
-    for name, (result, arguments) in PROTOTYPES.items():
+def load_first(what, tried_places, declare):
+    """Loads the first of tried_places (from candidates()) that opens and
+    declares; LibraryNotFound naming every place tried otherwise."""
+    tried = []
+    for description, target in tried_places:
+        if os.sep in target and not Path(target).exists():
+            tried.append(f"{description}: no such file")
+            continue
+        try:
+            return declare(ctypes.CDLL(target))
+        except OSError as error:
+            tried.append(f"{description}: {error}")
+        except AttributeError as error:
+            tried.append(f"{description}: not {what} ({error})")
+    raise LibraryNotFound(f"{what} was not found; tried:\n  " + "\n  ".join(tried))
+
+
+def declare(library, prototypes):
+    """Sets the result and argument types of every function in prototypes."""
+    for name, (result, arguments) in prototypes.items():
         function = getattr(library, name)
         function.restype = result
         function.argtypes = list(arguments)
+    return library
+
+
+def _declare(library):
+    declare(library, PROTOTYPES)
     for alias, (symbol, result, arguments) in CPP_PROTOTYPES.items():
         function = getattr(library, symbol)
         function.restype = result
@@ -275,18 +301,8 @@ def _declare(library):
 def load():
     """Loads liborvo: ORVO_LIBRARY (a path) when set, else the build tree, else
     the system loader path. Raises LibraryNotFound naming what was tried."""
-    tried = []
-    for description, target in _candidates():
-        if os.sep in target and not Path(target).exists():
-            tried.append(f"{description}: no such file")
-            continue
-        try:
-            return _declare(ctypes.CDLL(target))
-        except OSError as error:
-            tried.append(f"{description}: {error}")
-        except AttributeError as error:
-            tried.append(f"{description}: not liborvo ({error})")
-    raise LibraryNotFound("liborvo was not found; tried:\n  " + "\n  ".join(tried))
+    build = repository_build_tree() / "src" / _BUILD_NAME
+    return load_first("liborvo", candidates(LIBRARY_VARIABLE, build, _SYSTEM_NAMES), _declare)
 
 
 _library = None

@@ -28,6 +28,22 @@ ORVO_LOAD_ERR_CHANNEL = -7
 ORVO_DUMP_ERR_OPEN = -3
 ORVO_DUMP_ERR_WRITE = -6
 
+# Results of include/orvo_recordings.h: every call of liborvo_recordings uses
+# these; the library's own text (ORVORecLastError) names the file and field.
+ORVOREC_OK = 0
+ORVOREC_E_ARGUMENT = -1
+ORVOREC_E_OPEN = -2
+ORVOREC_E_FORMAT = -3
+ORVOREC_E_HEADER = -4
+ORVOREC_E_TRUNCATED = -5
+ORVOREC_E_DATA = -6
+ORVOREC_E_NOT_VOLTAGE = -7
+ORVOREC_E_TOO_LONG = -8
+ORVOREC_E_MEMORY = -9
+ORVOREC_E_WRITE = -10
+ORVOREC_E_DEVICE = -11
+ORVOREC_E_STATE = -12
+
 
 class OrvoError(Exception):
     """A library call failed. `code` is the call's result, `call` its name,
@@ -219,6 +235,42 @@ RESULTS = {
     "DumpStandardWaveform": _DUMP,
 }
 
+# liborvo_recordings gives every call the same codes (a negative result, or
+# ORVORecLastErrorCode after NULL); its own text names the file and field.
+RECORDINGS_RESULTS = {
+    -1: (RangeError, "ORVOREC_E_ARGUMENT", "an argument, an index or an option is out of range"),
+    -2: (FileError, "ORVOREC_E_OPEN", "a file does not exist or cannot be read"),
+    -3: (FileError, "ORVOREC_E_FORMAT", "not a format or variant the library reads"),
+    -4: (FileError, "ORVOREC_E_HEADER", "a header is malformed or contradicts itself"),
+    -5: (FileError, "ORVOREC_E_TRUNCATED", "a file holds less than its header declares"),
+    -6: (FileError, "ORVOREC_E_DATA", "malformed data (checksum, CSV field, uneven times)"),
+    -7: (RangeError, "ORVOREC_E_NOT_VOLTAGE", "the signal's units are not a voltage (force=True takes them as mV)"),
+    -8: (RangeError, "ORVOREC_E_TOO_LONG", "the section does not fit the sample budget: play a shorter one"),
+    -9: (OrvoError, "ORVOREC_E_MEMORY", "out of memory"),
+    -10: (FileError, "ORVOREC_E_WRITE", "an output file cannot be created or written"),
+    -11: (DeviceError, "ORVOREC_E_DEVICE", "liborvo refused"),
+    -12: (StateError, "ORVOREC_E_STATE", "out of order (the capture still runs, or nothing was captured)"),
+}
+# What ORVOREC_E_DEVICE means for the calls that reach liborvo.
+RECORDINGS_DEVICE_RESULTS = {
+    "ORVORecPlay": (NoDeviceError, "ORVOREC_E_DEVICE", "no device, or liborvo refused the samples or the output"),
+    "ORVORecPlaySamples": (NoDeviceError, "ORVOREC_E_DEVICE", "no device, or liborvo refused the samples or the output"),
+    "ORVORecCaptureStart": (StateError, "ORVOREC_E_DEVICE", "liborvo is already recording (another capture, or record())"),
+}
+
+
+def check_recordings(call, result, detail=None):
+    """Returns result when it is not negative, else raises the exception that
+    RECORDINGS_RESULTS names for it; detail (ORVORecLastError) ends the message."""
+    if result >= 0:
+        return result
+    entry = RECORDINGS_RESULTS.get(result, (OrvoError, None, "an unknown result"))
+    if result == ORVOREC_E_DEVICE:
+        entry = RECORDINGS_DEVICE_RESULTS.get(call, entry)
+    kind, name, text = entry
+    message = f"{call} failed ({result}): {text}" + (f": {detail}" if detail else "")
+    raise kind(message, code=result, call=call, name=name)
+
 
 def describe(call, result):
     """The meaning of one result of a call, as text."""
@@ -229,11 +281,12 @@ def describe(call, result):
     return f"{name}: {text}" if name else text
 
 
-def check(call, result):
+def check(call, result, detail=None):
     """Returns result when it is a success of call, else raises the exception
-    the table names for it."""
+    the table names for it; detail (the library's own text) ends the message."""
     entry = RESULTS.get(call, {}).get(result)
     if entry is None:
         return result
     kind, name, text = entry
-    raise kind(f"{call} failed ({result}): {text}", code=result, call=call, name=name)
+    message = f"{call} failed ({result}): {text}" + (f": {detail}" if detail else "")
+    raise kind(message, code=result, call=call, name=name)

@@ -7,6 +7,7 @@ import threading
 import time
 
 from . import _callbacks, _library
+from . import capture as _capture
 from .errors import NoDeviceError, RangeError, StateError, check
 from .files import is_single_channel, utf8_path, wide_path
 from .functions import Function, to_function
@@ -323,6 +324,33 @@ class Simulator:
             return self._load_text("LoadECGtxt(path)", self._lib.LoadECGtxtSingle, utf8_path(path))
         return self._load_text("LoadECGtxt(path, channel)", self._lib.LoadECGtxtChannel, utf8_path(path),
                                0 if channel is None else int(channel))
+
+    # -- recordings in WFDB, EDF/EDF+/BDF and CSV (liborvo_recordings) ---------
+
+    def play_record(self, source, signal=None, start=0.0, seconds=None, loop=False, force=False, play_rate=None,
+                    **read_options):
+        """Plays one signal of a recording: source is a path (read_options as
+        for orvo.read_record: rate, units, annotator, ...) or an orvo.Record;
+        signal a name or index (None: the first that is a voltage). The section
+        from start (s) for seconds (None: to the end) is read in mV, resampled
+        to a rate dividing 40000 samples/s and played once (the output ends by
+        itself) or, with loop=True, until stopped. A playing output is stopped
+        first. Returns a PlayedSection (for Capture.write). RangeError for a
+        signal that is not a voltage (unless force=True), a section outside the
+        signal or too long for liborvo's memory; FileError for a bad file."""
+        self._raise_pending()
+        if self._lib.ORVOIsPlaying():
+            self._call("ORVOSetOutputFunction", int(Function.OFF))
+        return _capture.play_record(source, signal, start, seconds, loop, force, play_rate, **read_options)
+
+    def capture(self, seconds):
+        """Starts capturing what the library streams, for up to seconds of
+        output, held in memory (640 kB per second); start it while nothing
+        plays, then play, so that it begins with the output's first sample.
+        Returns an orvo.Capture (wait(), stop(), write(path, played)).
+        StateError while another capture or record() runs."""
+        self._raise_pending()
+        return _capture.Capture(seconds, lambda: bool(self._lib.ORVOIsPlaying()))
 
     def _load_text(self, call, function, *args):
         self._raise_pending()

@@ -5,7 +5,17 @@ from pathlib import Path
 
 import pytest
 
+import orvo
+
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples" / "python"
+
+
+def has_recordings_library():
+    try:
+        orvo.recordings_library()
+    except orvo.LibraryNotFound:
+        return False
+    return True
 
 
 @pytest.mark.parametrize(
@@ -18,6 +28,10 @@ EXAMPLES = Path(__file__).resolve().parents[2] / "examples" / "python"
          ["measured 150.0 mV", "measured 2.000 ms", "measured 90.00 /min"]),
         ("frequency_response.py", [], ["   150.00       150.000            1.0000"]),
         ("play_recording.py", [], ["playback ended: True", "every streamed value is a loaded sample: True"]),
+        pytest.param("replay_record.py", [],
+                     ["played MLII from 20 s for 5 s: 360 -> 40000 samples/s", "captured 200200 samples",
+                      "beats in the section: 6; written: 6;"],
+                     marks=pytest.mark.skipif(not has_recordings_library(), reason="no liborvo_recordings")),
     ],
 )
 def test_example_runs_against_the_virtual_simulator(script, arguments, expected):

@@ -38,7 +38,7 @@ def test_recorded_sine_has_the_set_amplitude_and_frequency(sim):
     assert max(recording.main_mv) == pytest.approx(1.0, abs=CODE_MV)
     assert min(recording.main_mv) == pytest.approx(-1.0, abs=CODE_MV)
     crossings = rising_crossings(list(recording.main_mv), 0.0)
-    assert len(crossings) == 5
+    assert len(crossings) in (4, 5)  # 4 when the recording starts on a crossing
     assert all(b - a == pytest.approx(4000, abs=1) for a, b in zip(crossings, crossings[1:]))
     assert set(recording.dc_mv) == {0.0}
 

@@ -1,6 +1,7 @@
 #include "capture.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -22,17 +23,36 @@ constexpr double kDcLimitMv = 1000.0;
 constexpr int kMainCodeMin = -32768;
 constexpr int kMainCodeMax = 32767;
 
+constexpr size_t kCsvBlockBytes = 1 << 16;
+constexpr int kCsvDigits = 9;
+
+char* AppendNumber(char* out, char* end, double value, std::chars_format format, int precision)
+{
+    return std::to_chars(out, end, value, format, precision).ptr;
+}
+
+// Rows as "%.6f,%.9g,%.9g" would print them, written block by block.
 void WriteCsv(const std::string& path, const Capture& capture, int64_t count)
 {
-    std::string text = "time_s,ECG_mV,DC_mV\n";
+    OutputFile file(path);
+    std::string block = "time_s,ECG_mV,DC_mV\n";
     char line[96];
+    char* const end = line + sizeof line;
     for (int64_t i = 0; i < count; ++i) {
-        const int length = std::snprintf(line, sizeof line, "%.6f,%.9g,%.9g\n", static_cast<double>(i) / ORVOREC_CAPTURE_RATE,
-                                         capture.Millivolts(ORVOREC_CAPTURE_MAIN, i),
-                                         capture.Millivolts(ORVOREC_CAPTURE_DC, i));
-        text.append(line, static_cast<size_t>(length));
+        char* out = AppendNumber(line, end, static_cast<double>(i) / ORVOREC_CAPTURE_RATE, std::chars_format::fixed, 6);
+        *out++ = ',';
+        out = AppendNumber(out, end, capture.Millivolts(ORVOREC_CAPTURE_MAIN, i), std::chars_format::general, kCsvDigits);
+        *out++ = ',';
+        out = AppendNumber(out, end, capture.Millivolts(ORVOREC_CAPTURE_DC, i), std::chars_format::general, kCsvDigits);
+        *out++ = '\n';
+        block.append(line, static_cast<size_t>(out - line));
+        if (block.size() >= kCsvBlockBytes) {
+            file.Write(block);
+            block.clear();
+        }
     }
-    WriteFileBytes(path, Bytes(text.begin(), text.end()));
+    file.Write(block);
+    file.Close();
 }
 
 int16_t Stored(double value, double gain, double low, double high)
@@ -43,14 +63,14 @@ int16_t Stored(double value, double gain, double low, double high)
 void WriteWfdb(const std::string& path, const Capture& capture, int64_t count, const std::vector<PlayedBeat>& beats)
 {
     std::vector<WfdbOutputSignal> signals(2);
-    signals[0] = WfdbOutputSignal{"ECG", "mV", CAPTURE_CODES_PER_MV, {}};
-    signals[1] = WfdbOutputSignal{"DC", "mV", kDcWfdbGain, {}};
-    for (int64_t i = 0; i < count; ++i) {
-        signals[0].samples.push_back(
-            Stored(capture.Millivolts(ORVOREC_CAPTURE_MAIN, i), CAPTURE_CODES_PER_MV, kMainCodeMin, kMainCodeMax));
-        signals[1].samples.push_back(
-            Stored(capture.Millivolts(ORVOREC_CAPTURE_DC, i), kDcWfdbGain, -kDcLimitMv * kDcWfdbGain, kDcLimitMv * kDcWfdbGain));
-    }
+    signals[0] = WfdbOutputSignal{"ECG", "mV", CAPTURE_CODES_PER_MV, [&capture](int64_t i) {
+                                      return Stored(capture.Millivolts(ORVOREC_CAPTURE_MAIN, i), CAPTURE_CODES_PER_MV,
+                                                    kMainCodeMin, kMainCodeMax);
+                                  }};
+    signals[1] = WfdbOutputSignal{"DC", "mV", kDcWfdbGain, [&capture](int64_t i) {
+                                      return Stored(capture.Millivolts(ORVOREC_CAPTURE_DC, i), kDcWfdbGain,
+                                                    -kDcLimitMv * kDcWfdbGain, kDcLimitMv * kDcWfdbGain);
+                                  }};
     std::vector<MitAnnotation> annotations;
     for (const auto& beat : beats) {
         MitAnnotation annotation;
@@ -58,7 +78,7 @@ void WriteWfdb(const std::string& path, const Capture& capture, int64_t count, c
         annotation.code = beat.code;
         annotations.push_back(annotation);
     }
-    WriteWfdbRecord(path, ORVOREC_CAPTURE_RATE, signals, annotations);
+    WriteWfdbRecord(path, ORVOREC_CAPTURE_RATE, count, signals, annotations);
 }
 
 void WriteEdf(const std::string& path, const Capture& capture, int64_t count, const std::vector<PlayedBeat>& beats,
@@ -66,16 +86,14 @@ void WriteEdf(const std::string& path, const Capture& capture, int64_t count, co
 {
     std::vector<EdfOutputSignal> signals(2);
     signals[0] = EdfOutputSignal{"ECG", "mV", kMainCodeMin / CAPTURE_CODES_PER_MV, kMainCodeMax / CAPTURE_CODES_PER_MV,
-                                 kMainCodeMin, kMainCodeMax, {}};
-    signals[1] = EdfOutputSignal{"DC", "mV", -kDcLimitMv, kDcLimitMv, -32767, 32767, {}};
-    for (int64_t i = 0; i < count; ++i) {
-        signals[0].samples.push_back(capture.Millivolts(ORVOREC_CAPTURE_MAIN, i));
-        signals[1].samples.push_back(capture.Millivolts(ORVOREC_CAPTURE_DC, i));
-    }
+                                 kMainCodeMin, kMainCodeMax,
+                                 [&capture](int64_t i) { return capture.Millivolts(ORVOREC_CAPTURE_MAIN, i); }};
+    signals[1] = EdfOutputSignal{"DC", "mV", -kDcLimitMv, kDcLimitMv, -32767, 32767,
+                                 [&capture](int64_t i) { return capture.Millivolts(ORVOREC_CAPTURE_DC, i); }};
     std::vector<EdfOutputAnnotation> annotations;
     for (const auto& beat : beats)
         annotations.push_back(EdfOutputAnnotation{static_cast<double>(beat.sample) / ORVOREC_CAPTURE_RATE, MitCodeName(beat.code)});
-    WriteEdfPlus(path, ORVOREC_CAPTURE_RATE, CAPTURE_BATCH_SAMPLES, signals, annotations, start);
+    WriteEdfPlus(path, ORVOREC_CAPTURE_RATE, CAPTURE_BATCH_SAMPLES, count, signals, annotations, start);
 }
 
 }  // namespace

@@ -83,19 +83,19 @@ void SetStart(const EdfWriter& writer, std::time_t start)
 
 }  // namespace
 
-void WriteEdfPlus(const std::string& path, double rate, int recordSamples, const std::vector<EdfOutputSignal>& signals,
-                  const std::vector<EdfOutputAnnotation>& annotations, std::time_t start)
+void WriteEdfPlus(const std::string& path, double rate, int recordSamples, int64_t count,
+                  const std::vector<EdfOutputSignal>& signals, const std::vector<EdfOutputAnnotation>& annotations,
+                  std::time_t start)
 {
     std::lock_guard<std::mutex> lock(s_edflibMutex);
     EdfWriter writer(path, static_cast<int>(signals.size()));
     DescribeSignals(writer, rate, recordSamples, signals);
     SetStart(writer, start);
-    const size_t count = signals.front().samples.size();
     std::vector<int> record(static_cast<size_t>(recordSamples));
-    for (size_t first = 0; first < count; first += static_cast<size_t>(recordSamples)) {
+    for (int64_t first = 0; first < count; first += recordSamples) {
         for (const auto& signal : signals) {
             for (size_t k = 0; k < record.size(); ++k)
-                record[k] = Digital(signal, signal.samples[std::min(first + k, count - 1)]);
+                record[k] = Digital(signal, signal.sample(std::min(first + static_cast<int64_t>(k), count - 1)));
             writer.Check(edfwrite_digital_samples(writer.handle(), record.data()), "samples");
         }
     }

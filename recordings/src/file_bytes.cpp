@@ -46,6 +46,37 @@ Bytes InputFile::Read(int64_t offset, int64_t size) const
     return bytes;
 }
 
+OutputFile::OutputFile(const std::string& path) : path_(path)
+{
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+void OutputFile::Write(const void* data, size_t size)
+{
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size)
+        Fail(ORVOREC_E_WRITE, path_ + ": write failed: " + std::strerror(errno));
+}
+
+void OutputFile::Close()
+{
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed) Fail(ORVOREC_E_WRITE, path_ + ": write failed: " + std::strerror(errno));
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+    OutputFile file(path);
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
+}
+
 Bytes ReadWholeFile(const std::string& path, int64_t maxBytes)
 {
     InputFile file(path);

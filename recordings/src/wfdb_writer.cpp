@@ -1,9 +1,6 @@
 #include "wfdb_writer.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sstream>
 
 #include "error.h"
@@ -13,6 +10,8 @@ namespace orvo::rec {
 
 namespace {
 
+constexpr int64_t kFramesPerBlock = 8192;
+
 bool IsRecordName(const std::string& name)
 {
     if (name.empty()) return false;
@@ -21,62 +20,60 @@ bool IsRecordName(const std::string& name)
     return true;
 }
 
-Bytes InterleavedFormat16(const std::vector<WfdbOutputSignal>& signals)
+// Writes the frames interleaved, little-endian, block by block; returns each
+// signal's checksum (the 16-bit sum of its stored values).
+std::vector<int> WriteInterleavedFormat16(const std::string& path, int64_t frames,
+                                          const std::vector<WfdbOutputSignal>& signals)
 {
-    const size_t frames = signals.front().samples.size();
-    Bytes bytes;
-    bytes.reserve(frames * signals.size() * 2);
-    for (size_t f = 0; f < frames; ++f) {
-        for (const auto& signal : signals) {
-            const auto value = static_cast<uint16_t>(signal.samples[f]);
-            bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-            bytes.push_back(static_cast<uint8_t>(value >> 8));
+    OutputFile file(path);
+    std::vector<uint32_t> sums(signals.size(), 0);
+    Bytes block;
+    block.reserve(static_cast<size_t>(kFramesPerBlock) * signals.size() * 2);
+    for (int64_t first = 0; first < frames; first += kFramesPerBlock) {
+        block.clear();
+        for (int64_t f = first; f < std::min(frames, first + kFramesPerBlock); ++f) {
+            for (size_t s = 0; s < signals.size(); ++s) {
+                const int16_t value = signals[s].stored(f);
+                sums[s] += static_cast<uint32_t>(static_cast<int32_t>(value));
+                const auto bits = static_cast<uint16_t>(value);
+                block.push_back(static_cast<uint8_t>(bits & 0xFF));
+                block.push_back(static_cast<uint8_t>(bits >> 8));
+            }
         }
+        file.Write(block.data(), block.size());
     }
-    return bytes;
+    file.Close();
+    std::vector<int> checksums;
+    for (const uint32_t sum : sums) checksums.push_back(static_cast<int16_t>(sum & 0xFFFF));
+    return checksums;
 }
 
-int Checksum(const std::vector<int16_t>& samples)
-{
-    uint32_t sum = 0;
-    for (const int16_t value : samples) sum += static_cast<uint32_t>(static_cast<int32_t>(value));
-    return static_cast<int16_t>(sum & 0xFFFF);
-}
-
-std::string HeaderText(const std::string& name, double frameRate, const std::vector<WfdbOutputSignal>& signals)
+std::string HeaderText(const std::string& name, double frameRate, int64_t frames,
+                       const std::vector<WfdbOutputSignal>& signals, const std::vector<int>& checksums)
 {
     std::ostringstream text;
     text.precision(12);
-    text << name << ' ' << signals.size() << ' ' << frameRate << ' ' << signals.front().samples.size() << '\n';
-    for (const auto& signal : signals) {
-        const int first = signal.samples.empty() ? 0 : signal.samples.front();
-        text << name << ".dat 16 " << signal.gain << "(0)/" << signal.units << " 16 0 " << first << ' '
-             << Checksum(signal.samples) << " 0 " << signal.description << '\n';
+    text << name << ' ' << signals.size() << ' ' << frameRate << ' ' << frames << '\n';
+    for (size_t s = 0; s < signals.size(); ++s) {
+        const int first = frames > 0 ? signals[s].stored(0) : 0;
+        text << name << ".dat 16 " << signals[s].gain << "(0)/" << signals[s].units << " 16 0 " << first << ' '
+             << checksums[s] << " 0 " << signals[s].description << '\n';
     }
     return text.str();
 }
 
 }  // namespace
 
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) Fail(ORVOREC_E_WRITE, path + ": write failed");
-}
-
-void WriteWfdbRecord(const std::string& headerPath, double frameRate, const std::vector<WfdbOutputSignal>& signals,
-                     const std::vector<MitAnnotation>& annotations)
+void WriteWfdbRecord(const std::string& headerPath, double frameRate, int64_t frames,
+                     const std::vector<WfdbOutputSignal>& signals, const std::vector<MitAnnotation>& annotations)
 {
     const std::string base = WithoutSuffix(headerPath);
     const std::string name = BaseName(base);
     if (!IsRecordName(name))
         Fail(ORVOREC_E_ARGUMENT, headerPath + ": a WFDB record name has only letters, digits and underscores");
     if (signals.empty()) Fail(ORVOREC_E_ARGUMENT, headerPath + ": no signals to write");
-    WriteFileBytes(base + ".dat", InterleavedFormat16(signals));
-    const std::string header = HeaderText(name, frameRate, signals);
+    const std::vector<int> checksums = WriteInterleavedFormat16(base + ".dat", frames, signals);
+    const std::string header = HeaderText(name, frameRate, frames, signals, checksums);
     WriteFileBytes(headerPath, Bytes(header.begin(), header.end()));
     if (!annotations.empty()) WriteFileBytes(base + ".atr", EncodeMitAnnotations(annotations));
 }

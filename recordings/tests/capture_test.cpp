@@ -84,20 +84,9 @@ TEST_F(PlayedRecordingTest, CaptureResampledBackMatchesTheSourceWithinOnePercent
 
     // Align by the lag of least error; the capture has nothing before its
     // start or after its end, so one filter reach at each end is left out.
-    const size_t edge = 20;
-    double best = INFINITY;
-    int bestLag = 0;
-    for (int lag = -5; lag <= 5; ++lag) {
-        double error = 0.0;
-        for (size_t i = edge; i + edge < count; ++i)
-            error = std::fmax(error, std::fabs(back[i] - source[static_cast<size_t>(static_cast<int>(i) + lag)]));
-        if (error < best) {
-            best = error;
-            bestLag = lag;
-        }
-    }
-    EXPECT_EQ(bestLag, 0) << "the playback is shifted";
-    EXPECT_LT(best, 0.01 * range) << "range " << range << " mV";
+    const Alignment best = BestAlignment(back, source, 5, 20);
+    EXPECT_EQ(best.lag, 0) << "the playback is shifted";
+    EXPECT_LT(best.maxError, 0.01 * range) << "range " << range << " mV";
 }
 
 TEST_F(PlayedRecordingTest, WfdbExportReadsBackWithThePlayedBeats)

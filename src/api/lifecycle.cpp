@@ -61,7 +61,7 @@ void CleanUpAfterDevice(unsigned long pollThread, bool pollThreadStarted, Superv
 {
     g_hPollingEvent.ResetEvent();
     if (pollThreadStarted)
-        pthread_join(static_cast<pthread_t>(pollThread), nullptr);
+        JoinThread(pollThread);
     if (end == SupervisionEnd::DeviceLost) {
         // Nothing more comes from this device: no request to wait for, and
         // nothing to reset on it.
@@ -202,7 +202,7 @@ ORVO_API void ORVOFree(void)
         g_Callback.store(nullptr);
         ReconnectDevice();
     }
-    pthread_join(static_cast<pthread_t>(thread), nullptr);
+    JoinThread(thread);
     CAutoCriticalSection lock(g_CriticalSection);
     g_hConnectDeviceThread = 0;
 }

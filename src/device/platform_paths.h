@@ -15,4 +15,9 @@ bool TransferTimeoutIsOneBudget();
 // The port scan of FindDevice(-1): 1 when a device was found.
 int ScanForDevice();
 
+enum class PortWait { Ready, TimedOut, Interrupted, Failed };
+// One wait of up to timeoutMs for the port to become readable (or writable).
+// Linux uses poll(); macOS select(), since poll() does not work on its ttys.
+PortWait WaitOnPort(int descriptor, bool forWriting, int timeoutMs);
+
 }  // namespace platform

@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 
 #include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -34,22 +33,14 @@ private:
     struct timespec m_deadline;
 };
 
-enum class WaitResult { Ready, TimedOut, Failed };
-
-// poll() rather than select(): select cannot take descriptors above
-// FD_SETSIZE, which a busy host process can reach.
-WaitResult WaitReady(int descriptor, short events, const TransferClock& clock)
+// Waits for readiness, again after each signal interruption.
+platform::PortWait WaitReady(int descriptor, bool forWriting, const TransferClock& clock)
 {
-    for (;;) {
-        struct pollfd entry = {descriptor, events, 0};
-        const int ready = poll(&entry, 1, clock.NextWaitMs());
-        if (ready > 0)
-            return (entry.revents & POLLNVAL) ? WaitResult::Failed : WaitResult::Ready;
-        if (ready == 0)
-            return WaitResult::TimedOut;
-        if (errno != EINTR)
-            return WaitResult::Failed;
-    }
+    platform::PortWait result;
+    do
+        result = platform::WaitOnPort(descriptor, forWriting, clock.NextWaitMs());
+    while (result == platform::PortWait::Interrupted);
+    return result;
 }
 
 }  // namespace
@@ -63,7 +54,7 @@ int WriteData(const unsigned char* data, int length, int)
     const TransferClock clock(g_nDeviceWriteTimeout);
     int written = 0;
     while (written < length) {
-        if (WaitReady(fd, POLLOUT, clock) != WaitResult::Ready)
+        if (WaitReady(fd, true, clock) != platform::PortWait::Ready)
             return 0;
         const ssize_t count = write(fd, data + written, static_cast<size_t>(length - written));
         if (count < 0) {
@@ -87,7 +78,7 @@ int ReadDataEx(unsigned char* buffer, int length, unsigned int timeout)
     const TransferClock clock(timeout);
     int received = 0;
     while (received < length) {
-        if (WaitReady(fd, POLLIN, clock) != WaitResult::Ready)
+        if (WaitReady(fd, false, clock) != platform::PortWait::Ready)
             return received > 0 ? received : -1;
         const ssize_t count = read(fd, buffer + received, static_cast<size_t>(length - received));
         if (count < 0) {
@@ -120,6 +111,6 @@ void SetDeviceTimeoutSetting(unsigned int readTimeout, unsigned int writeTimeout
     const long descriptor = g_hDevice.load();
     if (descriptor == -1)
         return;
-    WaitReady(static_cast<int>(descriptor), POLLIN, TransferClock(readTimeout));
-    WaitReady(static_cast<int>(descriptor), POLLOUT, TransferClock(writeTimeout));
+    WaitReady(static_cast<int>(descriptor), false, TransferClock(readTimeout));
+    WaitReady(static_cast<int>(descriptor), true, TransferClock(writeTimeout));
 }

@@ -101,6 +101,8 @@ void SleepEx(unsigned int milliseconds);
 
 bool CreateThread(unsigned long* handle, void* (*start)(void*), void* argument);
 void CloseThread(unsigned long handle);
+// Waits until a thread made by CreateThread has ended.
+void JoinThread(unsigned long handle);
 // Real-time scheduling of the calling thread (SCHED_FIFO at a modest
 // priority). False where the system refuses it; the thread then keeps its
 // normal priority.

@@ -1,7 +1,30 @@
 #include "platform/platform.h"
 
+#include <cstring>
 #include <sched.h>
 #include <unistd.h>
+
+// A thread handle holds the pthread_t: an integer on Linux, a pointer on
+// macOS, either of which fits an unsigned long on every target.
+static_assert(sizeof(pthread_t) <= sizeof(unsigned long), "a thread handle holds a pthread_t");
+
+namespace {
+
+unsigned long HandleFromThread(pthread_t thread)
+{
+    unsigned long handle = 0;
+    std::memcpy(&handle, &thread, sizeof thread);
+    return handle;
+}
+
+pthread_t ThreadFromHandle(unsigned long handle)
+{
+    pthread_t thread;
+    std::memcpy(&thread, &handle, sizeof thread);
+    return thread;
+}
+
+}  // namespace
 
 CSimpleCriticalSection::CSimpleCriticalSection()
 {
@@ -53,12 +76,17 @@ bool CreateThread(unsigned long* handle, void* (*start)(void*), void* argument)
     pthread_t thread;
     if (pthread_create(&thread, nullptr, start, argument) != 0)
         return false;
-    *handle = static_cast<unsigned long>(thread);
+    *handle = HandleFromThread(thread);
     return true;
 }
 
 void CloseThread(unsigned long)
 {}
+
+void JoinThread(unsigned long handle)
+{
+    pthread_join(ThreadFromHandle(handle), nullptr);
+}
 
 bool CloseHandle(long handle)
 {

@@ -1,6 +1,14 @@
 #include "test_helpers.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#include <mach/mach.h>
+#endif
 
 namespace orvo::test {
 
@@ -13,6 +21,70 @@ bool FileExists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
+}
+
+namespace {
+
+size_t CountEntries(const char* directory)
+{
+    DIR* dir = opendir(directory);
+    if (dir == nullptr)
+        return 0;
+    size_t count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+}  // namespace
+
+size_t CountThreads()
+{
+#ifdef __APPLE__
+    thread_act_array_t threads = nullptr;
+    mach_msg_type_number_t count = 0;
+    if (task_threads(mach_task_self(), &threads, &count) != KERN_SUCCESS)
+        return 0;
+    for (mach_msg_type_number_t i = 0; i < count; ++i)
+        mach_port_deallocate(mach_task_self(), threads[i]);
+    vm_deallocate(mach_task_self(), reinterpret_cast<vm_address_t>(threads), count * sizeof(thread_act_t));
+    return count;
+#else
+    return CountEntries("/proc/self/task");
+#endif
+}
+
+// /dev/fd lists the open descriptors on both systems (the listing's own included).
+size_t CountDescriptors()
+{
+    return CountEntries("/dev/fd");
+}
+
+std::string ExecutablePath()
+{
+#ifdef __APPLE__
+    char path[4096];
+    uint32_t size = sizeof path;
+    return _NSGetExecutablePath(path, &size) == 0 ? std::string(path) : std::string();
+#else
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+#endif
+}
+
+bool WaitForThreadCount(size_t count, int timeoutMs)
+{
+    const auto start = Clock::now();
+    while (CountThreads() != count) {
+        if (MillisecondsSince(start) > timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 void CallbackLog::Add(bool connected)

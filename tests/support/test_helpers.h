@@ -1,5 +1,6 @@
 // Test support: small helpers shared by the connection tests: elapsed time,
-// file presence and a record of what a connection callback was told.
+// file presence, threads and descriptors of the process, and a record of what
+// a connection callback was told.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,14 @@ long long MillisecondsSince(Clock::time_point start);
 
 // True when something (a dangling link too) is at path.
 bool FileExists(const std::string& path);
+
+// Threads and open descriptors of this process, and the path of the running
+// program, on Linux and macOS alike.
+size_t CountThreads();
+size_t CountDescriptors();
+std::string ExecutablePath();
+// Waits until the process has count threads; false on time-out.
+bool WaitForThreadCount(size_t count, int timeoutMs);
 
 // What one host connection callback was told, in order. Thread-safe: the
 // library calls back from its own threads.

@@ -17,6 +17,9 @@ int RunStandalone(const GlobalOptions& options);
 int RunStore(const GlobalOptions& options);
 int RunStop(const GlobalOptions& options);
 int RunPlot(const GlobalOptions& options);
+int RunRecordInfo(const GlobalOptions& options);
+int RunPlayRecord(const GlobalOptions& options);
+int RunRecord(const GlobalOptions& options);
 int RunDumpTable(const GlobalOptions& options);
 int RunVersion(const GlobalOptions& options);
 

@@ -13,28 +13,6 @@
 
 namespace orvoctl {
 
-namespace {
-
-constexpr uint32_t kTableGroups = kTableIndex | kPattern | kLead;
-
-// The tables always repeat in the library; --loop off stops them after one pass.
-double PlaySeconds(const PlaySettings& settings)
-{
-    const double seconds = settings.options.numberOr("--seconds", 0.0);
-    const bool once = settings.options.integerOr("--loop", 1) == 0;
-    if (!once || (settings.function->groups & kTableGroups) == 0)
-        return seconds;
-    return seconds > 0.0 && seconds < settings.periodSeconds ? seconds : settings.periodSeconds;
-}
-
-// A recording played once stops by itself.
-bool MayEndByItself(const PlaySettings& settings)
-{
-    return settings.recording != nullptr && settings.options.integerOr("--loop", 1) == 0;
-}
-
-}  // namespace
-
 int RunPlay(const GlobalOptions& options)
 {
     const PlaySettings settings = ParsePlaySettings(options.args, "play", ~0u, true);
@@ -46,19 +24,15 @@ int RunPlay(const GlobalOptions& options)
     session.Connect();
     ApplySettings(settings);
 
-    PlayWait wait;
-    wait.seconds = PlaySeconds(settings);
-    wait.mayEnd = MayEndByItself(settings);
-    wait.label = "playing " + DescribeSettings(settings);
-    const PlayEnd end = StreamAndWait(session, recorder.get(), [&] { StartFunction(settings); }, wait);
+    const PlayEnd end =
+        StreamAndWait(session, recorder.get(), [&] { StartFunction(settings); }, SettingsWait(settings, "playing"));
     session.Release();
 
-    std::printf("played %s on %s for %.3f s%s\n", DescribeSettings(settings).c_str(), session.devicePath().c_str(),
-                StreamedSeconds(), end == PlayEnd::Interrupted ? " (interrupted)" : "");
+    PrintPlayed(DescribeSettings(settings), session, end);
     if (recorder)
         std::printf("recorded %zu samples (%.3f s) to %s\n", recorder->rows(), recorder->rows() / kStreamSampleRate,
                     recorder->path().c_str());
-    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
+    return PlayExitCode(end);
 }
 
 }  // namespace orvoctl

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -97,6 +99,20 @@ std::vector<double> ReadAllMillivolts(ORVORecord* record, int signal)
               static_cast<int64_t>(samples.size()))
         << ORVORecLastError();
     return samples;
+}
+
+Alignment BestAlignment(const std::vector<double>& a, const std::vector<double>& b, int maxLag, size_t edge)
+{
+    Alignment best{0, INFINITY};
+    const size_t count = std::min(a.size(), b.size());
+    for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        double error = 0.0;
+        for (size_t i = edge; i + edge < count; ++i)
+            error = std::fmax(error, std::fabs(a[i] - b[static_cast<size_t>(static_cast<int>(i) + lag)]));
+        if (error < best.maxError)
+            best = {lag, error};
+    }
+    return best;
 }
 
 Bytes BuildEdf(const EdfFileLayout& layout)

@@ -38,6 +38,15 @@ ORVORecSignalInfo SignalInfo(const ORVORecord* record, int signal);
 std::vector<double> ReadAllPhysical(ORVORecord* record, int signal);
 std::vector<double> ReadAllMillivolts(ORVORecord* record, int signal);
 
+// The largest difference between a and b shifted by the lag (b[i + lag]) of
+// least such difference, within -maxLag..maxLag, leaving edge samples out at
+// each end (where a filter lacks neighbours).
+struct Alignment {
+    int lag = 0;
+    double maxError = 0.0;
+};
+Alignment BestAlignment(const std::vector<double>& a, const std::vector<double>& b, int maxLag, size_t edge);
+
 // EDF, EDF+ and BDF files, field by field.
 struct EdfSignalLayout {
     std::string label = "ECG";

@@ -19,9 +19,16 @@ TimerHandle CreateNewTimer(unsigned int milliseconds, unsigned int& signalNumber
     return reinterpret_cast<TimerHandle>(source);
 }
 
+// Cancelling stops the ticks; the release gives back the reference that
+// dispatch_source_create handed out, and the source is freed once a handler
+// that may be running has returned.
 int DeleteTimer(unsigned int, TimerHandle& handle)
 {
-    if (handle != nullptr)
-        dispatch_source_cancel(reinterpret_cast<dispatch_source_t>(handle));
+    if (handle == nullptr)
+        return 0;
+    dispatch_source_t source = reinterpret_cast<dispatch_source_t>(handle);
+    dispatch_source_cancel(source);
+    dispatch_release(source);
+    handle = nullptr;
     return 0;
 }

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Configures and builds the whole project for one cross target in
+# build-cross/TRIPLE, after GoogleTest for that target (from Debian's
+# sources, built once with the cross compiler into build-cross/TRIPLE/prefix).
+#   cross-build.sh TRIPLE        JOBS sets the build's parallelism (2).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+triple=$1
+jobs=${JOBS:-2}
+toolchain=$root/cmake/toolchains/$triple.cmake
+[ -f "$toolchain" ] || { echo "no toolchain file for $triple" >&2; exit 2; }
+build=build-cross/$triple
+prefix=$root/$build/prefix
+
+if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  cmake -S /usr/src/googletest -B "$build/googletest" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF >/dev/null
+  cmake --build "$build/googletest" -j"$jobs" >/dev/null
+  cmake --install "$build/googletest" >/dev/null
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON -DORVO_BUILD_BENCH=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVO_CROSS_PREFIX="$prefix"
+cmake --build "$build" -j"$jobs"

@@ -1,0 +1,35 @@
+// play-record PATH [--signal NAME|N] [--start S] [--seconds S] [--loop]: one
+// signal of a WFDB, EDF/EDF+/BDF or CSV recording, resampled and played.
+#include <cstdio>
+
+#include "commands/commands.h"
+#include "connection.h"
+#include "errors.h"
+#include "play_loop.h"
+#include "record_options.h"
+#include "recording_source.h"
+#include "signals.h"
+#include "stream_monitor.h"
+
+namespace orvoctl {
+
+int RunPlayRecord(const GlobalOptions& options)
+{
+    const ParsedOptions parsed = ParseOptions(options.args, PlayRecordOptionSpecs(), "play-record");
+    if (parsed.words().size() != 1)
+        throw UsageError("play-record needs one recording: orvoctl play-record PATH [OPTIONS]");
+    RecordingSource source(parsed.words()[0], parsed);
+    source.ChooseSection(parsed);
+
+    Session session(options);
+    session.Connect();
+    ORVORecPlayInfo played{};
+    const PlayEnd end = StreamAndWait(session, nullptr, [&] { played = source.Play(); }, RecordingWait(source));
+    session.Release();
+
+    PrintPlayed(source.DescribeSection(), session, end);
+    PrintResampling(played);
+    return PlayExitCode(end);
+}
+
+}  // namespace orvoctl

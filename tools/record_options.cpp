@@ -1,0 +1,154 @@
+#include "record_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "errors.h"
+
+namespace orvoctl {
+
+namespace {
+
+using K = ValueKind;
+
+const std::vector<OptionSpec> kReadOptions = {
+    {"--rate", K::Real, "R", "samples/s", 1.0, 1000000.0, {},
+     "CSV: the sample rate of a file without a time column (given with one, it wins)"},
+    {"--units", K::Choice, "UNITS", "", 0, 0, {{"mV", 0}, {"uV", 1}, {"V", 2}},
+     "CSV: the units of columns whose header names none (default mV)"},
+    {"--annotator", K::Text, "SUFFIX", "", 0, 0, {},
+     "WFDB: the annotation file read for the beats (default atr; none: no beats)"},
+};
+
+const std::vector<OptionSpec> kSectionOptions = {
+    {"--signal", K::Text, "NAME|N", "", 0, 0, {},
+     "the signal, by name or index (default: the first that is a voltage)"},
+    {"--start", K::Real, "S", "s", 0.0, 1e7, {}, "begin this far into the signal (default 0)"},
+    {"--seconds", K::Real, "S", "s", 0.001, 1e7, {}, "play a section this long (default: to the end)"},
+    {"--loop", K::Flag, "", "", 0, 0, {}, "repeat the section until Ctrl-C (default: once, then end)"},
+    {"--force", K::Flag, "", "", 0, 0, {}, "play a signal that is not a voltage, its values taken as mV"},
+};
+
+const OptionSpec kOut = {"--out", K::Text, "FILE", "", 0, 0, {},
+                         "write what was streamed: FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv"};
+
+const OptionSpec kRecordSeconds = {"--seconds", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
+                                   "play and capture this long (needed unless the output ends by itself)"};
+
+const OptionSpec kCapture = {"--capture", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
+                             "capture this long (default: the section, played once; needed with --loop)"};
+
+std::vector<OptionSpec> Joined(std::initializer_list<const std::vector<OptionSpec>*> lists,
+                               std::initializer_list<OptionSpec> more = {})
+{
+    std::vector<OptionSpec> specs;
+    for (const auto* list : lists)
+        specs.insert(specs.end(), list->begin(), list->end());
+    specs.insert(specs.end(), more.begin(), more.end());
+    return specs;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string Suffix(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return Lower(path.substr(dot + 1));
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A WFDB record name: letters, digits and underscores.
+bool IsRecordName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string base = name.substr(0, name.rfind('.'));
+    return !base.empty() && std::all_of(base.begin(), base.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '_';
+    });
+}
+
+}  // namespace
+
+const std::vector<OptionSpec>& RecordInfoOptionSpecs()
+{
+    return kReadOptions;
+}
+
+const std::vector<OptionSpec>& PlayRecordOptionSpecs()
+{
+    static const std::vector<OptionSpec> specs = Joined({&kSectionOptions, &kReadOptions});
+    return specs;
+}
+
+const std::vector<OptionSpec>& RecordFromFileOptionSpecs()
+{
+    static const std::vector<OptionSpec> specs = Joined({&kSectionOptions, &kReadOptions}, {kOut, kCapture});
+    return specs;
+}
+
+const OptionSpec& RecordOutSpec()
+{
+    return kOut;
+}
+
+const OptionSpec& RecordSecondsSpec()
+{
+    return kRecordSeconds;
+}
+
+const OptionSpec& RecordCaptureSpec()
+{
+    return kCapture;
+}
+
+std::string TakeOutOption(std::vector<std::string>& args)
+{
+    std::string out;
+    for (size_t i = 0; i < args.size();) {
+        if (args[i] == "--out") {
+            if (i + 1 == args.size())
+                throw UsageError("--out needs a value: FILE.edf, FILE.hea or FILE.csv");
+            out = args[i + 1];
+            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        } else if (args[i].rfind("--out=", 0) == 0) {
+            out = args[i].substr(6);
+            args.erase(args.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+void CheckCaptureFileName(const std::string& path)
+{
+    const std::string suffix = Suffix(path);
+    if (suffix != "edf" && suffix != "hea" && suffix != "csv")
+        throw UsageError("--out must end in .edf (EDF+), .hea (WFDB) or .csv, not '" + path + "'");
+    if (suffix == "hea" && !IsRecordName(path))
+        throw UsageError("--out " + path + ": a WFDB record name has only letters, digits and underscores");
+    // Found now rather than after the capture, which would then be lost.
+    const std::string directory = DirectoryOf(path);
+    if (access(directory.c_str(), W_OK) != 0)
+        throw DeviceError("cannot write " + path + ": " + directory + ": " + std::strerror(errno));
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0)
+        throw DeviceError("cannot write " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace orvoctl
