@@ -4,12 +4,21 @@
 
 namespace platform {
 
+struct timespec DurationOf(unsigned int milliseconds)
+{
+    struct timespec duration;
+    duration.tv_sec = static_cast<time_t>(milliseconds / 1000);  // at most 4294967: fits any time_t
+    duration.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    return duration;
+}
+
 struct timespec DeadlineAfter(unsigned int milliseconds)
 {
+    const struct timespec duration = DurationOf(milliseconds);
     struct timespec deadline;
     clock_gettime(EventClock(), &deadline);
-    deadline.tv_sec += milliseconds / 1000;
-    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    deadline.tv_sec += duration.tv_sec;
+    deadline.tv_nsec += duration.tv_nsec;
     if (deadline.tv_nsec >= 1000000000L) {
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000L;

@@ -125,6 +125,8 @@ namespace platform {
 // matching condition-variable set-up.
 clockid_t EventClock();
 void InitEventCondition(pthread_cond_t* condition);
+// A duration of milliseconds as a timespec.
+struct timespec DurationOf(unsigned int milliseconds);
 // Absolute deadline, milliseconds from now, on the event clock.
 struct timespec DeadlineAfter(unsigned int milliseconds);
 bool DeadlinePassed(const struct timespec& deadline);

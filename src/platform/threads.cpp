@@ -63,9 +63,7 @@ bool CSimpleCriticalSection::HeldByCurrentThread() const
 
 void SleepEx(unsigned int milliseconds)
 {
-    struct timespec request;
-    request.tv_sec = milliseconds / 1000;
-    request.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+    struct timespec request = platform::DurationOf(milliseconds);
     struct timespec remaining;
     while (nanosleep(&request, &remaining) == -1 && errno == EINTR)
         request = remaining;

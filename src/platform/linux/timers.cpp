@@ -47,9 +47,7 @@ TimerHandle CreateNewTimer(unsigned int milliseconds, unsigned int& signalNumber
         return nullptr;
 
     struct itimerspec period;
-    period.it_value.tv_sec = milliseconds / 1000;
-    period.it_value.tv_nsec =
-        static_cast<long>((static_cast<unsigned long long>(milliseconds) * 1000000ULL) % 1000000000ULL);
+    period.it_value = platform::DurationOf(milliseconds);
     period.it_interval = period.it_value;
     if (timer_settime(timerId, 0, &period, nullptr) != 0) {
         timer_delete(timerId);
