@@ -205,6 +205,7 @@ ORVOREC_API int ORVORecGetAnnotation(const ORVORecord* record, int64_t index, OR
         out->code = a.code;
         out->isBeat = a.isBeat ? 1 : 0;
         CopyText(out->text, sizeof out->text, a.text);
+        out->subtype = a.subtype;
         return ORVOREC_OK;
     });
 }

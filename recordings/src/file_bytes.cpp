@@ -55,6 +55,38 @@ Bytes ReadWholeFile(const std::string& path, int64_t maxBytes)
     return file.Read(0, file.size());
 }
 
+OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb"))
+{
+    if (file_ == nullptr) Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
+}
+
+OutputFile::~OutputFile()
+{
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+void OutputFile::Write(const void* data, size_t size)
+{
+    if (file_ == nullptr) Fail(ORVOREC_E_WRITE, path_ + ": written after closing");
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) Fail(ORVOREC_E_WRITE, path_ + ": write failed");
+}
+
+void OutputFile::Close()
+{
+    if (file_ == nullptr) return;
+    const bool failed = std::ferror(file_) != 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (failed || !closed) Fail(ORVOREC_E_WRITE, path_ + ": write failed");
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& bytes)
+{
+    OutputFile file(path);
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
+}
+
 bool FileExists(const std::string& path)
 {
     struct stat info {};

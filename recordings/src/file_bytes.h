@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,28 @@ private:
     int fd_ = -1;
     int64_t size_ = 0;
 };
+
+// A file written from its start, replacing what was there. Every failure is
+// ORVOREC_E_WRITE naming the file.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void Write(const void* data, size_t size);
+    void Write(const std::string& text) { Write(text.data(), text.size()); }
+    // Flushes and closes; a write that failed earlier fails here at the latest.
+    void Close();
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+// Writes bytes to path, replacing it.
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
 
 // The whole file; ORVOREC_E_FORMAT when it is larger than maxBytes.
 Bytes ReadWholeFile(const std::string& path, int64_t maxBytes);

@@ -1,17 +1,29 @@
-#include "wfdb_writer.h"
-
+// A WFDB record in format 16: NAME.dat written as the samples come, then the
+// header (first values and checksums) and the annotations in NAME.atr.
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cmath>
 #include <sstream>
 
 #include "error.h"
 #include "file_bytes.h"
+#include "mit_annotations.h"
+#include "signal_writer.h"
 
 namespace orvo::rec {
 
 namespace {
+
+struct WfdbSignal {
+    const char* description;
+    double gain;  // stored units per mV
+};
+
+const WfdbSignal kSignals[] = {
+    {"ECG", WRITER_MAIN_CODES_PER_MV},
+    {"DC", WRITER_DC_UNITS_PER_MV},
+};
+constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 bool IsRecordName(const std::string& name)
 {
@@ -21,64 +33,91 @@ bool IsRecordName(const std::string& name)
     return true;
 }
 
-Bytes InterleavedFormat16(const std::vector<WfdbOutputSignal>& signals)
+int16_t Stored(const WfdbSignal& signal, double millivolts)
 {
-    const size_t frames = signals.front().samples.size();
-    Bytes bytes;
-    bytes.reserve(frames * signals.size() * 2);
-    for (size_t f = 0; f < frames; ++f) {
-        for (const auto& signal : signals) {
-            const auto value = static_cast<uint16_t>(signal.samples[f]);
-            bytes.push_back(static_cast<uint8_t>(value & 0xFF));
-            bytes.push_back(static_cast<uint8_t>(value >> 8));
+    return static_cast<int16_t>(std::lround(std::clamp(millivolts * signal.gain, -32768.0, 32767.0)));
+}
+
+std::string CheckedName(const std::string& headerPath)
+{
+    const std::string name = BaseName(WithoutSuffix(headerPath));
+    if (!IsRecordName(name))
+        Fail(ORVOREC_E_ARGUMENT, headerPath + ": a WFDB record name has only letters, digits and underscores");
+    return name;
+}
+
+class WfdbSignalWriter : public SignalWriter {
+public:
+    explicit WfdbSignalWriter(const std::string& headerPath)
+        : headerPath_(headerPath), name_(CheckedName(headerPath)), base_(WithoutSuffix(headerPath)), data_(base_ + ".dat")
+    {
+    }
+
+    void Append(const double* main, const double* dc, size_t count) override
+    {
+        const double* channels[kSignalCount] = {main, dc};
+        Bytes bytes;
+        bytes.reserve(count * kSignalCount * 2);
+        for (size_t i = 0; i < count; ++i) {
+            for (size_t s = 0; s < kSignalCount; ++s) {
+                const int16_t value = Stored(kSignals[s], channels[s][i]);
+                if (frames_ == 0) first_[s] = value;
+                sums_[s] += static_cast<uint32_t>(static_cast<int32_t>(value));
+                const auto word = static_cast<uint16_t>(value);
+                bytes.push_back(static_cast<uint8_t>(word & 0xFF));
+                bytes.push_back(static_cast<uint8_t>(word >> 8));
+            }
+            ++frames_;
         }
+        data_.Write(bytes.data(), bytes.size());
     }
-    return bytes;
-}
 
-int Checksum(const std::vector<int16_t>& samples)
-{
-    uint32_t sum = 0;
-    for (const int16_t value : samples) sum += static_cast<uint32_t>(static_cast<int32_t>(value));
-    return static_cast<int16_t>(sum & 0xFFFF);
-}
-
-std::string HeaderText(const std::string& name, double frameRate, const std::vector<WfdbOutputSignal>& signals)
-{
-    std::ostringstream text;
-    text.precision(12);
-    text << name << ' ' << signals.size() << ' ' << frameRate << ' ' << signals.front().samples.size() << '\n';
-    for (const auto& signal : signals) {
-        const int first = signal.samples.empty() ? 0 : signal.samples.front();
-        text << name << ".dat 16 " << signal.gain << "(0)/" << signal.units << " 16 0 " << first << ' '
-             << Checksum(signal.samples) << " 0 " << signal.description << '\n';
+    void Close() override
+    {
+        if (frames_ == 0) Fail(ORVOREC_E_STATE, headerPath_ + ": no samples to write");
+        data_.Close();
+        WriteFileBytes(headerPath_, Header());
+        std::vector<MitAnnotation> annotations;
+        for (const auto& written : AnnotationsBefore(frames_)) {
+            MitAnnotation annotation;
+            annotation.time = written.sample;
+            annotation.code = written.code;
+            annotation.subtype = written.subtype;
+            annotation.aux = written.aux;
+            annotations.push_back(annotation);
+        }
+        if (!annotations.empty()) WriteFileBytes(base_ + ".atr", EncodeMitAnnotations(annotations));
     }
-    return text.str();
-}
+
+private:
+    Bytes Header() const
+    {
+        std::ostringstream text;
+        text.precision(12);
+        text << name_ << ' ' << kSignalCount << ' ' << WRITER_RATE << ' ' << frames_ << '\n';
+        for (size_t s = 0; s < kSignalCount; ++s) {
+            const auto checksum = static_cast<int16_t>(sums_[s] & 0xFFFF);
+            text << name_ << ".dat 16 " << kSignals[s].gain << "(0)/mV 16 0 " << first_[s] << ' ' << checksum << " 0 "
+                 << kSignals[s].description << '\n';
+        }
+        const std::string header = text.str();
+        return Bytes(header.begin(), header.end());
+    }
+
+    std::string headerPath_;
+    std::string name_;
+    std::string base_;
+    OutputFile data_;
+    int64_t frames_ = 0;
+    int16_t first_[kSignalCount] = {};
+    uint32_t sums_[kSignalCount] = {};
+};
 
 }  // namespace
 
-void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+std::unique_ptr<SignalWriter> OpenWfdbWriter(const std::string& headerPath)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) Fail(ORVOREC_E_WRITE, path + ": write failed");
-}
-
-void WriteWfdbRecord(const std::string& headerPath, double frameRate, const std::vector<WfdbOutputSignal>& signals,
-                     const std::vector<MitAnnotation>& annotations)
-{
-    const std::string base = WithoutSuffix(headerPath);
-    const std::string name = BaseName(base);
-    if (!IsRecordName(name))
-        Fail(ORVOREC_E_ARGUMENT, headerPath + ": a WFDB record name has only letters, digits and underscores");
-    if (signals.empty()) Fail(ORVOREC_E_ARGUMENT, headerPath + ": no signals to write");
-    WriteFileBytes(base + ".dat", InterleavedFormat16(signals));
-    const std::string header = HeaderText(name, frameRate, signals);
-    WriteFileBytes(headerPath, Bytes(header.begin(), header.end()));
-    if (!annotations.empty()) WriteFileBytes(base + ".atr", EncodeMitAnnotations(annotations));
+    return std::make_unique<WfdbSignalWriter>(headerPath);
 }
 
 }  // namespace orvo::rec
