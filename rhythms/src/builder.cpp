@@ -15,9 +15,8 @@ constexpr double kPulseLead = 0.002;  // as the renderer draws it
 
 double StepBuilder::FirstQrs(double rr, double lead) const
 {
-    const double earliest = start + lead;
     const double last = strip.LastQrs();
-    return std::isfinite(last) ? std::max(last + rr, earliest) : earliest;
+    return std::isfinite(last) ? std::max(last + rr, start) : start + lead;
 }
 
 Beat StepBuilder::MakeBeat(double onset, int morphology, int code, double rr, bool withP, bool ownWidth) const

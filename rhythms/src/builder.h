@@ -45,8 +45,9 @@ public:
 
     double Rr() const { return 60.0 / settings.bpm; }
 
-    // The first QRS onset of the step: one RR after the strip's last beat,
-    // but not before start + lead.
+    // The first QRS onset of the step: one RR after the strip's last beat
+    // but not before the step starts; lead after the start when the strip has
+    // no beat yet (so that the first P wave lies within the strip).
     double FirstQrs(double rr, double lead) const;
 
     // A beat of the given shape at onset, its intervals adapted to rr. Normal
