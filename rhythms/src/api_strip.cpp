@@ -214,13 +214,9 @@ ORVORHY_API int ORVORhyAddArtifact(ORVORhyStrip* strip, const ORVORhyArtifact* a
     return Guarded([&] {
         Strip& s = StripOf(strip);
         const ORVORhyArtifact& in = Required(artifact, "artifact");
-        if (ArtifactName(in.kind) == nullptr) Fail(ORVORHY_E_RANGE, "no artifact kind " + std::to_string(in.kind));
+        const double frequency = CheckedArtifactFrequency(in.kind, in.amplitudeMv, in.frequencyHz);
         CheckRange(in.start, 0.0, s.duration, "the artifact start (within the strip)");
         CheckRange(in.seconds, 0.0, s.duration - in.start, "the artifact length (within the strip)");
-        CheckRange(in.amplitudeMv, 0.0, 5.0, "the artifact amplitude");
-        double frequency = in.frequencyHz != 0.0 ? in.frequencyHz : DefaultArtifactFrequency(in.kind);
-        if (in.kind == ORVORHY_ARTIFACT_BASELINE_WANDER) CheckRange(frequency, 0.05, 2.0, "the wander frequency");
-        if (in.kind == ORVORHY_ARTIFACT_MAINS) CheckRange(frequency, 40.0, 70.0, "the mains frequency");
         s.artifacts.push_back(Artifact{in.kind, in.start, in.seconds, in.amplitudeMv, frequency, PartSeed(0, s.parts++)});
         return ORVORHY_OK;
     });
@@ -272,7 +268,7 @@ ORVORHY_API int ORVORhyRender(const ORVORhyStrip* strip, double rate, double* ma
         if (count < 0 || count > SampleCount(s, rate))
             Fail(ORVORHY_E_ARGUMENT, std::to_string(count) + " samples: the strip holds " +
                                          std::to_string(SampleCount(s, rate)) + " at this rate");
-        Render(s, rate, mainMv, dcMv, count);
+        Render(s, rate, 0, mainMv, dcMv, count);
         return ORVORHY_OK;
     });
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "error.h"
 #include "random.h"
+#include "settings.h"
 
 namespace orvo::rhy {
 
@@ -17,6 +19,7 @@ const char* const kNames[] = {"muscle", "electrode_motion", "baseline_wander", "
 constexpr int kKinds = sizeof kNames / sizeof kNames[0];
 
 constexpr double kWanderHz = 0.3;
+constexpr double kMaxAmplitudeMv = 5.0;
 constexpr double kMainsHz = 50.0;
 
 // Second-order Butterworth sections (bilinear transform with prewarping).
@@ -57,8 +60,13 @@ private:
 constexpr double kMuscleLowHz = 20.0;
 constexpr double kMuscleHighHz = 150.0;
 
-void RenderMuscle(const Canvas& canvas, const Artifact& a, int64_t first, int64_t end)
+// The noise is made for the whole artifact (so that a part of it drawn
+// alone is the same part) and scaled by its RMS over the whole.
+void RenderMuscle(const Canvas& canvas, const Artifact& a)
 {
+    const int64_t first = std::max<int64_t>(0, canvas.At(a.start));
+    const int64_t end = canvas.At(a.start + a.seconds);
+    if (end <= first || end <= canvas.first || first >= canvas.End()) return;
     Random random(a.seed);
     Biquad high = Biquad::HighPass(kMuscleLowHz, canvas.rate);
     Biquad low = Biquad::LowPass(std::min(kMuscleHighHz, 0.4 * canvas.rate), canvas.rate);
@@ -68,9 +76,10 @@ void RenderMuscle(const Canvas& canvas, const Artifact& a, int64_t first, int64_
         value = low.Step(high.Step(random.Normal()));
         power += value * value;
     }
-    const double rms = std::sqrt(power / std::max<size_t>(1, noise.size()));
+    const double rms = std::sqrt(power / static_cast<double>(noise.size()));
     const double scale = rms > 0.0 ? a.amplitude / rms : 0.0;
-    for (int64_t k = first; k < end; ++k) canvas.main[k] += scale * noise[static_cast<size_t>(k - first)];
+    for (int64_t k = std::max(first, canvas.first); k < std::min(end, canvas.End()); ++k)
+        canvas.Main(k) += scale * noise[static_cast<size_t>(k - first)];
 }
 
 // Electrode motion: at random moments (one a second on average) the
@@ -82,8 +91,10 @@ constexpr double kMotionSwingHz = 1.5;
 constexpr double kMotionSwingDecayS = 0.4;
 constexpr double kMotionSpanS = 3.0;
 
-void RenderElectrodeMotion(const Canvas& canvas, const Artifact& a, int64_t first, int64_t end)
+void RenderElectrodeMotion(const Canvas& canvas, const Artifact& a)
 {
+    const int64_t first = canvas.Index(a.start);
+    const int64_t end = canvas.Index(a.start + a.seconds);
     Random random(a.seed);
     const double stop = a.start + a.seconds;
     for (double at = a.start + 0.1 * random.Uniform(); at < stop; at += random.Exponential() / kMotionEventsPerSecond) {
@@ -92,7 +103,7 @@ void RenderElectrodeMotion(const Canvas& canvas, const Artifact& a, int64_t firs
         const int64_t eventEnd = std::min(end, canvas.Index(at + kMotionSpanS));
         for (int64_t k = std::max(first, canvas.Index(at)); k < eventEnd; ++k) {
             const double t = canvas.Time(k) - at;
-            canvas.main[k] += step * std::exp(-t / kMotionRecoveryS) +
+            canvas.Main(k) += step * std::exp(-t / kMotionRecoveryS) +
                               swing * std::sin(kTwoPi * kMotionSwingHz * t) * std::exp(-t / kMotionSwingDecayS);
         }
     }
@@ -119,17 +130,30 @@ double DefaultArtifactFrequency(int kind)
     return 0.0;
 }
 
+double CheckedArtifactFrequency(int kind, double amplitude, double frequency)
+{
+    if (ArtifactName(kind) == nullptr) Fail(ORVORHY_E_RANGE, "no artifact kind " + std::to_string(kind));
+    if (!(amplitude >= 0.0 && amplitude <= kMaxAmplitudeMv))
+        Fail(ORVORHY_E_RANGE, std::string(ArtifactName(kind)) + ": amplitude " + FormatNumber(amplitude) + " mV is outside 0..5");
+    const double chosen = frequency != 0.0 ? frequency : DefaultArtifactFrequency(kind);
+    const bool wander = kind == ORVORHY_ARTIFACT_BASELINE_WANDER;
+    const bool mains = kind == ORVORHY_ARTIFACT_MAINS;
+    if ((wander && !(chosen >= 0.05 && chosen <= 2.0)) || (mains && !(chosen >= 40.0 && chosen <= 70.0)))
+        Fail(ORVORHY_E_RANGE, std::string(ArtifactName(kind)) + ": frequency " + FormatNumber(chosen) + " Hz is outside " +
+                                  (wander ? "0.05..2" : "40..70"));
+    return chosen;
+}
+
 void RenderArtifact(const Canvas& canvas, const Artifact& a)
 {
     const int64_t first = canvas.Index(a.start);
     const int64_t end = canvas.Index(a.start + a.seconds);
-    if (end <= first) return;
     switch (a.kind) {
     case ORVORHY_ARTIFACT_MUSCLE:
-        RenderMuscle(canvas, a, first, end);
+        RenderMuscle(canvas, a);
         break;
     case ORVORHY_ARTIFACT_ELECTRODE_MOTION:
-        RenderElectrodeMotion(canvas, a, first, end);
+        RenderElectrodeMotion(canvas, a);
         break;
     case ORVORHY_ARTIFACT_BASELINE_WANDER: {
         // Breathing-like swings whose size varies slowly (by up to 30 %).
@@ -137,13 +161,13 @@ void RenderArtifact(const Canvas& canvas, const Artifact& a)
         for (int64_t k = first; k < end; ++k) {
             const double t = canvas.Time(k);
             const double size = 0.85 + 0.15 * std::sin(kTwoPi * 0.05 * t);
-            canvas.main[k] += a.amplitude / 2.0 * size * std::sin(kTwoPi * a.frequency * t + phase);
+            canvas.Main(k) += a.amplitude / 2.0 * size * std::sin(kTwoPi * a.frequency * t + phase);
         }
         break;
     }
     case ORVORHY_ARTIFACT_MAINS:
         for (int64_t k = first; k < end; ++k)
-            canvas.main[k] += a.amplitude / 2.0 * std::sin(kTwoPi * a.frequency * canvas.Time(k));
+            canvas.Main(k) += a.amplitude / 2.0 * std::sin(kTwoPi * a.frequency * canvas.Time(k));
         break;
     default:
         break;
@@ -154,8 +178,8 @@ void SilenceLeadOff(const Canvas& canvas, const Artifact& a)
 {
     const int64_t end = canvas.Index(a.start + a.seconds);
     for (int64_t k = canvas.Index(a.start); k < end; ++k) {
-        canvas.main[k] = 0.0;
-        if (canvas.dc != nullptr) canvas.dc[k] = 0.0;
+        canvas.Main(k) = 0.0;
+        if (canvas.dc != nullptr) canvas.Dc(k) = 0.0;
     }
 }
 

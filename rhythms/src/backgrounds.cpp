@@ -33,7 +33,7 @@ void RenderFibrillation(const Canvas& canvas, const Background& f)
         const double a = f.amplitude * (1.0 + kAmplitudeDeviation * std::sin(kTwoPi * kAmplitudeModulationHz * t));
         double x = 0.0;
         for (int i = 1; i <= kHarmonics; ++i) x -= 2.0 / (i * 3.141592653589793) * a * std::sin(i * theta);
-        canvas.main[k] += x;
+        canvas.Main(k) += x;
     }
 }
 
@@ -49,7 +49,7 @@ void RenderFlutter(const Canvas& canvas, const Background& f)
         const double u = cycles - std::floor(cycles);
         const double x = u < kFlutterDownShare ? 0.5 - u / kFlutterDownShare
                                                : -0.5 + (u - kFlutterDownShare) / (1.0 - kFlutterDownShare);
-        canvas.main[k] += f.amplitude * x;
+        canvas.Main(k) += f.amplitude * x;
     }
 }
 
@@ -84,12 +84,16 @@ void RenderVentricularFibrillation(const Canvas& canvas, const Background& f)
     const SlowWander amplitudeWander(random);
     const double harmonicPhase = random.Uniform(0.0, kTwoPi);
     double theta = random.Uniform(0.0, kTwoPi);
+    // The phase is a running sum: it is followed from the episode's start
+    // even where the buffers begin later.
     const int64_t end = canvas.Index(f.end);
-    for (int64_t k = canvas.Index(f.start); k < end; ++k) {
+    for (int64_t k = std::max<int64_t>(0, canvas.At(f.start)); k < end; ++k) {
         const double t = canvas.Time(k) - f.start;
-        const double envelope = 0.75 + 0.25 * amplitudeWander.At(t);
-        const double wave = std::sin(theta) + kVfSecondHarmonic * std::sin(2.0 * theta + harmonicPhase);
-        canvas.main[k] += f.amplitude / 2.0 * envelope * wave / (1.0 + kVfSecondHarmonic);
+        if (canvas.Holds(k)) {
+            const double envelope = 0.75 + 0.25 * amplitudeWander.At(t);
+            const double wave = std::sin(theta) + kVfSecondHarmonic * std::sin(2.0 * theta + harmonicPhase);
+            canvas.Main(k) += f.amplitude / 2.0 * envelope * wave / (1.0 + kVfSecondHarmonic);
+        }
         theta += kTwoPi * f.frequency * (1.0 + kVfFrequencyDeviation * frequencyWander.At(t)) / canvas.rate;
     }
 }

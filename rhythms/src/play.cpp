@@ -39,7 +39,7 @@ Played PlayStrip(const Strip& strip, const ORVORhyPlayOptions& options)
     if (count < 1) Fail(ORVORHY_E_ARGUMENT, "the strip is empty");
     std::vector<double> main(static_cast<size_t>(count));
     std::vector<double> dc(static_cast<size_t>(count));
-    Render(strip, rate, main.data(), dc.data(), count);
+    Render(strip, rate, 0, main.data(), dc.data(), count);
     RAW_ECG_DATA raw{rate, static_cast<int32_t>(count), main.data(), dc.data()};
     const int loaded = ORVOLoadRawData(&raw);
     if (loaded < 0) Fail(ORVORHY_E_DEVICE, "liborvo refused the samples (ORVOLoadRawData: " + std::to_string(loaded) + ")");

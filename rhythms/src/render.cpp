@@ -25,7 +25,7 @@ void AddHalfSine(const Canvas& canvas, double onset, double duration, double hei
     if (height == 0.0 || duration <= 0.0) return;
     const int64_t end = canvas.Index(onset + duration);
     for (int64_t k = canvas.Index(onset); k < end; ++k)
-        canvas.main[k] += height * std::sin(kPi * (canvas.Time(k) - onset) / duration);
+        canvas.Main(k) += height * std::sin(kPi * (canvas.Time(k) - onset) / duration);
 }
 
 // The QRS polyline in mV at a share u of its duration.
@@ -59,24 +59,23 @@ void AddComplex(const Canvas& canvas, const Beat& beat)
             const double u = (t - tStart) / beat.tDuration;
             value = beat.st * (1.0 - u) + (beat.t - beat.st / 2.0) * std::sin(kPi * u);
         }
-        canvas.main[k] += value;
+        canvas.Main(k) += value;
     }
 }
 
 void AddPulse(const Canvas& canvas, double start, double amplitude, double width, double overshoot, double tc)
 {
     if (amplitude == 0.0) return;
-    int64_t first = canvas.Index(start);
-    int64_t end = canvas.Index(start + width);
-    if (end <= first && first < canvas.count) end = first + 1;  // never narrower than one sample
+    const int64_t first = canvas.At(start);
+    const int64_t end = std::max(canvas.At(start + width), first + 1);  // never narrower than one sample
     if (canvas.dc != nullptr)
-        for (int64_t k = first; k < end; ++k) canvas.dc[k] += amplitude;
+        for (int64_t k = std::max(first, canvas.first); k < std::min(end, canvas.End()); ++k) canvas.Dc(k) += amplitude;
     if (overshoot <= 0.0 || tc <= 0.0) return;
     const double sign = amplitude > 0.0 ? -1.0 : 1.0;
     const double after = start + width;
     const int64_t tailEnd = canvas.Index(after + kOvershootSpan * tc);
-    for (int64_t k = std::max(end, first); k < tailEnd; ++k)
-        canvas.main[k] += sign * overshoot * std::exp(-(canvas.Time(k) - after) / tc);
+    for (int64_t k = std::max(end, canvas.first); k < tailEnd; ++k)
+        canvas.Main(k) += sign * overshoot * std::exp(-(canvas.Time(k) - after) / tc);
 }
 
 void RenderBeat(const Canvas& canvas, const Beat& beat)
@@ -92,9 +91,9 @@ void RenderBeat(const Canvas& canvas, const Beat& beat)
 
 }  // namespace
 
-void Render(const Strip& strip, double rate, double* main, double* dc, int64_t count)
+void Render(const Strip& strip, double rate, int64_t first, double* main, double* dc, int64_t count)
 {
-    const Canvas canvas{rate, main, dc, count};
+    const Canvas canvas{rate, main, dc, first, count};
     std::fill(main, main + count, 0.0);
     if (dc != nullptr) std::fill(dc, dc + count, 0.0);
     for (const auto& beat : strip.beats) RenderBeat(canvas, beat);

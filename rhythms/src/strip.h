@@ -98,7 +98,7 @@ struct Strip {
 // Every annotation in time order (docs of ORVORhyGetAnnotation).
 std::vector<ORVORecAnnotation> Annotations(const Strip& strip);
 
-// Samples 0..count-1 at rate; dc may be null.
-void Render(const Strip& strip, double rate, double* main, double* dc, int64_t count);
+// Samples first..first+count-1 at rate; dc may be null.
+void Render(const Strip& strip, double rate, int64_t first, double* main, double* dc, int64_t count);
 
 }  // namespace orvo::rhy
