@@ -10,8 +10,12 @@
 namespace orvo::test {
 namespace {
 
-const char* const kCommands[] = {"list", "info", "functions", "play", "scan", "standalone",
-                                 "store", "stop", "plot", "dump-table", "version"};
+const char* const kCommands[] = {"list", "info", "functions", "play", "scan", "standalone", "store", "stop",
+                                 "plot", "dump-table", "version",
+#ifdef ORVOCTL_WITH_RHYTHMS
+                                 "run"
+#endif
+};
 
 std::set<std::string> OptionsIn(const std::string& help)
 {

@@ -32,6 +32,9 @@ const std::map<std::string, Command> kCommands = {
     {"plot", RunPlot},
     {"dump-table", RunDumpTable},
     {"version", RunVersion},
+#ifdef ORVOCTL_WITH_RHYTHMS
+    {"run", RunRun},
+#endif
 };
 
 void PrintError(const std::exception& error)
