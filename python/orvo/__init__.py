@@ -7,8 +7,13 @@ compiled extension).
         sim.play("ecg", bpm=72, amplitude_mv=1.0)
         recording = sim.record(2.0)
 
+Rhythms with their annotations and test sequences with a report come from
+liborvo_rhythms (orvo.rhythms, orvo.sequences, Simulator.play_rhythm and
+Simulator.run).
+
 The library is found through ORVO_LIBRARY (a path), then the source tree's
-build directory, then the system's loader path. docs/guide.md has the concepts.
+build directory, then the system's loader path (liborvo_rhythms likewise
+through ORVO_RHYTHMS_LIBRARY). docs/guide.md has the concepts.
 """
 from ._library import LibraryNotFound, constant, library
 from .errors import (
@@ -26,6 +31,7 @@ from .parameters import PARAMETERS
 from .recording import SAMPLE_RATE, Recording
 from .simulator import HardwareInfo, ModelInfo, Simulator
 from .tables import standard_waveform
+from . import rhythms, sequences  # liborvo_rhythms is loaded on first use
 
 __version__ = "1.0.5.2"
 
@@ -57,6 +63,8 @@ __all__ = [
     "function_names",
     "library",
     "library_version",
+    "rhythms",
+    "sequences",
     "standard_waveform",
     "to_function",
 ]
