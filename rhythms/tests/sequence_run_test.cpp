@@ -230,7 +230,7 @@ TEST_F(SequenceRun, ProgressCallbackStopsTheRunAndTheReportSaysSo)
     EXPECT_NE(ReadText(report + "/index.html").find("stopped during step 1"), std::string::npos);
     RecordPtr wfdb(ORVORecOpen((report + "/recording.hea").c_str(), nullptr));
     ASSERT_TRUE(wfdb) << ORVORecLastError();
-    EXPECT_EQ(static_cast<double>(ReadSignal(wfdb.get(), 0).size()), result.seconds * kStreamRate);
+    EXPECT_NEAR(static_cast<double>(ReadSignal(wfdb.get(), 0).size()), result.seconds * kStreamRate, 0.5);
 }
 
 TEST(SequenceRunWithoutDevice, FailsBeforePlaying)
