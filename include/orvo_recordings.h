@@ -179,6 +179,10 @@ ORVOREC_API int64_t ORVORecGetBeats(const ORVORecord *record, int64_t first, int
  *  without one. */
 ORVOREC_API const char *ORVORecAnnotationCodeName(int code);
 
+/** 1 when the code is one of WFDB's QRS types (N, L, R, a, V, F, J, A, S, E, j, /,
+ *  Q, B, ?, e, n, x, f, r), else 0. */
+ORVOREC_API int ORVORecIsBeatCode(int code);
+
 /* ------------------------------------------------------------------------- */
 /* Band-limited resampling                                                   */
 /* ------------------------------------------------------------------------- */

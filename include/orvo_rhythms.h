@@ -227,7 +227,8 @@ ORVORHY_API const char *ORVORhyArtifactName(int kind);
 ORVORHY_API int ORVORhyAddArtifact(ORVORhyStrip *strip, const ORVORhyArtifact *artifact);
 
 /** Adds an annotation of the caller's (a note, code 22, with its text): it is
- *  listed with the strip's own. */
+ *  listed with the strip's own. A beat code is refused (ORVORHY_E_ARGUMENT):
+ *  beats are added with ORVORhyAddBeat. */
 ORVORHY_API int ORVORhyAddAnnotation(ORVORhyStrip *strip, const ORVORecAnnotation *annotation);
 
 /** The annotations in time order: every beat at its fiducial point, pacing pulses

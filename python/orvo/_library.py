@@ -243,20 +243,42 @@ class LibraryNotFound(OSError):
 
 def _repository_build_library():
     """The library of the source tree's default build, when this package runs from it."""
-    repository = Path(__file__).resolve().parents[2]
-    return repository / "build" / "src" / _BUILD_NAME
+    return repository_build_path("src", _BUILD_NAME)
 
 
-def _candidates():
-    """(description, path or name) in the order they are tried."""
-    explicit = os.environ.get(LIBRARY_VARIABLE)
+def repository_build_path(folder, name):
+    """Where the source tree's default build puts a library of the folder."""
+    return Path(__file__).resolve().parents[2] / "build" / folder / name
+
+
+def candidates(variable, build, system_names):
+    """(description, path or name) in the order they are tried: the variable's
+    path when it is set (only that), else the build tree, else the system's
+    loader path."""
+    explicit = os.environ.get(variable)
     if explicit:
-        yield f"{LIBRARY_VARIABLE}={explicit}", explicit
+        yield f"{variable}={explicit}", explicit
         return
-    build = _repository_build_library()
     yield f"build tree {build}", str(build)
-    for name in _SYSTEM_NAMES:
+    for name in system_names:
         yield f"system loader path ({name})", name
+
+
+def load_first(tried_places, declare, what, error):
+    """The first of tried_places that loads and declares; else raises error
+    naming every place tried."""
+    tried = []
+    for description, target in tried_places:
+        if os.sep in target and not Path(target).exists():
+            tried.append(f"{description}: no such file")
+            continue
+        try:
+            return declare(ctypes.CDLL(target))
+        except OSError as failure:
+            tried.append(f"{description}: {failure}")
+        except AttributeError as failure:
+            tried.append(f"{description}: not {what} ({failure})")
+    raise error(f"{what} was not found; tried:\n  " + "\n  ".join(tried))
 
 
 def _declare(library):
@@ -275,18 +297,8 @@ def _declare(library):
 def load():
     """Loads liborvo: ORVO_LIBRARY (a path) when set, else the build tree, else
     the system loader path. Raises LibraryNotFound naming what was tried."""
-    tried = []
-    for description, target in _candidates():
-        if os.sep in target and not Path(target).exists():
-            tried.append(f"{description}: no such file")
-            continue
-        try:
-            return _declare(ctypes.CDLL(target))
-        except OSError as error:
-            tried.append(f"{description}: {error}")
-        except AttributeError as error:
-            tried.append(f"{description}: not liborvo ({error})")
-    raise LibraryNotFound("liborvo was not found; tried:\n  " + "\n  ".join(tried))
+    places = candidates(LIBRARY_VARIABLE, _repository_build_library(), _SYSTEM_NAMES)
+    return load_first(places, _declare, "liborvo", LibraryNotFound)
 
 
 _library = None

@@ -1,11 +1,8 @@
 """Finding liborvo_rhythms (rhythms, test sequences) and declaring its C
 exports. It is loaded after liborvo, so that both use the one liborvo of the
 process."""
-import ctypes
-import os
 import sys
 from ctypes import CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_double, c_int, c_int32, c_int64, c_void_p
-from pathlib import Path
 
 from . import _library
 
@@ -150,22 +147,12 @@ PROTOTYPES = {
 # From liborvo_recordings, which liborvo_rhythms loads.
 RECORDINGS_PROTOTYPES = {
     "ORVORecAnnotationCodeName": (c_char_p, (c_int,)),
+    "ORVORecIsBeatCode": (c_int, (c_int,)),
 }
 
 
 class RhythmsLibraryNotFound(OSError):
     """No liborvo_rhythms could be loaded; the message lists every place tried."""
-
-
-def _candidates():
-    explicit = os.environ.get(LIBRARY_VARIABLE)
-    if explicit:
-        yield f"{LIBRARY_VARIABLE}={explicit}", explicit
-        return
-    build = Path(__file__).resolve().parents[2] / "build" / "rhythms" / _BUILD_NAME
-    yield f"build tree {build}", str(build)
-    for name in _SYSTEM_NAMES:
-        yield f"system loader path ({name})", name
 
 
 def _declare(library):
@@ -181,18 +168,9 @@ def load():
     """Loads liborvo (first) and liborvo_rhythms: ORVO_RHYTHMS_LIBRARY (a path),
     else the build tree, else the system loader path."""
     _library.library()
-    tried = []
-    for description, target in _candidates():
-        if os.sep in target and not Path(target).exists():
-            tried.append(f"{description}: no such file")
-            continue
-        try:
-            return _declare(ctypes.CDLL(target))
-        except OSError as error:
-            tried.append(f"{description}: {error}")
-        except AttributeError as error:
-            tried.append(f"{description}: not liborvo_rhythms ({error})")
-    raise RhythmsLibraryNotFound("liborvo_rhythms was not found; tried:\n  " + "\n  ".join(tried))
+    places = _library.candidates(LIBRARY_VARIABLE, _library.repository_build_path("rhythms", _BUILD_NAME),
+                                 _SYSTEM_NAMES)
+    return _library.load_first(places, _declare, "liborvo_rhythms", RhythmsLibraryNotFound)
 
 
 _loaded = None
@@ -204,3 +182,38 @@ def library():
     if _loaded is None:
         _loaded = load()
     return _loaded
+
+
+class Handle:
+    """An object of liborvo_rhythms (a strip, a sequence), freed by the C call
+    named in _free when closed, at the end of a with block, or when collected."""
+
+    _free = None
+
+    def __init__(self, handle):
+        self._handle = handle
+
+    @property
+    def handle(self):
+        if not self._handle:
+            from .errors import StateError
+            raise StateError(f"the {type(self).__name__.lower()} is closed")
+        return self._handle
+
+    def close(self):
+        if self._handle:
+            getattr(library(), self._free)(self._handle)
+            self._handle = None
+
+    def __del__(self):
+        try:
+            self.close()
+        except Exception:  # noqa: BLE001 - at interpreter exit the library may be gone
+            pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False

@@ -15,7 +15,7 @@ import collections
 import ctypes
 
 from . import _rhythms_library as _rl
-from .errors import NoDeviceError, OrvoError, RangeError, StateError
+from .errors import NoDeviceError, OrvoError, RangeError
 from .recording import to_array
 
 Annotation = collections.namedtuple("Annotation", "time_s code mnemonic subtype text is_beat")
@@ -120,38 +120,16 @@ def _annotation(raw):
                       raw.text.decode("utf-8", "replace"), bool(raw.isBeat))
 
 
-class Strip:
+class Strip(_rl.Handle):
     """A strip being composed: rhythms one after another, beats changed one by
     one, artifacts and notes laid over it. Methods that add return the strip."""
 
+    _free = "ORVORhyStripFree"
+
     def __init__(self):
-        self._handle = _lib().ORVORhyStripCreate()
+        super().__init__(_lib().ORVORhyStripCreate())
         if not self._handle:
             raise MemoryError("ORVORhyStripCreate")
-
-    def close(self):
-        if self._handle:
-            _lib().ORVORhyStripFree(self._handle)
-            self._handle = None
-
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:  # noqa: BLE001 - at interpreter exit the library may be gone
-            pass
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
-    @property
-    def handle(self):
-        if not self._handle:
-            raise StateError("the strip is closed")
-        return self._handle
 
     @property
     def duration_s(self):

@@ -44,11 +44,13 @@ def _failed(call, code):
     return kind(f"{call} failed ({code}): {message}", code=code, call=call)
 
 
-class Sequence:
+class Sequence(_rl.Handle):
     """A checked sequence, loops expanded. name, description, seconds, steps."""
 
+    _free = "ORVORhySequenceFree"
+
     def __init__(self, handle):
-        self._handle = handle
+        super().__init__(handle)
         lib = _lib()
         info = _rl.SequenceInfo()
         lib.ORVORhySequenceGetInfo(handle, ctypes.byref(info))
@@ -62,21 +64,6 @@ class Sequence:
             lib.ORVORhySequenceGetStep(handle, i, ctypes.byref(step))
             self.steps.append(Step(step.kind.decode(), step.name.decode(), step.label.decode("utf-8", "replace"),
                                    step.parameters.decode("utf-8", "replace"), step.start, step.seconds))
-
-    @property
-    def handle(self):
-        return self._handle
-
-    def close(self):
-        if self._handle:
-            _lib().ORVORhySequenceFree(self._handle)
-            self._handle = None
-
-    def __del__(self):
-        try:
-            self.close()
-        except Exception:  # noqa: BLE001 - at interpreter exit the library may be gone
-            pass
 
     def __repr__(self):
         return f"Sequence({self.name!r}, {len(self.steps)} steps, {self.seconds:.3f} s)"

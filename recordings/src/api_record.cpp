@@ -232,4 +232,9 @@ ORVOREC_API const char* ORVORecAnnotationCodeName(int code)
     return MitCodeName(code);
 }
 
+ORVOREC_API int ORVORecIsBeatCode(int code)
+{
+    return IsBeatCode(code) ? 1 : 0;
+}
+
 }  // extern "C"

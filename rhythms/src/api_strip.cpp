@@ -228,6 +228,7 @@ ORVORHY_API int ORVORhyAddAnnotation(ORVORhyStrip* strip, const ORVORecAnnotatio
         Strip& s = StripOf(strip);
         const ORVORecAnnotation& in = Required(annotation, "annotation");
         CheckRange(in.code, 1, 49, "the annotation code");
+        if (ORVORecIsBeatCode(in.code)) Fail(ORVORHY_E_ARGUMENT, "a beat is added with ORVORhyAddBeat, not as an annotation");
         CheckRange(in.onset, 0.0, s.duration, "the annotation time (within the strip)");
         s.marks.push_back(Mark{in.onset, in.code, in.subtype, std::string(in.text, strnlen(in.text, sizeof in.text))});
         return ORVORHY_OK;

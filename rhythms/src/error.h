@@ -1,59 +1,42 @@
 // Failures inside the library are thrown as RhythmError and turned into a
-// result code and the thread's last-error text at the C boundary.
+// result code and the thread's last-error text at the C boundary (the
+// companion libraries' call guard).
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
+#include "call_guard.h"
 #include "orvo_rhythms.h"
 
 namespace orvo::rhy {
 
-class RhythmError : public std::runtime_error {
-public:
-    RhythmError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-    int code() const { return code_; }
+using RhythmError = companion::CallError;
 
-private:
-    int code_;
+struct ErrorCodes {
+    static constexpr int kOk = ORVORHY_OK;
+    static constexpr int kMemory = ORVORHY_E_MEMORY;
+    static constexpr int kOther = ORVORHY_E_WRITE;  // the standard library's failures are file writes here
 };
+using Errors = companion::LastError<ErrorCodes>;
 
 [[noreturn]] inline void Fail(int code, const std::string& message)
 {
     throw RhythmError(code, message);
 }
 
-void SetLastError(const std::string& message, int code);
-const char* LastError();
-int LastErrorCode();
+inline const char* LastError() { return Errors::Message(); }
+inline int LastErrorCode() { return Errors::Result(); }
 
-// Called inside catch (...): records the exception's text, returns its code.
-int HandleCurrentException();
-
-// Runs body for a C call returning a count or a code; no exception crosses
-// the C boundary.
 template <typename Body>
 auto Guarded(Body body) -> decltype(body())
 {
-    SetLastError("", ORVORHY_OK);
-    try {
-        return body();
-    } catch (...) {
-        return static_cast<decltype(body())>(HandleCurrentException());
-    }
+    return Errors::Guarded(body);
 }
 
-// The same for a call returning a pointer: NULL on failure.
 template <typename Body>
 auto GuardedPointer(Body body) -> decltype(body())
 {
-    SetLastError("", ORVORHY_OK);
-    try {
-        return body();
-    } catch (...) {
-        HandleCurrentException();
-        return nullptr;
-    }
+    return Errors::GuardedPointer(body);
 }
 
 // Throws ORVORHY_E_ARGUMENT naming what is missing when pointer is null.

@@ -26,7 +26,7 @@ ORVORecAnnotation Annotation(double onset, int code, const std::string& text)
     ORVORecAnnotation annotation{};
     annotation.onset = onset;
     annotation.code = code;
-    annotation.isBeat = code == kCodeNormal ? 1 : 0;
+    annotation.isBeat = ORVORecIsBeatCode(code);
     std::snprintf(annotation.text, sizeof annotation.text, "%s", text.c_str());
     return annotation;
 }

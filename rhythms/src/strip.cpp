@@ -17,23 +17,12 @@ constexpr int kCodeNoise = 14;  // ~: signal quality changes
 constexpr int kSubtypeNoisy = 1;      // signal 0 (the ECG) noisy
 constexpr int kSubtypeUnreadable = -1;  // every signal unreadable
 
-bool IsBeatCode(int code)
-{
-    switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 25: case 30: case 34: case 35: case 37: case 38: case 41:
-        return true;
-    default:
-        return false;
-    }
-}
-
 ORVORecAnnotation MakeAnnotation(double onset, int code, int subtype, const std::string& aux)
 {
     ORVORecAnnotation annotation{};
     annotation.onset = onset;
     annotation.code = code;
-    annotation.isBeat = IsBeatCode(code) ? 1 : 0;
+    annotation.isBeat = ORVORecIsBeatCode(code);
     annotation.subtype = subtype;
     std::snprintf(annotation.text, sizeof annotation.text, "%s", aux.c_str());
     return annotation;

@@ -37,18 +37,6 @@ std::vector<double> Dc(const std::vector<PlayedSample>& played, size_t count)
     return mv;
 }
 
-std::vector<double> Average(const std::vector<double>& x, double fromRate, double toRate)
-{
-    const auto block = static_cast<size_t>(std::lround(fromRate / toRate));
-    std::vector<double> out;
-    for (size_t i = 0; i + block <= x.size(); i += block) {
-        double sum = 0.0;
-        for (size_t k = 0; k < block; ++k) sum += x[i + k];
-        out.push_back(sum / static_cast<double>(block));
-    }
-    return out;
-}
-
 class RhythmOnDevice : public ConnectedTest {
 protected:
     // Plays the strip once from its start; the device's samples of it.
@@ -91,7 +79,7 @@ TEST_F(RhythmOnDevice, SinusAtSixtyIsTheModelsOwnBeat)
 
 struct Case {
     const char* rhythm;
-    std::map<std::string, double> settings;
+    SettingValues settings;
     double expectedBpm;  // 0: the annotations' rate
     double qrsMs;  // 0: not measured
     double prMs;   // 0: not measured
@@ -122,13 +110,9 @@ class RepresentativeRhythm : public RhythmOnDevice, public ::testing::WithParamI
 TEST_P(RepresentativeRhythm, DeviceRecordingHoldsEveryBeatAtTheSetRateAndShape)
 {
     const Case& c = GetParam();
-    const int rhythm = ORVORhyFindRhythm(c.rhythm);
-    ORVORhySettings settings;
-    ASSERT_EQ(ORVORhyDefaultSettings(rhythm, &settings), ORVORHY_OK);
-    for (const auto& [name, value] : c.settings) ASSERT_EQ(ORVORhySetSetting(&settings, name.c_str(), value), ORVORHY_OK);
-    StripPtr strip(ORVORhyStripCreate());
     const double seconds = c.seconds;
-    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), rhythm, &settings, seconds), ORVORHY_OK);
+    const ORVORhySettings settings = RhythmSettings(c.rhythm, c.settings);
+    const StripPtr strip = RhythmStrip(c.rhythm, c.settings, seconds);
     const auto count = static_cast<size_t>(seconds * kStreamRate);
     const std::vector<PlayedSample> played = PlayOnce(strip.get());
     ASSERT_GE(played.size(), count);
@@ -136,7 +120,7 @@ TEST_P(RepresentativeRhythm, DeviceRecordingHoldsEveryBeatAtTheSetRateAndShape)
 
     const auto annotations = AnnotationsOf(strip.get());
     const std::vector<double> beats = BeatTimes(annotations);
-    const Score score = ScoreBeats(beats, DetectQrs(DownToDetectorRate(main, kStreamRate)), 1.0, seconds - 0.5);
+    const Score score = ScoreBeats(beats, DetectQrs(AverageDown(main, kStreamRate, kDetectorRate)), 1.0, seconds - 0.5);
     EXPECT_GE(score.Sensitivity(), 0.99) << score.Describe();
     EXPECT_GE(score.PositivePredictivity(), 0.99) << score.Describe();
     EXPECT_NEAR(score.detectedRate, score.annotatedRate, 1.0);
@@ -144,15 +128,9 @@ TEST_P(RepresentativeRhythm, DeviceRecordingHoldsEveryBeatAtTheSetRateAndShape)
         EXPECT_NEAR(score.detectedRate, c.expectedBpm, 1.0);
     }
 
-    const std::vector<double> shapes = Average(main, kStreamRate, kShapeRate);
-    for (size_t i = 2; c.qrsMs > 0.0 && i + 2 < beats.size() && i < 8; ++i) {
-        SCOPED_TRACE("beat at " + std::to_string(beats[i]));
-        const Shape shape = MeasureShape(shapes, kShapeRate, beats[i]);
-        EXPECT_NEAR(shape.QrsWidth() * 1000.0, c.qrsMs, kShapeToleranceMs);
-        if (c.prMs > 0.0) {
-            EXPECT_NEAR(shape.Pr() * 1000.0, c.prMs, kShapeToleranceMs);
-        }
-    }
+    if (c.qrsMs > 0.0)
+        ExpectShapes(AverageDown(main, kStreamRate, kShapeRate), kShapeRate, beats, 2, std::min<size_t>(8, beats.size() - 2),
+                     c.qrsMs, c.prMs, kShapeToleranceMs);
 
     // Pacing pulses on the DC channel: one per paced wave, of the set size and width.
     const std::vector<double> dc = Dc(played, count);

@@ -17,7 +17,7 @@ using namespace orvo::test;
 
 struct Case {
     const char* rhythm;
-    std::map<std::string, double> settings;
+    SettingValues settings;
     double seconds;
     double expectedBpm;  // 0: the rate of the annotations (the pattern sets no single rate)
 };
@@ -78,25 +78,12 @@ const Case kCases[] = {
 constexpr double kLearningS = 1.0;  // the detector's thresholds settle
 constexpr double kTailS = 0.5;
 
-StripPtr MakeStrip(const Case& c)
-{
-    const int rhythm = ORVORhyFindRhythm(c.rhythm);
-    EXPECT_GE(rhythm, 0) << c.rhythm;
-    ORVORhySettings settings;
-    EXPECT_EQ(ORVORhyDefaultSettings(rhythm, &settings), ORVORHY_OK);
-    for (const auto& [name, value] : c.settings)
-        EXPECT_EQ(ORVORhySetSetting(&settings, name.c_str(), value), ORVORHY_OK) << name << ": " << ORVORhyLastError();
-    StripPtr strip(ORVORhyStripCreate());
-    EXPECT_EQ(ORVORhyAppendRhythm(strip.get(), rhythm, &settings, c.seconds), ORVORHY_OK) << ORVORhyLastError();
-    return strip;
-}
-
 class RhythmDetection : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RhythmDetection, DetectorFindsEveryAnnotatedBeatAtTheSetRate)
 {
     const Case& c = GetParam();
-    const StripPtr strip = MakeStrip(c);
+    const StripPtr strip = RhythmStrip(c.rhythm, c.settings, c.seconds);
     const std::vector<double> reference = BeatTimes(AnnotationsOf(strip.get()));
     ASSERT_GT(reference.size(), 20u);
     const std::vector<double> detected = DetectQrs(RenderMain(strip.get(), kDetectorRate));

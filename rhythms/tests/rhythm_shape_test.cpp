@@ -18,7 +18,7 @@ constexpr double kToleranceMs = 1.5;  // one sample either way, and rounding
 
 struct Case {
     const char* rhythm;
-    std::map<std::string, double> settings;
+    SettingValues settings;
     double qrsMs;
     double prMs;  // 0: not measured (no P wave before the QRS, or none visible alone)
 };
@@ -58,26 +58,12 @@ class RhythmShape : public ::testing::TestWithParam<Case> {};
 TEST_P(RhythmShape, QrsWidthAndPrMeasuredOnTheSignalAreTheSetOnes)
 {
     const Case& c = GetParam();
-    const int rhythm = ORVORhyFindRhythm(c.rhythm);
-    ORVORhySettings settings;
-    ASSERT_EQ(ORVORhyDefaultSettings(rhythm, &settings), ORVORHY_OK);
-    for (const auto& [name, value] : c.settings) ASSERT_EQ(ORVORhySetSetting(&settings, name.c_str(), value), ORVORHY_OK);
-    StripPtr strip(ORVORhyStripCreate());
-    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), rhythm, &settings, 12.0), ORVORHY_OK) << ORVORhyLastError();
+    const StripPtr strip = RhythmStrip(c.rhythm, c.settings, 12.0);
     const std::vector<double> samples = RenderMain(strip.get(), kRate);
     const std::vector<double> beats = BeatTimes(AnnotationsOf(strip.get()));
     ASSERT_GE(beats.size(), 5u);
-    for (size_t i = 1; i + 1 < beats.size(); ++i) {  // the first and last may be cut by the strip's ends
-        SCOPED_TRACE("beat at " + std::to_string(beats[i]) + " s");
-        const Shape shape = MeasureShape(samples, kRate, beats[i]);
-        ASSERT_GE(shape.qrsOnset, 0.0);
-        ASSERT_GE(shape.jPoint, 0.0);
-        EXPECT_NEAR(shape.QrsWidth() * 1000.0, c.qrsMs, kToleranceMs);
-        if (c.prMs > 0.0) {
-            ASSERT_GE(shape.pOnset, 0.0);
-            EXPECT_NEAR(shape.Pr() * 1000.0, c.prMs, kToleranceMs);
-        }
-    }
+    // The first and last beats may be cut by the strip's ends.
+    ExpectShapes(samples, kRate, beats, 1, beats.size() - 1, c.qrsMs, c.prMs, kToleranceMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetShapes, RhythmShape, ::testing::ValuesIn(kCases));

@@ -110,14 +110,9 @@ TEST_F(SequenceRun, ReportHoldsWhatWasStreamedWithEveryAnnotation)
     EXPECT_EQ(static_cast<int64_t>(annotations.size()), result.annotations);
 
     // The rhythm steps are their strip: 12 s of sinus then AF, rendered alone.
-    StripPtr strip(ORVORhyStripCreate());
-    ORVORhySettings settings;
-    ASSERT_EQ(ORVORhyDefaultSettings(ORVORhyFindRhythm("sinus"), &settings), ORVORHY_OK);
-    settings.bpm = 90;
-    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), &settings, 6.0), ORVORHY_OK);
-    ASSERT_EQ(ORVORhyDefaultSettings(ORVORhyFindRhythm("afib_coarse"), &settings), ORVORHY_OK);
-    settings.bpm = 110;
-    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("afib_coarse"), &settings, 6.0), ORVORHY_OK);
+    const StripPtr strip = RhythmStrip("sinus", {{"bpm", 90}}, 6.0);
+    const ORVORhySettings af = RhythmSettings("afib_coarse", {{"bpm", 110}});
+    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("afib_coarse"), &af, 6.0), ORVORHY_OK);
     const std::vector<double> rendered = RenderMain(strip.get(), kStreamRate);
     for (size_t i = 1; i < rendered.size(); ++i)
         ASSERT_TRUE(std::fabs(ecg[i] - rendered[i]) < 1.0 / 6400 + 1e-9 || std::fabs(ecg[i] - rendered[i - 1]) < 1.0 / 6400 + 1e-9)
@@ -137,7 +132,7 @@ TEST_F(SequenceRun, ReportHoldsWhatWasStreamedWithEveryAnnotation)
 
     // Every beat of the recording (rhythm and function steps) is found in it;
     // the sine step has none to find.
-    const std::vector<double> detected = DetectQrs(DownToDetectorRate(ecg, kStreamRate));
+    const std::vector<double> detected = DetectQrs(AverageDown(ecg, kStreamRate, kDetectorRate));
     for (const auto& [from, to] : {std::pair{1.0, 12.0}, std::pair{15.0, 26.5}}) {
         const Score score = ScoreBeats(BeatTimes(annotations), detected, from, to);
         EXPECT_GE(score.Sensitivity(), 0.99) << score.Describe();
@@ -188,11 +183,7 @@ TEST_F(SequenceRun, LongRhythmPlaysInPartsThatJoin)
     RecordPtr wfdb(ORVORecOpen((report + "/recording.hea").c_str(), nullptr));
     ASSERT_TRUE(wfdb);
     const std::vector<double> ecg = ReadSignal(wfdb.get(), 0);
-    StripPtr strip(ORVORhyStripCreate());
-    ORVORhySettings settings;
-    ASSERT_EQ(ORVORhyDefaultSettings(ORVORhyFindRhythm("sinus"), &settings), ORVORHY_OK);
-    settings.bpm = 75;
-    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), &settings, 65.0), ORVORHY_OK);
+    const StripPtr strip = RhythmStrip("sinus", {{"bpm", 75}}, 65.0);
     const std::vector<double> rendered = RenderMain(strip.get(), kStreamRate);
     ASSERT_EQ(ecg.size(), rendered.size());
     for (size_t i = 59 * 40000; i < 61 * 40000; ++i)

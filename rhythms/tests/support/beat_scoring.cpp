@@ -80,6 +80,24 @@ double MeanRate(const std::vector<double>& times, double from, double to)
     return 60.0 * static_cast<double>(in.size() - 1) / (in.back() - in.front());
 }
 
+ORVORhySettings RhythmSettings(const char* rhythm, const SettingValues& values)
+{
+    ORVORhySettings settings{};
+    EXPECT_EQ(ORVORhyDefaultSettings(ORVORhyFindRhythm(rhythm), &settings), ORVORHY_OK) << rhythm;
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(ORVORhySetSetting(&settings, name.c_str(), value), ORVORHY_OK) << name << ": " << ORVORhyLastError();
+    return settings;
+}
+
+StripPtr RhythmStrip(const char* rhythm, const SettingValues& values, double seconds)
+{
+    const ORVORhySettings settings = RhythmSettings(rhythm, values);
+    StripPtr strip(ORVORhyStripCreate());
+    EXPECT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm(rhythm), &settings, seconds), ORVORHY_OK)
+        << ORVORhyLastError();
+    return strip;
+}
+
 std::vector<ORVORecAnnotation> AnnotationsOf(const ORVORhyStrip* strip)
 {
     std::vector<ORVORecAnnotation> out(static_cast<size_t>(ORVORhyAnnotationCount(strip)));
@@ -152,6 +170,34 @@ std::vector<double> RenderMain(const ORVORhyStrip* strip, double rate)
 std::vector<double> RenderDc(const ORVORhyStrip* strip, double rate)
 {
     return Render(strip, rate, true);
+}
+
+std::vector<double> AverageDown(const std::vector<double>& samples, double fromRate, double toRate)
+{
+    const auto block = static_cast<size_t>(std::lround(fromRate / toRate));
+    std::vector<double> out;
+    for (size_t i = 0; i + block <= samples.size(); i += block) {
+        double sum = 0.0;
+        for (size_t k = 0; k < block; ++k) sum += samples[i + k];
+        out.push_back(sum / static_cast<double>(block));
+    }
+    return out;
+}
+
+void ExpectShapes(const std::vector<double>& samples, double rate, const std::vector<double>& beats, size_t first,
+                  size_t last, double qrsMs, double prMs, double toleranceMs)
+{
+    for (size_t i = first; i < last && i < beats.size(); ++i) {
+        SCOPED_TRACE("beat at " + std::to_string(beats[i]) + " s");
+        const Shape shape = MeasureShape(samples, rate, beats[i]);
+        ASSERT_GE(shape.qrsOnset, 0.0);
+        ASSERT_GE(shape.jPoint, 0.0);
+        EXPECT_NEAR(shape.QrsWidth() * 1000.0, qrsMs, toleranceMs);
+        if (prMs > 0.0) {
+            ASSERT_GE(shape.pOnset, 0.0);
+            EXPECT_NEAR(shape.Pr() * 1000.0, prMs, toleranceMs);
+        }
+    }
 }
 
 Shape MeasureShape(const std::vector<double>& x, double rate, double rTime)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ struct StripFree {
 };
 using StripPtr = std::unique_ptr<ORVORhyStrip, StripFree>;
 
+using SettingValues = std::map<std::string, double>;
+
+// A strip of one rhythm with settings by name over its defaults.
+StripPtr RhythmStrip(const char* rhythm, const SettingValues& values, double seconds);
+// The rhythm's defaults with the values set.
+ORVORhySettings RhythmSettings(const char* rhythm, const SettingValues& values);
+
 std::vector<ORVORecAnnotation> AnnotationsOf(const ORVORhyStrip* strip);
 // The times of the beat annotations.
 std::vector<double> BeatTimes(const std::vector<ORVORecAnnotation>& annotations);
@@ -49,6 +57,9 @@ std::vector<ORVORhyBeat> BeatsOf(const ORVORhyStrip* strip);
 // The main channel (or the DC channel) rendered at rate.
 std::vector<double> RenderMain(const ORVORhyStrip* strip, double rate);
 std::vector<double> RenderDc(const ORVORhyStrip* strip, double rate);
+
+// Block averages of samples from fromRate down to toRate (a whole divisor).
+std::vector<double> AverageDown(const std::vector<double>& samples, double fromRate, double toRate);
 
 // Shape features of the beat whose largest deflection lies at sample r, on a
 // clean signal: the QRS onset is the end of the last flat stretch (5 ms
@@ -63,5 +74,10 @@ struct Shape {
     double Pr() const { return qrsOnset - pOnset; }
 };
 Shape MeasureShape(const std::vector<double>& samples, double rate, double rTime);
+
+// Expects the QRS width (and, when prMs > 0, the PR interval) of beats
+// first..last-1 within toleranceMs.
+void ExpectShapes(const std::vector<double>& samples, double rate, const std::vector<double>& beats, size_t first,
+                  size_t last, double qrsMs, double prMs, double toleranceMs);
 
 }  // namespace orvo::test

@@ -125,18 +125,6 @@ private:
 
 }  // namespace
 
-std::vector<double> DownToDetectorRate(const std::vector<double>& samples, double rate)
-{
-    const auto block = static_cast<size_t>(std::lround(rate / kDetectorRate));
-    std::vector<double> out;
-    for (size_t i = 0; i + block <= samples.size(); i += block) {
-        double sum = 0.0;
-        for (size_t k = 0; k < block; ++k) sum += samples[i + k];
-        out.push_back(sum / static_cast<double>(block));
-    }
-    return out;
-}
-
 std::vector<double> DetectQrs(const std::vector<double>& samples)
 {
     const Stages s = Process(samples);

@@ -12,10 +12,6 @@ namespace orvo::test {
 
 constexpr double kDetectorRate = 250.0;  // samples/s the detector works at
 
-// Averages blocks of samples down to kDetectorRate (the input rate must be a
-// whole multiple of it).
-std::vector<double> DownToDetectorRate(const std::vector<double>& samples, double rate);
-
 // The times (s) of the R waves found in samples at kDetectorRate.
 std::vector<double> DetectQrs(const std::vector<double>& samples);
 
