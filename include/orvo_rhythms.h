@@ -323,7 +323,8 @@ typedef struct ORVORhyRunResult {
     char reportPath[512];  /* the report's index.html, or "" */
 } ORVORhyRunResult;
 
-/** Plays the sequence on the connected device through liborvo: rhythm steps
+/** Plays the sequence on the connected device through liborvo (one run at a
+ *  time in a process, as liborvo drives one device): rhythm steps
  *  (consecutive ones as one recording, ORVOLoadRawData at 40000 samples/s) and
  *  function steps (the library's own output functions, from their defaults).
  *  With a report directory, records what liborvo streamed and writes there

@@ -210,7 +210,7 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
                "library streamed is recorded and written with the report. Ctrl-C ends the run and\n"
                "writes the report of what was played.\n\noptions:\n" +
                OptionHelp(RunOptionSpecs()) +
-               "\nexample:\n  orvoctl run /usr/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
+               "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
     return "";
 }
 

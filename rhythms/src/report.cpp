@@ -68,10 +68,9 @@ void Report::Append(const double* main, const double* dc, int64_t count)
     Check(ORVORecWriterAppend(wfdb_, main, dc, count), "recording.hea");
     const auto stripLimit = static_cast<size_t>(kStripSeconds * kStreamRate);
     for (int64_t i = 0; i < count; ++i, ++written_) {
-        const size_t step = plan_.StepAt(written_);
-        if (step != stripStep_) {
+        if (written_ >= plan_.stepStarts[stripStep_ + 1]) {
             FlushStrip(stripStep_);
-            stripStep_ = step;
+            stripStep_ = plan_.StepAt(written_);
         }
         if (stripMain_.size() < stripLimit) {
             stripMain_.push_back(main[i]);
