@@ -17,6 +17,9 @@ command -v nm >/dev/null || need+=(binutils)
 command -v doxygen >/dev/null || need+=(doxygen)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
+# pip, setuptools and wheel: the test that installs the package with pip.
+/usr/bin/python3 -m pip --version >/dev/null 2>&1 || need+=(python3-pip)
+/usr/bin/python3 -c 'import setuptools, wheel' 2>/dev/null || need+=(python3-setuptools python3-wheel)
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"

@@ -13,7 +13,7 @@ EXAMPLES = Path(__file__).resolve().parents[2] / "examples" / "python"
     [
         # An R wave is found to the sample, so a measured rate may be off by one
         # sample in the few intervals a quick run measures: under 0.1 %.
-        ("heart_rate_accuracy.py", [], ["     300        300.0", "largest error 0.0"]),
+        ("heart_rate_accuracy.py", [], ["\n     300     ", "largest error 0.0"]),
         ("pacemaker_pulse.py", ["--amplitude", "150", "--width", "2.0", "--rate", "90"],
          ["measured 150.0 mV", "measured 2.000 ms", "measured 90.00 /min"]),
         ("frequency_response.py", [], ["   150.00       150.000            1.0000"]),

@@ -83,7 +83,8 @@ def test_success_values_pass_through_the_check():
 
 
 def run_python(code, **environment):
-    env = dict(os.environ, PYTHONPATH=PACKAGE_DIR, **environment)
+    path = os.pathsep.join(filter(None, [str(PACKAGE_DIR), os.environ.get("PYTHONPATH")]))
+    env = dict(os.environ, PYTHONPATH=path, **environment)
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
 
 
@@ -126,3 +127,20 @@ def test_the_guide_lists_the_same_results_as_the_package():
         for call, results in errors.RESULTS.items()
     }
     assert guide_result_table() == in_package
+
+
+def test_pip_installs_a_package_that_finds_the_library(tmp_path):
+    # The test machines have no package index: build with the interpreter's
+    # own setuptools, as pip does on a connected machine.
+    site = tmp_path / "site"
+    install = subprocess.run(
+        [sys.executable, "-m", "pip", "install", "--no-build-isolation", "--no-index", "--no-deps",
+         "--target", str(site), PACKAGE_DIR],
+        capture_output=True, text=True)
+    assert install.returncode == 0, install.stdout + install.stderr
+    assert (site / "orvo" / "simulator.py").exists()
+    path = os.pathsep.join(filter(None, [str(site), os.environ.get("PYTHONPATH")]))
+    result = subprocess.run([sys.executable, "-c", "import orvo; print(orvo.__file__); print(orvo.library_version())"],
+                            env=dict(os.environ, PYTHONPATH=path), cwd=tmp_path, capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [str(site / "orvo" / "__init__.py"), "1.0.5.2"]

@@ -20,7 +20,7 @@
 
 int s_freqDivider = 10;
 bool s_loopPlay = true;
-bool s_loopFile = true;
+std::atomic<bool> s_loopFile{true};  // set by host threads while the pump reads it
 void (*g_StandardStopCB)() = StopCallback;
 
 namespace {

@@ -2,6 +2,8 @@
 // the builder of the 700-sample batches.
 #pragma once
 
+#include <atomic>
+
 void* USBDataPollThread(void*);
 // Builds and writes one batch. Called with g_CriticalSection held.
 void _SendNextPacket();
@@ -14,5 +16,5 @@ void SetPumpRealtimePriority(bool enable);
 
 extern int s_freqDivider;
 extern bool s_loopPlay;
-extern bool s_loopFile;
+extern std::atomic<bool> s_loopFile;
 extern void (*g_StandardStopCB)();
