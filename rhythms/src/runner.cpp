@@ -199,7 +199,7 @@ void Runner::Run()
             current = Prepared{};
             if (i + 1 < plan_.parts.size()) next = Prepare(plan_.parts[i + 1]);  // while this part plays
             end = Wait(part);
-        } catch (const RhythmError& error) {
+        } catch (const std::exception& error) {  // a refusal, or no memory for the next part
             failure_ = error.what();
         }
         Collect(part, end);
