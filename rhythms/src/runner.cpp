@@ -52,7 +52,9 @@ private:
     void Start(const Part& part, Prepared& prepared);
     End Wait(const Part& part);
     bool Progress(const Part& part) const;
-    void Collect(const Part& part, End end);
+    // Stops the output and hands what was recorded to the report; Failed when
+    // the recording lacks samples of a part that played to its end.
+    End Collect(const Part& part, End end);
     size_t StepOf(const Part& part) const { return part.function ? part.step : plan_.StepAt(part.firstSample); }
     void Finish(const std::string& status);
 
@@ -151,11 +153,11 @@ End Runner::Wait(const Part& part)
     }
 }
 
-void Runner::Collect(const Part& part, End end)
+End Runner::Collect(const Part& part, End end)
 {
     if (ORVOIsPlaying()) ORVOSetOutputFunction(FUNC_OFF);
     played_ += end == End::Done ? part.count / kStreamRate : std::min(part.count / kStreamRate, clock_.Seconds());
-    if (!capture_) return;
+    if (!capture_) return end;
     const int64_t captured = ORVORecCaptureStop(capture_.get());
     const int64_t keep = std::min(captured, part.count);
     std::vector<double> main(static_cast<size_t>(std::min(keep, kReadChunk)));
@@ -169,8 +171,9 @@ void Runner::Collect(const Part& part, End end)
     capture_.reset();
     if (end == End::Done && keep < part.count) {
         failure_ = "the recording missed samples of the step";
-        Fail(ORVORHY_E_DEVICE, failure_);
+        return End::Failed;
     }
+    return end;
 }
 
 void Runner::Finish(const std::string& status)
@@ -202,15 +205,17 @@ void Runner::Run()
         } catch (const std::exception& error) {  // a refusal, or no memory for the next part
             failure_ = error.what();
         }
-        Collect(part, end);
+        end = Collect(part, end);
         if (end == End::Done) {
             const size_t last = plan_.StepAt(part.firstSample + part.count - 1);
             if (part.firstSample + part.count == plan_.stepStarts[last + 1])
                 result_.stepsPlayed = static_cast<int32_t>(last + 1);
             continue;
         }
-        const std::string why = end == End::Stopped ? "stopped during step " + std::to_string(StepOf(part) + 1)
-                                                    : "failed during step " + std::to_string(StepOf(part) + 1) + ": " + failure_;
+        // The step it ended in: the parts play back to back, so played_ is where.
+        const int64_t reached = std::min(part.firstSample + part.count, static_cast<int64_t>(played_ * kStreamRate));
+        const std::string step = std::to_string(plan_.StepAt(std::max(part.firstSample, reached)) + 1);
+        const std::string why = end == End::Stopped ? "stopped during step " + step : "failed during step " + step + ": " + failure_;
         Finish(why);
         Fail(end == End::Stopped ? ORVORHY_E_STOPPED : ORVORHY_E_DEVICE, why);
     }
