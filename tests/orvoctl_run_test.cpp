@@ -11,12 +11,32 @@
 #include "test_helpers.h"
 
 #ifdef ORVOCTL_WITH_RHYTHMS
-#include "orvo_recordings.h"
 
 namespace orvo::test {
 namespace {
 
 constexpr double kStreamRate = 40000.0;
+constexpr double kCodesPerMillivolt = 6400.0;  // the report's WFDB gain of the ECG signal
+
+// The ECG signal of the report's WFDB record (format 16, ECG and DC frame by
+// frame, little-endian), read here byte by byte.
+std::vector<int16_t> RecordedEcg(const std::string& report)
+{
+    std::ifstream data(report + "/recording.dat", std::ios::binary);
+    std::vector<int16_t> ecg;
+    unsigned char frame[4];
+    while (data.read(reinterpret_cast<char*>(frame), sizeof frame))
+        ecg.push_back(static_cast<int16_t>(frame[0] | frame[1] << 8));
+    return ecg;
+}
+
+size_t CountBeats(const std::string& csv)
+{
+    size_t beats = 0;
+    for (const auto& line : Lines(csv))
+        for (const char* code : {",N,", ",V,"}) beats += Contains(line, code);
+    return beats;
+}
 
 const char* const kSequence = R"({
   "name": "short run",
@@ -49,27 +69,25 @@ TEST_F(OrvoctlRun, SequencePlaysAndItsReportHoldsWhatTheDevicePlayed)
     EXPECT_FALSE(sim().streaming());
     EXPECT_FALSE(FileExists(LockFile()));
 
-    ORVORecord* record = ORVORecOpen((report + "/recording.hea").c_str(), nullptr);
-    ASSERT_NE(record, nullptr) << ORVORecLastError();
-    ORVORecInfo info{};
-    ASSERT_EQ(ORVORecGetInfo(record, &info), ORVOREC_OK);
-    EXPECT_DOUBLE_EQ(info.duration, 11.0);
-    EXPECT_TRUE(Contains(result.out, "(" + std::to_string(info.annotationCount) + " annotations, " +
-                                         std::to_string(info.beatCount) + " beats)"))
+    EXPECT_TRUE(Contains(ReadFile(report + "/recording.hea"), "recording 2 40000 440000\n"));
+    const std::string csv = ReadFile(report + "/annotations.csv");
+    const size_t annotations = Lines(csv).size() - 1;
+    const size_t beats = CountBeats(csv);
+    EXPECT_EQ(beats, 5u + 6u + 3u);  // sinus 75/min for 4 s, three N V pairs, 60/min for 3 s
+    EXPECT_TRUE(Contains(result.out, "(" + std::to_string(annotations) + " annotations, " + std::to_string(beats) +
+                                         " beats)"))
         << result.out;
-    EXPECT_EQ(info.beatCount, 5 + 6 + 3);  // sinus 75/min for 4 s, three N V pairs, 60/min for 3 s
 
-    // The two rhythm steps played as one recording: the device's first
-    // 8 s are the recording's, one DAC code apart at most (the device gets
-    // whole codes).
+    // The two rhythm steps played as one recording: the device's first 8 s
+    // are the recording's, one DAC code apart at most (the device gets whole
+    // codes of what the library computed).
     const auto played = sim().samples();
+    const std::vector<int16_t> ecg = RecordedEcg(report);
     const auto count = static_cast<size_t>(8 * kStreamRate);
     ASSERT_GE(played.size(), count);
-    std::vector<double> ecg(count);
-    ASSERT_EQ(ORVORecReadMillivolts(record, 0, 0, static_cast<int64_t>(count), ecg.data(), 0), static_cast<int64_t>(count));
+    ASSERT_EQ(ecg.size(), static_cast<size_t>(11 * kStreamRate));
     for (size_t i = 0; i < count; ++i)
-        ASSERT_NEAR(ecg[i], orvo::sim::mainCodeToMillivolts(played[i].main), 1.0 / 6400 + 1e-9) << i;
-    ORVORecClose(record);
+        ASSERT_NEAR(ecg[i] / kCodesPerMillivolt, orvo::sim::mainCodeToMillivolts(played[i].main), 1.0 / 6400 + 1e-9) << i;
 
     const std::string html = ReadFile(report + "/index.html");
     for (const char* part : {"short run", "bigeminy", "begin", "step-003.svg", "complete"})
