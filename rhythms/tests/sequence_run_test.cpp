@@ -191,6 +191,27 @@ TEST_F(SequenceRun, LongRhythmPlaysInPartsThatJoin)
             << i;
 }
 
+// The shipped tall-T-wave sequence: its recording holds the set beats, which
+// the tests' detector still separates from T waves up to 0.8 mV.
+TEST_F(SequenceRun, ShippedTallTWaveSequenceRecordsItsBeats)
+{
+    SequencePtr sequence(ORVORhySequenceLoad(ORVORHY_SEQUENCES "/tall-t-wave-rejection.json"));
+    ASSERT_TRUE(sequence) << ORVORhyLastError();
+    ORVORhyRunOptions options{};
+    const std::string report = dir_.file("tall-t");
+    options.reportDirectory = report.c_str();
+    ORVORhyRunResult result{};
+    ASSERT_EQ(ORVORhyRunSequence(sequence.get(), &options, &result), ORVORHY_OK) << ORVORhyLastError();
+    EXPECT_EQ(result.beats, 7 * 20);  // 80/min, seven steps of 15 s
+    RecordPtr wfdb(ORVORecOpen((report + "/recording.hea").c_str(), nullptr));
+    ASSERT_TRUE(wfdb) << ORVORecLastError();
+    const std::vector<double> detected = DetectQrs(AverageDown(ReadSignal(wfdb.get(), 0), kStreamRate, kDetectorRate));
+    const Score score = ScoreBeats(BeatTimes(ReadAnnotations(wfdb.get())), detected, 1.0, 60.0);
+    EXPECT_GE(score.Sensitivity(), 0.99) << score.Describe();
+    EXPECT_GE(score.PositivePredictivity(), 0.99) << score.Describe();
+    EXPECT_NEAR(score.detectedRate, 80.0, 1.0);
+}
+
 int StopAfterTwoSeconds(const ORVORhyProgress* progress, void* user)
 {
     auto* calls = static_cast<int*>(user);

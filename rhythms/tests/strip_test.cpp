@@ -149,4 +149,23 @@ TEST(Strip, RefusesWhatItCannotMake)
     EXPECT_EQ(ORVORhyGetBeat(strip.get(), 7, &beat), ORVORHY_E_ARGUMENT);
 }
 
+TEST(Strip, PlayRefusesWhatLiborvoCannotTake)
+{
+    StripPtr strip(ORVORhyStripCreate());
+    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), Rhythm("sinus"), nullptr, 10.0), ORVORHY_OK);
+    ORVORhyPlayOptions options;
+    ORVORhyDefaultPlayOptions(&options);
+    options.maxSamples = 5000;  // 10 s do not fit even at 1000 samples/s
+    EXPECT_EQ(ORVORhyPlay(strip.get(), &options), ORVORHY_E_TOO_LONG);
+    options.maxSamples = 0;
+    options.rate = 50.0;
+    EXPECT_EQ(ORVORhyPlay(strip.get(), &options), ORVORHY_E_RANGE);
+    options.rate = 0.0;
+    options.startOutput = 1;
+    EXPECT_EQ(ORVORhyPlay(strip.get(), &options), ORVORHY_E_DEVICE) << "no device to start";
+    EXPECT_NE(std::string(ORVORhyLastError()).find("ORVOSetOutputFunction"), std::string::npos);
+    options.startOutput = 0;
+    EXPECT_EQ(ORVORhyPlay(strip.get(), &options), 400000) << "loaded without a device, at 40000 samples/s";
+}
+
 }  // namespace
