@@ -23,6 +23,7 @@ constexpr double kMaxSequenceSeconds = 24 * 3600.0;
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxDepth = 8;
 constexpr size_t kMaxSteps = 10000;
+constexpr size_t kMaxExpanded = 100000;  // steps, marks and loop passes: nested loops stay cheap to read
 constexpr size_t kMaxFileBytes = 4 << 20;
 
 class Parser {
@@ -84,8 +85,16 @@ private:
         for (size_t i = 0; i < steps.size(); ++i) StepAt(steps[i], where + "[" + std::to_string(i) + "]", depth);
     }
 
+    // Counts what the loops expand to, so that nested loops of nothing cannot
+    // keep the reader busy.
+    void Expand(const std::string& where)
+    {
+        if (++expanded_ > kMaxExpanded) Fail(where, "the loops expand to more than 100000 steps, marks and passes");
+    }
+
     void StepAt(const Json& step, const std::string& where, int depth)
     {
+        Expand(where);
         if (!step.is_object()) Fail(where, "a step is an object");
         const int kinds = step.contains("rhythm") + step.contains("function") + step.contains("mark") + step.contains("repeat");
         if (kinds != 1) Fail(where, "a step has one of rhythm, function, mark or repeat");
@@ -117,7 +126,10 @@ private:
         if (!(times >= 1 && times <= kMaxRepeat) || times != std::floor(times))
             Fail(where + ".repeat", "must be a whole number 1..1000");
         if (!step.contains("steps")) Fail(where, "a loop needs steps");
-        for (int pass = 0; pass < static_cast<int>(times); ++pass) Steps(step["steps"], where + ".steps", depth + 1);
+        for (int pass = 0; pass < static_cast<int>(times); ++pass) {
+            Expand(where);
+            Steps(step["steps"], where + ".steps", depth + 1);
+        }
     }
 
     // As the file gives it: a number, or the word of a setting with words.
@@ -229,6 +241,7 @@ private:
     Sequence sequence_;
     double time_ = 0.0;
     std::string lastMark_;
+    size_t expanded_ = 0;
 };
 
 // "line L, column C" of a byte offset.

@@ -115,6 +115,11 @@ TEST(Sequence, MistakesAreRefusedNamingTheStepAndTheKey)
         {R"({"name": "x", "steps": [{"repeat": 1000, "steps": [{"repeat": 1000, "steps": [{"rhythm": "sinus", "seconds": 1}]}]}]})",
          "more than 10000 steps"},
         {R"({"name": "x", "steps": [{"repeat": 25, "steps": [{"rhythm": "sinus", "seconds": 3600}]}]})", "longer than 24 hours"},
+        {R"({"name": "x", "steps": [{"repeat": 1000, "steps": [{"repeat": 1000, "steps": [{"mark": "m"}]}]}]})",
+         "expand to more than 100000"},
+        {R"({"name": "x", "steps": [{"rhythm": "sinus", "seconds": 1}, {"repeat": 1000, "steps": [{"repeat": 1000, "steps": [
+            {"repeat": 1000, "steps": []}]}]}]})",
+         "expand to more than 100000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
