@@ -134,8 +134,11 @@ void Report::WriteAnnotationsCsv() const
     const double end = written_ / kStreamRate;
     for (const ORVORecAnnotation& a : plan_.annotations) {
         if (a.onset >= end) continue;
-        std::string text = a.text;
-        std::replace(text.begin(), text.end(), '"', '\'');
+        std::string text = a.text;  // one field: no quotes or line ends inside
+        for (char& c : text) {
+            if (c == '"') c = '\'';
+            if (c == '\n' || c == '\r') c = ' ';
+        }
         std::fprintf(file, "%.6f,%lld,%d,%s,%d,\"%s\"\n", a.onset, static_cast<long long>(std::llround(a.onset * kStreamRate)),
                      a.code, ORVORecAnnotationCodeName(a.code), a.subtype, text.c_str());
     }
