@@ -259,7 +259,9 @@ ORVORHY_API void ORVORhyDefaultPlayOptions(ORVORhyPlayOptions *options);
 
 /** Renders the strip and loads it into liborvo (ORVOLoadRawData, both channels),
  *  sets the loop and optionally starts the output. Returns the samples loaded;
- *  ORVORHY_E_TOO_LONG over the budget, ORVORHY_E_DEVICE when liborvo refuses. */
+ *  ORVORHY_E_TOO_LONG over the budget, ORVORHY_E_RANGE for a rate outside
+ *  100..40000, ORVORHY_E_DEVICE when liborvo refuses the samples or the output
+ *  function (no device). Loading needs no device. */
 ORVORHY_API int64_t ORVORhyPlay(const ORVORhyStrip *strip, const ORVORhyPlayOptions *options);
 
 /* ------------------------------------------------------------------------- */
