@@ -43,6 +43,14 @@ if(TARGET orvo_recordings)
   orvo_install_library(orvo_recordings ${PROJECT_SOURCE_DIR}/include/orvo_recordings.h
     "ECG recordings (WFDB, EDF, CSV) played and captured through liborvo" "Requires: orvo")
 endif()
+if(TARGET orvo_rhythms)
+  set_target_properties(orvo_rhythms PROPERTIES INSTALL_RPATH "${ORVO_ORIGIN}")
+  orvo_install_library(orvo_rhythms ${PROJECT_SOURCE_DIR}/include/orvo_rhythms.h
+    "ECG rhythms with their beat annotations, and test sequences, played through liborvo"
+    "Requires: orvo orvo_recordings")
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/rhythms/sequences/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvo/sequences
+    COMPONENT tools FILES_MATCHING PATTERN "*.json")
+endif()
 
 install(EXPORT orvoTargets NAMESPACE orvo:: DESTINATION ${ORVO_CMAKE_PACKAGE_DIR} COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orvoConfig.cmake.in

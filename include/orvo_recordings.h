@@ -164,6 +164,7 @@ typedef struct ORVORecAnnotation {
     int32_t code;     /* WFDB annotation code (1 = N, 5 = V, ...); 0 for EDF+ */
     int32_t isBeat;   /* 1 for the WFDB QRS types */
     char text[128];   /* WFDB mnemonic and auxiliary text, or the EDF+ text */
+    int32_t subtype;  /* WFDB subtype (noise "~": -1 every signal unreadable); 0 for EDF+ */
 } ORVORecAnnotation;
 
 ORVOREC_API int ORVORecGetAnnotation(const ORVORecord *record, int64_t index, ORVORecAnnotation *out);
@@ -177,6 +178,10 @@ ORVOREC_API int64_t ORVORecGetBeats(const ORVORecord *record, int64_t first, int
 /** The WFDB mnemonic of an annotation code ("N", "V", "/", ...); "?" for codes
  *  without one. */
 ORVOREC_API const char *ORVORecAnnotationCodeName(int code);
+
+/** 1 when the code is one of WFDB's QRS types (N, L, R, a, V, F, J, A, S, E, j, /,
+ *  Q, B, ?, e, n, x, f, r), else 0. */
+ORVOREC_API int ORVORecIsBeatCode(int code);
 
 /* ------------------------------------------------------------------------- */
 /* Band-limited resampling                                                   */
@@ -303,6 +308,41 @@ ORVOREC_API int ORVORecCaptureWrite(const ORVORecCapture *capture, const char *p
 
 /** Stops a running capture and releases it; NULL is ignored. */
 ORVOREC_API void ORVORecCaptureFree(ORVORecCapture *capture);
+
+/* ------------------------------------------------------------------------- */
+/* Writing streamed samples piece by piece                                   */
+/* ------------------------------------------------------------------------- */
+
+/* For recordings longer than one capture holds, or assembled from several
+ * captures: the same files as ORVORecCaptureWrite, written as the samples come,
+ * with the annotations the caller gives. */
+typedef struct ORVORecWriter ORVORecWriter;
+
+/** Creates the file(s) for samples of the main and DC channels at
+ *  ORVOREC_CAPTURE_RATE, chosen by the name as in ORVORecCaptureWrite: "NAME.edf"
+ *  (EDF+, start time now), "NAME.hea" (with NAME.dat and NAME.atr), "NAME.csv".
+ *  NULL on failure: ORVOREC_E_FORMAT (other suffix), ORVOREC_E_ARGUMENT (a WFDB
+ *  record name other than letters, digits and underscores), ORVOREC_E_WRITE. */
+ORVOREC_API ORVORecWriter *ORVORecWriterOpen(const char *path);
+
+/** Appends count samples of each channel, in mV (the main channel as captured,
+ *  the DC channel -1000..1000). ORVOREC_E_WRITE when the file cannot take them. */
+ORVOREC_API int ORVORecWriterAppend(ORVORecWriter *writer, const double *mainMv, const double *dcMv, int64_t count);
+
+/** Adds an annotation, in any order, at its onset (seconds from the first sample,
+ *  rounded to the nearest sample) with its WFDB code (1..49) and subtype; text
+ *  is the WFDB auxiliary text ("(AFIB" for a rhythm change, code 28), at most 255
+ *  bytes. EDF+ gets the text for rhythm changes and notes (code 22), otherwise the
+ *  code's mnemonic followed by the text; CSV gets none. duration and isBeat are
+ *  not used. Annotations at or beyond the end of the samples are dropped when
+ *  the writer closes. ORVOREC_E_ARGUMENT for a code outside 1..49. */
+ORVOREC_API int ORVORecWriterAnnotate(ORVORecWriter *writer, const ORVORecAnnotation *annotation);
+
+/** Finishes the files (the last EDF+ data record is filled up with its last
+ *  sample; the WFDB header gets the first values and checksums) and releases the
+ *  writer, also when it fails: ORVOREC_E_STATE when no sample was appended,
+ *  ORVOREC_E_WRITE. NULL is ignored (ORVOREC_OK). */
+ORVOREC_API int ORVORecWriterClose(ORVORecWriter *writer);
 
 #ifdef __cplusplus
 } /* extern "C" */

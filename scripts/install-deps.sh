@@ -12,6 +12,8 @@ command -v nm >/dev/null || need+=(binutils)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 # EDFlib (BSD-2-Clause): EDF+ export of liborvo_recordings, and the tests' EDF reference.
 [ -f /usr/include/edflib.h ] || need+=(libedf-dev)
+# nlohmann/json (MIT): the sequence files of liborvo_rhythms.
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v doxygen >/dev/null || need+=(doxygen)
 # The format check of the core (ctest core_format) and `make format`.
 command -v clang-format >/dev/null || need+=(clang-format)

@@ -10,9 +10,13 @@
 namespace orvo::test {
 namespace {
 
-const char* const kCommands[] = {"list",        "info",        "functions", "play",       "scan",
-                                 "standalone",  "store",       "stop",      "plot",       "dump-table",
-                                 "record-info", "play-record", "record",    "version"};
+const char* const kCommands[] = {"list",        "info",        "functions", "play",    "scan",
+                                 "standalone",  "store",       "stop",      "plot",    "dump-table",
+                                 "record-info", "play-record", "record",    "version",
+#ifdef ORVOCTL_WITH_RHYTHMS
+                                 "run"
+#endif
+};
 
 std::set<std::string> OptionsIn(const std::string& help)
 {

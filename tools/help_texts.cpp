@@ -210,6 +210,7 @@ std::string GeneralHelp()
                        "  play-record PATH [OPT]  play one signal of such a recording, resampled\n"
                        "  record NAME|PATH [OPT] --out FILE.edf|FILE.hea|FILE.csv   play and write what streamed\n"
                        "  dump-table 227|251|247|ane20000 INDEX FILE   a standard waveform as a text file\n"
+                       "  run SEQUENCE.json [--report DIR]   a test sequence of rhythms and functions\n"
                        "  version                 library version\n\n") +
            kGlobalHelp +
            "\nexit codes: 0 done; 1 the device, the library or a file failed; 2 a usage or range error;\n"
@@ -274,6 +275,15 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
         return RecordHelp();
     if (command == "version")
         return "usage: orvoctl version\n\nPrints the library version.\n";
+    if (command == "run")
+        return "usage: orvoctl run SEQUENCE.json [--report DIR] [--plan]\n\n"
+               "Plays a test sequence (docs/sequences.md): rhythm steps, each beat with its annotation,\n"
+               "and output-function steps, with loops and marks. Consecutive rhythm steps play as one\n"
+               "recording; between other steps the output stops for a moment. With --report, what the\n"
+               "library streamed is recorded and written with the report. Ctrl-C ends the run and\n"
+               "writes the report of what was played.\n\noptions:\n" +
+               OptionHelp(RunOptionSpecs()) +
+               "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
     return "";
 }
 

@@ -35,6 +35,9 @@ const std::map<std::string, Command> kCommands = {
     {"record", RunRecord},
     {"dump-table", RunDumpTable},
     {"version", RunVersion},
+#ifdef ORVOCTL_WITH_RHYTHMS
+    {"run", RunRun},
+#endif
 };
 
 void PrintError(const std::exception& error)

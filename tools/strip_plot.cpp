@@ -28,6 +28,7 @@ constexpr double kTimeRowMm = 8.0;
 constexpr double kColumnMm = 0.2;             // one min/max pair per column
 constexpr double kMarkMm = 3.0;              // pacing marks sit below the band's label
 constexpr double kLabelMm = 3.5;
+constexpr double kMarkBaselineMm = 1.5;      // labelled marks, above the band's bottom
 constexpr double kCalibrationMm = 10.0;       // the DC channel's pulse height
 constexpr double kMainCalibrationMv = 1.0;
 // Scales offered for the DC channel, mm/mV, largest first.
@@ -203,6 +204,18 @@ void PacingMarks(SvgFile& svg, const Recording& recording, const StripOptions& o
     }
 }
 
+// Along the bottom of the band, clear of the trace (which keeps its padding).
+void LabelledMarks(SvgFile& svg, const StripOptions& options, const Band& band)
+{
+    const double x0 = TraceX(options);
+    for (const auto& mark : options.marks) {
+        const double x = x0 + mark.seconds * options.mmPerSecond;
+        svg.Print("<text class='annotation' x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.2' "
+                  "text-anchor='middle' fill='#2e7d32'>%s</text>\n",
+                  x, band.top + band.height - kMarkBaselineMm, Escape(mark.text).c_str());
+    }
+}
+
 }  // namespace
 
 double StripWidthMm(const Recording& recording, const StripOptions& options)
@@ -238,6 +251,7 @@ void WriteStripSvg(const Recording& recording, const StripOptions& options, cons
     }
     TimeMarks(svg, recording, options, kTitleMm, paperBottom);
     PacingMarks(svg, recording, options, main.top);
+    LabelledMarks(svg, options, main);
     svg.Print("</svg>\n");
     svg.Close();
 }

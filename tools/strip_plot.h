@@ -1,20 +1,28 @@
 // Draws a recording as a strip of ECG paper (SVG, in millimetres): a 1 mm and
 // 5 mm grid, one band per channel with its scale printed and a calibration
-// pulse, time marks every second and a mark at every pacing pulse. Every
-// column of the drawing keeps the lowest and the highest sample in it, so a
-// pulse of one sample stays visible.
+// pulse, time marks every second, a mark at every pacing pulse and, when
+// given, labelled marks (annotations) over the main channel. Every column of
+// the drawing keeps the lowest and the highest sample in it, so a pulse of
+// one sample stays visible.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "csv_reader.h"
 
 namespace orvoctl {
 
+struct StripMark {
+    double seconds;    // from the start of the recording drawn
+    std::string text;  // a few characters ("N", "V", "(AFIB")
+};
+
 struct StripOptions {
     double mmPerSecond = 25.0;
     double mmPerMillivolt = 10.0;  // of the main channel
     std::string title;
+    std::vector<StripMark> marks;
 };
 
 // Millimetres of the whole drawing across.

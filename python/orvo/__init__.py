@@ -16,9 +16,14 @@ Recordings in WFDB, EDF/EDF+/BDF and CSV (through liborvo_recordings):
         capture.wait()
         capture.write("played.hea", played)
 
+Rhythms with their annotations and test sequences with a report come from
+liborvo_rhythms (orvo.rhythms, orvo.sequences, Simulator.play_rhythm and
+Simulator.run).
+
 The library is found through ORVO_LIBRARY (a path), then the source tree's
-build directory, then the system's loader path; liborvo_recordings the same way
-through ORVO_RECORDINGS_LIBRARY. docs/guide.md has the concepts.
+build directory, then the system's loader path; liborvo_recordings and
+liborvo_rhythms the same way through ORVO_RECORDINGS_LIBRARY and
+ORVO_RHYTHMS_LIBRARY. docs/guide.md has the concepts.
 """
 from ._library import LibraryNotFound, constant, library
 from ._recordings import recordings_library
@@ -39,6 +44,7 @@ from .recording import SAMPLE_RATE, Recording
 from .records import Annotation, Beat, Record, Segment, Signal, read_record
 from .simulator import HardwareInfo, ModelInfo, Simulator
 from .tables import standard_waveform
+from . import rhythms, sequences  # liborvo_rhythms is loaded on first use
 
 __version__ = "1.0.5.2"
 
@@ -79,6 +85,8 @@ __all__ = [
     "library_version",
     "read_record",
     "recordings_library",
+    "rhythms",
+    "sequences",
     "standard_waveform",
     "to_function",
 ]

@@ -262,9 +262,9 @@ def candidates(variable, build_path, system_names):
         yield f"system loader path ({name})", name
 
 
-def load_first(what, tried_places, declare):
+def load_first(what, tried_places, declare, error=LibraryNotFound):
     """Loads the first of tried_places (from candidates()) that opens and
-    declares; LibraryNotFound naming every place tried otherwise."""
+    declares; raises error (LibraryNotFound) naming every place tried otherwise."""
     tried = []
     for description, target in tried_places:
         if os.sep in target and not Path(target).exists():
@@ -272,11 +272,11 @@ def load_first(what, tried_places, declare):
             continue
         try:
             return declare(ctypes.CDLL(target))
-        except OSError as error:
-            tried.append(f"{description}: {error}")
-        except AttributeError as error:
-            tried.append(f"{description}: not {what} ({error})")
-    raise LibraryNotFound(f"{what} was not found; tried:\n  " + "\n  ".join(tried))
+        except OSError as failure:
+            tried.append(f"{description}: {failure}")
+        except AttributeError as failure:
+            tried.append(f"{description}: not {what} ({failure})")
+    raise error(f"{what} was not found; tried:\n  " + "\n  ".join(tried))
 
 
 def declare(library, prototypes):

@@ -62,6 +62,7 @@ class Annotation(Structure):
         ("code", c_int32),
         ("isBeat", c_int32),
         ("text", c_char * 128),
+        ("subtype", c_int32),
     ]
 
 
@@ -92,6 +93,7 @@ class PlayInfo(Structure):
 
 _RECORD = c_void_p   # ORVORecord*
 _CAPTURE = c_void_p  # ORVORecCapture*
+_WRITER = c_void_p   # ORVORecWriter*
 _DOUBLES = POINTER(c_double)
 
 # Name: (result type, argument types), in the order of include/orvo_recordings.h.
@@ -122,6 +124,11 @@ PROTOTYPES = {
     "ORVORecCaptureRead": (c_int64, (_CAPTURE, c_int, c_int64, c_int64, _DOUBLES)),
     "ORVORecCaptureWrite": (c_int, (_CAPTURE, c_char_p, _RECORD, POINTER(PlayInfo))),
     "ORVORecCaptureFree": (None, (_CAPTURE,)),
+    "ORVORecIsBeatCode": (c_int, (c_int,)),
+    "ORVORecWriterOpen": (_WRITER, (c_char_p,)),
+    "ORVORecWriterAppend": (c_int, (_WRITER, _DOUBLES, _DOUBLES, c_int64)),
+    "ORVORecWriterAnnotate": (c_int, (_WRITER, POINTER(Annotation))),
+    "ORVORecWriterClose": (c_int, (_WRITER,)),
 }
 
 

@@ -19,8 +19,8 @@ Segment.__doc__ = """A contiguous piece of an EDF+D/BDF+D file: where it begins 
 (onset_s), where in the signals as read (position_s, the pieces are read back
 to back) and how long it lasts."""
 
-Annotation = collections.namedtuple("Annotation", "onset_s duration_s code is_beat text")
-Annotation.__doc__ = """An annotation: WFDB (code, mnemonic and auxiliary text) or EDF+ (code 0)."""
+Annotation = collections.namedtuple("Annotation", "onset_s duration_s code is_beat text subtype")
+Annotation.__doc__ = """An annotation: WFDB (code, mnemonic and auxiliary text, subtype) or EDF+ (code 0)."""
 
 Beat = collections.namedtuple("Beat", "time_s code name")
 Beat.__doc__ = """A WFDB beat annotation: seconds from the start, code (1 = N, 5 = V, ...), mnemonic."""
@@ -199,7 +199,8 @@ class Record(LibraryHandle):
         for index in range(self.annotation_count):
             item = _recordings.Annotation()
             library_call("ORVORecGetAnnotation", self._handle(), index, ctypes.byref(item))
-            found.append(Annotation(item.onset, item.duration, item.code, bool(item.isBeat), _text(item.text)))
+            found.append(Annotation(item.onset, item.duration, item.code, bool(item.isBeat), _text(item.text),
+                                    item.subtype))
         return found
 
     @property

@@ -356,6 +356,36 @@ class Simulator:
         self._raise_pending()
         return check(call, function(*args))
 
+    # -- rhythms and test sequences (liborvo_rhythms) ------------------------------
+
+    def play_rhythm(self, rhythm, seconds=None, loop=True, **settings):
+        """Plays a rhythm strip (an orvo.rhythms.Strip, or a rhythm name with
+        seconds and settings) from its start through the recording path; a
+        playing output is stopped first. Returns the strip."""
+        from . import rhythms
+
+        self._raise_pending()
+        strip = rhythm if isinstance(rhythm, rhythms.Strip) else rhythms.strip(rhythm, seconds, **settings)
+        if self._lib.ORVOIsPlaying():
+            self._call("ORVOSetOutputFunction", int(Function.OFF))
+        rhythms.play(strip, loop=loop)
+        return strip
+
+    def run(self, sequence, report=None, on_progress=None):
+        """Plays a test sequence (orvo.sequences.Sequence, or a path to one)
+        and, with report (a directory), records what was streamed and writes
+        the report there. Returns an orvo.sequences.RunResult. The run holds
+        the graph callback; on_graph is registered again afterwards."""
+        from . import sequences
+
+        self._raise_pending()
+        if not isinstance(sequence, sequences.Sequence):
+            sequence = sequences.load(sequence)
+        try:
+            return sequences.run(sequence, report=report, on_progress=on_progress)
+        finally:
+            _callbacks.set_handler(self._lib, "graph", self._callbacks["graph"])
+
 
 def _close_at_exit():
     simulator = _open_simulator

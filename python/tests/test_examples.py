@@ -1,4 +1,5 @@
 """The Python examples run against the virtual simulator and find what they set."""
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -18,19 +19,26 @@ def has_recordings_library():
     return True
 
 
+def literal(*texts):
+    return [re.escape(text) for text in texts]
+
+
+# What each example must print, as regular expressions.
 @pytest.mark.parametrize(
     "script, arguments, expected",
     [
         # An R wave is found to the sample, so a measured rate may be off by one
         # sample in the few intervals a quick run measures: under 0.1 %.
-        ("heart_rate_accuracy.py", [], ["\n     300     ", "largest error 0.0"]),
+        ("heart_rate_accuracy.py", [], literal("\n     300     ", "largest error 0.0")),
         ("pacemaker_pulse.py", ["--amplitude", "150", "--width", "2.0", "--rate", "90"],
-         ["measured 150.0 mV", "measured 2.000 ms", "measured 90.00 /min"]),
-        ("frequency_response.py", [], ["   150.00       150.000            1.0000"]),
-        ("play_recording.py", [], ["playback ended: True", "every streamed value is a loaded sample: True"]),
+         literal("measured 150.0 mV", "measured 2.000 ms", "measured 90.00 /min")),
+        # 3 periods at 150 Hz span 800 samples; a crossing found to the sample
+        # puts the measured frequency within 149.81..150.19 Hz.
+        ("frequency_response.py", [], [r"   150\.00 +1(49\.[89]|50\.[01])\d\d +1\.0000"]),
+        ("play_recording.py", [], literal("playback ended: True", "every streamed value is a loaded sample: True")),
         pytest.param("replay_record.py", [],
-                     ["played MLII from 20 s for 5 s: 360 -> 40000 samples/s", "captured 200200 samples",
-                      "beats in the section: 6; written: 6;"],
+                     literal("played MLII from 20 s for 5 s: 360 -> 40000 samples/s", "captured 200200 samples",
+                             "beats in the section: 6; written: 6;"),
                      marks=pytest.mark.skipif(not has_recordings_library(), reason="no liborvo_recordings")),
     ],
 )
@@ -38,5 +46,5 @@ def test_example_runs_against_the_virtual_simulator(script, arguments, expected)
     result = subprocess.run([sys.executable, str(EXAMPLES / script), "--virtual", "--quick", *arguments],
                             capture_output=True, text=True, timeout=600)
     assert result.returncode == 0, result.stderr
-    for line in expected:
-        assert line in result.stdout, result.stdout
+    for pattern in expected:
+        assert re.search(pattern, result.stdout), result.stdout

@@ -11,6 +11,7 @@ import pytest
 
 import orvo
 from orvo import _recordings, errors
+from header_checks import header_fields, package_fields
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 DATA = REPOSITORY / "tests" / "data" / "recordings"
@@ -44,6 +45,24 @@ def test_every_export_of_the_header_has_a_prototype_and_every_code_its_name():
     assert in_package == codes
     for code, (kind, name, text) in errors.RECORDINGS_RESULTS.items():
         assert issubclass(kind, orvo.OrvoError) and text and getattr(errors, name) == code
+
+
+STRUCTURES = {
+    "ORVORecOpenOptions": _recordings.OpenOptions,
+    "ORVORecInfo": _recordings.Info,
+    "ORVORecSignalInfo": _recordings.SignalInfo,
+    "ORVORecSegment": _recordings.Segment,
+    "ORVORecAnnotation": _recordings.Annotation,
+    "ORVORecPlayOptions": _recordings.PlayOptions,
+    "ORVORecPlayInfo": _recordings.PlayInfo,
+}
+
+
+@pytest.mark.parametrize("name, structure", STRUCTURES.items())
+def test_every_structure_has_the_fields_of_the_header_in_order(name, structure):
+    # A field missing here would let the library write past the end of the
+    # Python buffer.
+    assert package_fields(structure) == header_fields(HEADER.read_text(), name)
 
 
 def test_a_missing_recordings_library_is_reported_with_what_was_tried(tmp_path):

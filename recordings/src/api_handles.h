@@ -5,6 +5,7 @@
 
 #include "capture.h"
 #include "record.h"
+#include "signal_writer.h"
 
 struct ORVORecord {
     std::unique_ptr<orvo::rec::Record> record;
@@ -12,6 +13,10 @@ struct ORVORecord {
 
 struct ORVORecCapture {
     std::unique_ptr<orvo::rec::Capture> capture;
+};
+
+struct ORVORecWriter {
+    std::unique_ptr<orvo::rec::SignalWriter> writer;
 };
 
 namespace orvo::rec {

@@ -205,6 +205,7 @@ ORVOREC_API int ORVORecGetAnnotation(const ORVORecord* record, int64_t index, OR
         out->code = a.code;
         out->isBeat = a.isBeat ? 1 : 0;
         CopyText(out->text, sizeof out->text, a.text);
+        out->subtype = a.subtype;
         return ORVOREC_OK;
     });
 }
@@ -229,6 +230,11 @@ ORVOREC_API int64_t ORVORecGetBeats(const ORVORecord* record, int64_t first, int
 ORVOREC_API const char* ORVORecAnnotationCodeName(int code)
 {
     return MitCodeName(code);
+}
+
+ORVOREC_API int ORVORecIsBeatCode(int code)
+{
+    return IsBeatCode(code) ? 1 : 0;
 }
 
 }  // extern "C"

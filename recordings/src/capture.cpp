@@ -1,100 +1,20 @@
 #include "capture.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "edf_writer.h"
 #include "error.h"
-#include "file_bytes.h"
-#include "mit_annotations.h"
 #include "orvo.h"
 #include "record.h"
-#include "wfdb_writer.h"
+#include "signal_writer.h"
 
 namespace orvo::rec {
 
 namespace {
 
-constexpr double kDcWfdbGain = 32.0;   // units/mV: +-1000 mV within 16 bits
-constexpr double kDcLimitMv = 1000.0;
-constexpr int kMainCodeMin = -32768;
-constexpr int kMainCodeMax = 32767;
-
-constexpr size_t kCsvBlockBytes = 1 << 16;
-constexpr int kCsvDigits = 9;
-
-char* AppendNumber(char* out, char* end, double value, std::chars_format format, int precision)
-{
-    return std::to_chars(out, end, value, format, precision).ptr;
-}
-
-// Rows as "%.6f,%.9g,%.9g" would print them, written block by block.
-void WriteCsv(const std::string& path, const Capture& capture, int64_t count)
-{
-    OutputFile file(path);
-    std::string block = "time_s,ECG_mV,DC_mV\n";
-    char line[96];
-    char* const end = line + sizeof line;
-    for (int64_t i = 0; i < count; ++i) {
-        char* out = AppendNumber(line, end, static_cast<double>(i) / ORVOREC_CAPTURE_RATE, std::chars_format::fixed, 6);
-        *out++ = ',';
-        out = AppendNumber(out, end, capture.Millivolts(ORVOREC_CAPTURE_MAIN, i), std::chars_format::general, kCsvDigits);
-        *out++ = ',';
-        out = AppendNumber(out, end, capture.Millivolts(ORVOREC_CAPTURE_DC, i), std::chars_format::general, kCsvDigits);
-        *out++ = '\n';
-        block.append(line, static_cast<size_t>(out - line));
-        if (block.size() >= kCsvBlockBytes) {
-            file.Write(block);
-            block.clear();
-        }
-    }
-    file.Write(block);
-    file.Close();
-}
-
-int16_t Stored(double value, double gain, double low, double high)
-{
-    return static_cast<int16_t>(std::lround(std::clamp(value * gain, low, high)));
-}
-
-void WriteWfdb(const std::string& path, const Capture& capture, int64_t count, const std::vector<PlayedBeat>& beats)
-{
-    std::vector<WfdbOutputSignal> signals(2);
-    signals[0] = WfdbOutputSignal{"ECG", "mV", CAPTURE_CODES_PER_MV, [&capture](int64_t i) {
-                                      return Stored(capture.Millivolts(ORVOREC_CAPTURE_MAIN, i), CAPTURE_CODES_PER_MV,
-                                                    kMainCodeMin, kMainCodeMax);
-                                  }};
-    signals[1] = WfdbOutputSignal{"DC", "mV", kDcWfdbGain, [&capture](int64_t i) {
-                                      return Stored(capture.Millivolts(ORVOREC_CAPTURE_DC, i), kDcWfdbGain,
-                                                    -kDcLimitMv * kDcWfdbGain, kDcLimitMv * kDcWfdbGain);
-                                  }};
-    std::vector<MitAnnotation> annotations;
-    for (const auto& beat : beats) {
-        MitAnnotation annotation;
-        annotation.time = beat.sample;
-        annotation.code = beat.code;
-        annotations.push_back(annotation);
-    }
-    WriteWfdbRecord(path, ORVOREC_CAPTURE_RATE, count, signals, annotations);
-}
-
-void WriteEdf(const std::string& path, const Capture& capture, int64_t count, const std::vector<PlayedBeat>& beats,
-              std::time_t start)
-{
-    std::vector<EdfOutputSignal> signals(2);
-    signals[0] = EdfOutputSignal{"ECG", "mV", kMainCodeMin / CAPTURE_CODES_PER_MV, kMainCodeMax / CAPTURE_CODES_PER_MV,
-                                 kMainCodeMin, kMainCodeMax,
-                                 [&capture](int64_t i) { return capture.Millivolts(ORVOREC_CAPTURE_MAIN, i); }};
-    signals[1] = EdfOutputSignal{"DC", "mV", -kDcLimitMv, kDcLimitMv, -32767, 32767,
-                                 [&capture](int64_t i) { return capture.Millivolts(ORVOREC_CAPTURE_DC, i); }};
-    std::vector<EdfOutputAnnotation> annotations;
-    for (const auto& beat : beats)
-        annotations.push_back(EdfOutputAnnotation{static_cast<double>(beat.sample) / ORVOREC_CAPTURE_RATE, MitCodeName(beat.code)});
-    WriteEdfPlus(path, ORVOREC_CAPTURE_RATE, CAPTURE_BATCH_SAMPLES, count, signals, annotations, start);
-}
+constexpr size_t kChunk = 4096;  // samples converted at a time for the writers
 
 }  // namespace
 
@@ -156,17 +76,20 @@ void Capture::Write(const std::string& path, const Record* source, const ORVORec
 {
     const int64_t count = length();
     if (count == 0) Fail(ORVOREC_E_STATE, path + ": nothing was captured (did the output run?)");
-    const std::vector<PlayedBeat> beats =
-        source != nullptr && played != nullptr ? PlayedBeats(*source, *played, count) : std::vector<PlayedBeat>{};
-    const std::string suffix = Suffix(path);
-    if (suffix == "edf")
-        WriteEdf(path, *this, count, beats, start_);
-    else if (suffix == "hea")
-        WriteWfdb(path, *this, count, beats);
-    else if (suffix == "csv")
-        WriteCsv(path, *this, count);
-    else
-        Fail(ORVOREC_E_FORMAT, path + ": a capture is written as .edf, .hea or .csv");
+    const auto writer = OpenSignalWriter(path, start_);
+    double main[kChunk];
+    double dc[kChunk];
+    for (int64_t first = 0; first < count; first += static_cast<int64_t>(kChunk)) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kChunk), count - first));
+        for (size_t k = 0; k < n; ++k) {
+            main[k] = Millivolts(ORVOREC_CAPTURE_MAIN, first + static_cast<int64_t>(k));
+            dc[k] = Millivolts(ORVOREC_CAPTURE_DC, first + static_cast<int64_t>(k));
+        }
+        writer->Append(main, dc, n);
+    }
+    if (source != nullptr && played != nullptr)
+        for (const auto& beat : PlayedBeats(*source, *played, count)) writer->Annotate(WrittenAnnotation{beat.sample, beat.code, 0, ""});
+    writer->Close();
 }
 
 std::vector<PlayedBeat> PlayedBeats(const Record& source, const ORVORecPlayInfo& played, int64_t end)

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "orvo_recordings.h"
+#include "signal_writer.h"
 
 namespace orvo::rec {
 
 class Record;
 
-constexpr int CAPTURE_BATCH_SAMPLES = 700;     // the pump streams whole batches
-constexpr double CAPTURE_CODES_PER_MV = 6400.0; // main-channel DAC units per mV (no attenuation)
+constexpr int CAPTURE_BATCH_SAMPLES = WRITER_EDF_RECORD;           // the pump streams whole batches
+constexpr double CAPTURE_CODES_PER_MV = WRITER_MAIN_CODES_PER_MV;  // main-channel DAC units per mV (no attenuation)
 
 struct PlayedBeat {
     int64_t sample = 0;  // capture sample

@@ -112,7 +112,7 @@ private:
                 const std::string where = file_.path() + " data record " + std::to_string(record);
                 for (const EdfTal& tal : ParseEdfTals(bytes.data(), bytes.size(), where)) {
                     for (const auto& text : tal.texts)
-                        if (!text.empty()) annotations_.push_back(Annotation{tal.onset, tal.duration, 0, false, text});
+                        if (!text.empty()) annotations_.push_back(Annotation{tal.onset, tal.duration, 0, false, text, 0});
                     if (timekeeping) AddRecordOnset(record, tal.onset);
                     timekeeping = false;
                 }

@@ -1,5 +1,5 @@
-#include "edf_writer.h"
-
+// EDF+ through EDFlib: signals "ECG" (one DAC step per digital step) and "DC",
+// in data records of one streamed batch.
 #include <edflib.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "error.h"
+#include "signal_writer.h"
 
 namespace orvo::rec {
 
@@ -17,54 +18,31 @@ std::mutex s_edflibMutex;
 
 constexpr double kDurationUnitsPerSecond = 100000.0;    // edf_set_datarecord_duration: 10 us
 constexpr double kAnnotationUnitsPerSecond = 10000.0;   // edfwrite_annotation_utf8: 100 us
+constexpr int kMainDigitalMin = -32768;
+constexpr int kMainDigitalMax = 32767;
+constexpr int kDcDigitalLimit = 32767;
+// EDFlib stores one annotation per annotation signal in each data record:
+// two signals hold 114 annotations a second, room for a beat, a rhythm change
+// and a noise mark at the same moment.
+constexpr int kAnnotationSignals = 2;
 
-class EdfWriter {
-public:
-    EdfWriter(const std::string& path, int signals) : path_(path)
-    {
-        handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, signals);
-        if (handle_ < 0) Fail(ORVOREC_E_WRITE, path + ": EDFlib cannot create the file (" + std::to_string(handle_) + ")");
-    }
-    ~EdfWriter()
-    {
-        if (handle_ >= 0) edfclose_file(handle_);
-    }
-    void Check(int result, const char* what) const
-    {
-        if (result != 0) Fail(ORVOREC_E_WRITE, path_ + ": EDFlib refused the " + what);
-    }
-    void Close()
-    {
-        const int result = edfclose_file(handle_);
-        handle_ = -1;
-        Check(result, "closing of the file");
-    }
-    int handle() const { return handle_; }
-
-private:
-    std::string path_;
-    int handle_ = -1;
+struct EdfSignal {
+    const char* label;
+    double physicalMin;
+    double physicalMax;
+    int digitalMin;
+    int digitalMax;
 };
 
-void DescribeSignals(const EdfWriter& writer, double rate, int recordSamples, const std::vector<EdfOutputSignal>& signals)
-{
-    const int h = writer.handle();
-    writer.Check(edf_set_datarecord_duration(h, static_cast<int>(std::lround(recordSamples / rate * kDurationUnitsPerSecond))),
-                 "data record duration");
-    for (size_t i = 0; i < signals.size(); ++i) {
-        const int s = static_cast<int>(i);
-        writer.Check(edf_set_samplefrequency(h, s, recordSamples), "samples per record");
-        writer.Check(edf_set_physical_maximum(h, s, signals[i].physicalMax), "physical maximum");
-        writer.Check(edf_set_physical_minimum(h, s, signals[i].physicalMin), "physical minimum");
-        writer.Check(edf_set_digital_maximum(h, s, signals[i].digitalMax), "digital maximum");
-        writer.Check(edf_set_digital_minimum(h, s, signals[i].digitalMin), "digital minimum");
-        writer.Check(edf_set_label(h, s, signals[i].label.c_str()), "label");
-        writer.Check(edf_set_physical_dimension(h, s, signals[i].units.c_str()), "units");
-    }
-}
+const EdfSignal kSignals[] = {
+    {"ECG", kMainDigitalMin / WRITER_MAIN_CODES_PER_MV, kMainDigitalMax / WRITER_MAIN_CODES_PER_MV, kMainDigitalMin,
+     kMainDigitalMax},
+    {"DC", -WRITER_DC_LIMIT_MV, WRITER_DC_LIMIT_MV, -kDcDigitalLimit, kDcDigitalLimit},
+};
+constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 // Rounded to the nearest step (EDFlib's own conversion truncates).
-int Digital(const EdfOutputSignal& signal, double physical)
+int Digital(const EdfSignal& signal, double physical)
 {
     const double steps = static_cast<double>(signal.digitalMax - signal.digitalMin);
     const double digital = (physical - signal.physicalMin) * steps / (signal.physicalMax - signal.physicalMin) + signal.digitalMin;
@@ -72,38 +50,112 @@ int Digital(const EdfOutputSignal& signal, double physical)
                                                    static_cast<double>(signal.digitalMax))));
 }
 
-void SetStart(const EdfWriter& writer, std::time_t start)
-{
-    std::tm local {};
-    localtime_r(&start, &local);
-    writer.Check(edf_set_startdatetime(writer.handle(), local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                       local.tm_hour, local.tm_min, local.tm_sec),
-                 "start time");
-}
+class EdfSignalWriter : public SignalWriter {
+public:
+    EdfSignalWriter(const std::string& path, std::time_t start) : path_(path)
+    {
+        std::lock_guard<std::mutex> lock(s_edflibMutex);
+        handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(kSignalCount));
+        if (handle_ < 0) Fail(ORVOREC_E_WRITE, path + ": EDFlib cannot create the file (" + std::to_string(handle_) + ")");
+        Check(edf_set_number_of_annotation_signals(handle_, kAnnotationSignals), "number of annotation signals");
+        DescribeSignals();
+        SetStart(start);
+        for (auto& record : records_) record.reserve(WRITER_EDF_RECORD);
+    }
+
+    ~EdfSignalWriter() override
+    {
+        std::lock_guard<std::mutex> lock(s_edflibMutex);
+        if (handle_ >= 0) edfclose_file(handle_);
+    }
+
+    void Append(const double* main, const double* dc, size_t count) override
+    {
+        const double* channels[kSignalCount] = {main, dc};
+        for (size_t i = 0; i < count; ++i) {
+            for (size_t s = 0; s < kSignalCount; ++s) records_[s].push_back(Digital(kSignals[s], channels[s][i]));
+            if (records_[0].size() == static_cast<size_t>(WRITER_EDF_RECORD)) WriteRecord();
+        }
+        written_ += static_cast<int64_t>(count);
+    }
+
+    void Close() override
+    {
+        if (written_ == 0) Fail(ORVOREC_E_STATE, path_ + ": no samples to write");
+        if (!records_[0].empty()) {
+            // The last record is filled up with its last value.
+            for (auto& record : records_) record.resize(static_cast<size_t>(WRITER_EDF_RECORD), record.back());
+            WriteRecord();
+        }
+        const std::vector<WrittenAnnotation> annotations = AnnotationsBefore(written_);
+        if (static_cast<int64_t>(annotations.size()) > recordsWritten_ * kAnnotationSignals)
+            Fail(ORVOREC_E_WRITE, path_ + ": " + std::to_string(annotations.size()) + " annotations are more than " +
+                                      std::to_string(recordsWritten_ * kAnnotationSignals) + " EDF+ data records hold");
+        std::lock_guard<std::mutex> lock(s_edflibMutex);
+        for (const auto& annotation : annotations)
+            Check(edfwrite_annotation_utf8(handle_,
+                                           std::llround(annotation.sample / WRITER_RATE * kAnnotationUnitsPerSecond), -1,
+                                           EdfAnnotationText(annotation).c_str()),
+                  "annotation");
+        const int result = edfclose_file(handle_);
+        handle_ = -1;
+        Check(result, "closing of the file");
+    }
+
+private:
+    void Check(int result, const char* what) const
+    {
+        if (result != 0) Fail(ORVOREC_E_WRITE, path_ + ": EDFlib refused the " + what);
+    }
+
+    void DescribeSignals() const
+    {
+        Check(edf_set_datarecord_duration(
+                  handle_, static_cast<int>(std::lround(WRITER_EDF_RECORD / WRITER_RATE * kDurationUnitsPerSecond))),
+              "data record duration");
+        for (size_t i = 0; i < kSignalCount; ++i) {
+            const int s = static_cast<int>(i);
+            Check(edf_set_samplefrequency(handle_, s, WRITER_EDF_RECORD), "samples per record");
+            Check(edf_set_physical_maximum(handle_, s, kSignals[i].physicalMax), "physical maximum");
+            Check(edf_set_physical_minimum(handle_, s, kSignals[i].physicalMin), "physical minimum");
+            Check(edf_set_digital_maximum(handle_, s, kSignals[i].digitalMax), "digital maximum");
+            Check(edf_set_digital_minimum(handle_, s, kSignals[i].digitalMin), "digital minimum");
+            Check(edf_set_label(handle_, s, kSignals[i].label), "label");
+            Check(edf_set_physical_dimension(handle_, s, "mV"), "units");
+        }
+    }
+
+    void SetStart(std::time_t start) const
+    {
+        std::tm local {};
+        localtime_r(&start, &local);
+        Check(edf_set_startdatetime(handle_, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                    local.tm_min, local.tm_sec),
+              "start time");
+    }
+
+    void WriteRecord()
+    {
+        std::lock_guard<std::mutex> lock(s_edflibMutex);
+        for (auto& record : records_) {
+            Check(edfwrite_digital_samples(handle_, record.data()), "samples");
+            record.clear();
+        }
+        ++recordsWritten_;
+    }
+
+    std::string path_;
+    int handle_ = -1;
+    std::vector<int> records_[kSignalCount];
+    int64_t written_ = 0;
+    int64_t recordsWritten_ = 0;
+};
 
 }  // namespace
 
-void WriteEdfPlus(const std::string& path, double rate, int recordSamples, int64_t count,
-                  const std::vector<EdfOutputSignal>& signals, const std::vector<EdfOutputAnnotation>& annotations,
-                  std::time_t start)
+std::unique_ptr<SignalWriter> OpenEdfWriter(const std::string& path, std::time_t start)
 {
-    std::lock_guard<std::mutex> lock(s_edflibMutex);
-    EdfWriter writer(path, static_cast<int>(signals.size()));
-    DescribeSignals(writer, rate, recordSamples, signals);
-    SetStart(writer, start);
-    std::vector<int> record(static_cast<size_t>(recordSamples));
-    for (int64_t first = 0; first < count; first += recordSamples) {
-        for (const auto& signal : signals) {
-            for (size_t k = 0; k < record.size(); ++k)
-                record[k] = Digital(signal, signal.sample(std::min(first + static_cast<int64_t>(k), count - 1)));
-            writer.Check(edfwrite_digital_samples(writer.handle(), record.data()), "samples");
-        }
-    }
-    for (const auto& annotation : annotations)
-        writer.Check(edfwrite_annotation_utf8(writer.handle(), std::llround(annotation.onset * kAnnotationUnitsPerSecond),
-                                              -1, annotation.text.c_str()),
-                     "annotation");
-    writer.Close();
+    return std::make_unique<EdfSignalWriter>(path, start);
 }
 
 }  // namespace orvo::rec

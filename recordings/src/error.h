@@ -2,21 +2,21 @@
 // result code and the thread's last-error text at the C boundary.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 
+#include "call_guard.h"
 #include "orvo_recordings.h"
 
 namespace orvo::rec {
 
-class RecordingError : public std::runtime_error {
-public:
-    RecordingError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-    int code() const { return code_; }
+using RecordingError = companion::CallError;
 
-private:
-    int code_;
+struct ErrorCodes {
+    static constexpr int kOk = ORVOREC_OK;
+    static constexpr int kMemory = ORVOREC_E_MEMORY;
+    static constexpr int kOther = ORVOREC_E_DATA;
 };
+using Errors = companion::LastError<ErrorCodes>;
 
 [[noreturn]] inline void Fail(int code, const std::string& message)
 {
@@ -25,37 +25,23 @@ private:
 
 // The text and code ORVORecLastError and ORVORecLastErrorCode return on this
 // thread; SetLastError("", ORVOREC_OK) clears them.
-void SetLastError(const std::string& message, int code);
-const char* LastError();
-int LastErrorCode();
-
-// Called inside catch (...): records the exception's text, returns its code.
-int HandleCurrentException();
+inline void SetLastError(const std::string& message, int code) { Errors::Set(message, code); }
+inline const char* LastError() { return Errors::Message(); }
+inline int LastErrorCode() { return Errors::Result(); }
 
 // Runs body for a C call returning a count or a code: no exception crosses the
 // C boundary, a failure returns its code.
 template <typename Body>
 auto GuardedCode(Body body) -> decltype(body())
 {
-    SetLastError("", ORVOREC_OK);
-    try {
-        return body();
-    } catch (...) {
-        return static_cast<decltype(body())>(HandleCurrentException());
-    }
+    return Errors::Guarded(body);
 }
 
 // The same for a C call returning a pointer: NULL on failure.
 template <typename Body>
 auto GuardedPointer(Body body) -> decltype(body())
 {
-    SetLastError("", ORVOREC_OK);
-    try {
-        return body();
-    } catch (...) {
-        HandleCurrentException();
-        return nullptr;
-    }
+    return Errors::GuardedPointer(body);
 }
 
 }  // namespace orvo::rec

@@ -46,9 +46,17 @@ Bytes InputFile::Read(int64_t offset, int64_t size) const
     return bytes;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path)
+Bytes ReadWholeFile(const std::string& path, int64_t maxBytes)
 {
-    file_ = std::fopen(path.c_str(), "wb");
+    InputFile file(path);
+    if (file.size() > maxBytes)
+        Fail(ORVOREC_E_FORMAT, path + ": " + std::to_string(file.size()) + " bytes, more than the " +
+                                   std::to_string(maxBytes) + " such a file may have");
+    return file.Read(0, file.size());
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb"))
+{
     if (file_ == nullptr) Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
 }
 
@@ -59,15 +67,17 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const void* data, size_t size)
 {
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size)
-        Fail(ORVOREC_E_WRITE, path_ + ": write failed: " + std::strerror(errno));
+    if (file_ == nullptr) Fail(ORVOREC_E_WRITE, path_ + ": written after closing");
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) Fail(ORVOREC_E_WRITE, path_ + ": write failed");
 }
 
 void OutputFile::Close()
 {
+    if (file_ == nullptr) return;
+    const bool failed = std::ferror(file_) != 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!closed) Fail(ORVOREC_E_WRITE, path_ + ": write failed: " + std::strerror(errno));
+    if (failed || !closed) Fail(ORVOREC_E_WRITE, path_ + ": write failed");
 }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes)
@@ -75,15 +85,6 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes)
     OutputFile file(path);
     file.Write(bytes.data(), bytes.size());
     file.Close();
-}
-
-Bytes ReadWholeFile(const std::string& path, int64_t maxBytes)
-{
-    InputFile file(path);
-    if (file.size() > maxBytes)
-        Fail(ORVOREC_E_FORMAT, path + ": " + std::to_string(file.size()) + " bytes, more than the " +
-                                   std::to_string(maxBytes) + " such a file may have");
-    return file.Read(0, file.size());
 }
 
 bool FileExists(const std::string& path)

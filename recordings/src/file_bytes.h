@@ -30,8 +30,8 @@ private:
     int64_t size_ = 0;
 };
 
-// A file written in pieces, replacing what was there; ORVOREC_E_WRITE when it
-// cannot be created or a write fails.
+// A file written from its start, replacing what was there. Every failure is
+// ORVOREC_E_WRITE naming the file.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path);
@@ -41,7 +41,7 @@ public:
 
     void Write(const void* data, size_t size);
     void Write(const std::string& text) { Write(text.data(), text.size()); }
-    // Flushes and closes; a failure of either is a write failure.
+    // Flushes and closes; a write that failed earlier fails here at the latest.
     void Close();
 
 private:
@@ -49,7 +49,7 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-// Writes bytes to path, replacing it; ORVOREC_E_WRITE on failure.
+// Writes bytes to path, replacing it.
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 
 // The whole file; ORVOREC_E_FORMAT when it is larger than maxBytes.

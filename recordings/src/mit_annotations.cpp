@@ -17,6 +17,7 @@ constexpr int kNum = 60;      // the number field of the annotation that follows
 constexpr int kSub = 61;      // its subtype
 constexpr int kChn = 62;      // its channel
 constexpr int kAux = 63;      // auxiliary bytes, length in the time field
+constexpr size_t kMaxAuxBytes = 255;  // WFDB's limit
 constexpr const char* kResolutionNote = "## time resolution: ";
 
 const char* const kNames[] = {
@@ -75,7 +76,8 @@ MitAnnotations ParseMitAnnotations(const Bytes& bytes, const std::string& where)
         } else if (code == kNum) {
             if (last != nullptr) last->number = number = static_cast<int>(static_cast<int16_t>(field << 6) >> 6);
         } else if (code == kSub) {
-            if (last != nullptr) last->subtype = static_cast<int>(field);
+            // A signed byte, as WFDB keeps it (-1: every signal unreadable).
+            if (last != nullptr) last->subtype = static_cast<signed char>(field & 0xFF);
         } else if (code == kChn) {
             if (last != nullptr) last->channel = channel = static_cast<int>(field);
         } else if (code == kAux) {
@@ -123,6 +125,14 @@ Bytes EncodeMitAnnotations(const std::vector<MitAnnotation>& annotations)
             step = 0;
         }
         put(static_cast<unsigned>(annotation.code) << kCodeShift | static_cast<unsigned>(step));
+        if (annotation.subtype != 0)
+            put(static_cast<unsigned>(kSub) << kCodeShift | (static_cast<unsigned>(annotation.subtype) & 0xFF));
+        if (!annotation.aux.empty()) {
+            const std::string aux = annotation.aux.substr(0, kMaxAuxBytes);
+            put(static_cast<unsigned>(kAux) << kCodeShift | static_cast<unsigned>(aux.size()));
+            for (size_t i = 0; i < aux.size(); i += 2)
+                put(static_cast<uint8_t>(aux[i]) | (i + 1 < aux.size() ? static_cast<unsigned>(static_cast<uint8_t>(aux[i + 1])) << 8 : 0u));
+        }
         time = annotation.time;
     }
     put(0);

@@ -29,7 +29,8 @@ struct MitAnnotations {
 // Fails with ORVOREC_E_DATA for a malformed stream.
 MitAnnotations ParseMitAnnotations(const Bytes& bytes, const std::string& where);
 
-// Encodes annotations (in time order) with their codes and times only.
+// Encodes annotations (in time order) with their codes, times, subtypes and
+// auxiliary texts (at most 255 bytes each).
 Bytes EncodeMitAnnotations(const std::vector<MitAnnotation>& annotations);
 
 // WFDB's mnemonic of a code, "?" when it has none; whether it is a QRS type.
@@ -38,5 +39,6 @@ bool IsBeatCode(int code);
 
 constexpr int MIT_NORMAL = 1;
 constexpr int MIT_NOTE = 22;
+constexpr int MIT_RHYTHM = 28;
 
 }  // namespace orvo::rec

@@ -27,6 +27,7 @@ struct Annotation {
     int code = 0;           // WFDB annotation code; 0 for EDF+
     bool isBeat = false;
     std::string text;
+    int subtype = 0;
 };
 
 struct Segment {

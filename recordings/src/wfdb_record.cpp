@@ -176,6 +176,7 @@ private:
             annotation.onset = static_cast<double>(mit.time) / ticksPerSecond;
             annotation.code = mit.code;
             annotation.isBeat = IsBeatCode(mit.code);
+            annotation.subtype = mit.subtype;
             annotation.text = mit.aux.empty() ? MitCodeName(mit.code) : std::string(MitCodeName(mit.code)) + " " + mit.aux;
             annotations_.push_back(annotation);
         }

@@ -1,16 +1,29 @@
-#include "wfdb_writer.h"
-
+// A WFDB record in format 16: NAME.dat written as the samples come, then the
+// header (first values and checksums) and the annotations in NAME.atr.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <sstream>
 
 #include "error.h"
 #include "file_bytes.h"
+#include "mit_annotations.h"
+#include "signal_writer.h"
 
 namespace orvo::rec {
 
 namespace {
 
-constexpr int64_t kFramesPerBlock = 8192;
+struct WfdbSignal {
+    const char* description;
+    double gain;  // stored units per mV
+};
+
+const WfdbSignal kSignals[] = {
+    {"ECG", WRITER_MAIN_CODES_PER_MV},
+    {"DC", WRITER_DC_UNITS_PER_MV},
+};
+constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 bool IsRecordName(const std::string& name)
 {
@@ -20,62 +33,91 @@ bool IsRecordName(const std::string& name)
     return true;
 }
 
-// Writes the frames interleaved, little-endian, block by block; returns each
-// signal's checksum (the 16-bit sum of its stored values).
-std::vector<int> WriteInterleavedFormat16(const std::string& path, int64_t frames,
-                                          const std::vector<WfdbOutputSignal>& signals)
+int16_t Stored(const WfdbSignal& signal, double millivolts)
 {
-    OutputFile file(path);
-    std::vector<uint32_t> sums(signals.size(), 0);
-    Bytes block;
-    block.reserve(static_cast<size_t>(kFramesPerBlock) * signals.size() * 2);
-    for (int64_t first = 0; first < frames; first += kFramesPerBlock) {
-        block.clear();
-        for (int64_t f = first; f < std::min(frames, first + kFramesPerBlock); ++f) {
-            for (size_t s = 0; s < signals.size(); ++s) {
-                const int16_t value = signals[s].stored(f);
-                sums[s] += static_cast<uint32_t>(static_cast<int32_t>(value));
-                const auto bits = static_cast<uint16_t>(value);
-                block.push_back(static_cast<uint8_t>(bits & 0xFF));
-                block.push_back(static_cast<uint8_t>(bits >> 8));
-            }
-        }
-        file.Write(block.data(), block.size());
-    }
-    file.Close();
-    std::vector<int> checksums;
-    for (const uint32_t sum : sums) checksums.push_back(static_cast<int16_t>(sum & 0xFFFF));
-    return checksums;
+    return static_cast<int16_t>(std::lround(std::clamp(millivolts * signal.gain, -32768.0, 32767.0)));
 }
 
-std::string HeaderText(const std::string& name, double frameRate, int64_t frames,
-                       const std::vector<WfdbOutputSignal>& signals, const std::vector<int>& checksums)
+std::string CheckedName(const std::string& headerPath)
 {
-    std::ostringstream text;
-    text.precision(12);
-    text << name << ' ' << signals.size() << ' ' << frameRate << ' ' << frames << '\n';
-    for (size_t s = 0; s < signals.size(); ++s) {
-        const int first = frames > 0 ? signals[s].stored(0) : 0;
-        text << name << ".dat 16 " << signals[s].gain << "(0)/" << signals[s].units << " 16 0 " << first << ' '
-             << checksums[s] << " 0 " << signals[s].description << '\n';
-    }
-    return text.str();
+    const std::string name = BaseName(WithoutSuffix(headerPath));
+    if (!IsRecordName(name))
+        Fail(ORVOREC_E_ARGUMENT, headerPath + ": a WFDB record name has only letters, digits and underscores");
+    return name;
 }
+
+class WfdbSignalWriter : public SignalWriter {
+public:
+    explicit WfdbSignalWriter(const std::string& headerPath)
+        : headerPath_(headerPath), name_(CheckedName(headerPath)), base_(WithoutSuffix(headerPath)), data_(base_ + ".dat")
+    {
+    }
+
+    void Append(const double* main, const double* dc, size_t count) override
+    {
+        const double* channels[kSignalCount] = {main, dc};
+        Bytes bytes;
+        bytes.reserve(count * kSignalCount * 2);
+        for (size_t i = 0; i < count; ++i) {
+            for (size_t s = 0; s < kSignalCount; ++s) {
+                const int16_t value = Stored(kSignals[s], channels[s][i]);
+                if (frames_ == 0) first_[s] = value;
+                sums_[s] += static_cast<uint32_t>(static_cast<int32_t>(value));
+                const auto word = static_cast<uint16_t>(value);
+                bytes.push_back(static_cast<uint8_t>(word & 0xFF));
+                bytes.push_back(static_cast<uint8_t>(word >> 8));
+            }
+            ++frames_;
+        }
+        data_.Write(bytes.data(), bytes.size());
+    }
+
+    void Close() override
+    {
+        if (frames_ == 0) Fail(ORVOREC_E_STATE, headerPath_ + ": no samples to write");
+        data_.Close();
+        WriteFileBytes(headerPath_, Header());
+        std::vector<MitAnnotation> annotations;
+        for (const auto& written : AnnotationsBefore(frames_)) {
+            MitAnnotation annotation;
+            annotation.time = written.sample;
+            annotation.code = written.code;
+            annotation.subtype = written.subtype;
+            annotation.aux = written.aux;
+            annotations.push_back(annotation);
+        }
+        if (!annotations.empty()) WriteFileBytes(base_ + ".atr", EncodeMitAnnotations(annotations));
+    }
+
+private:
+    Bytes Header() const
+    {
+        std::ostringstream text;
+        text.precision(12);
+        text << name_ << ' ' << kSignalCount << ' ' << WRITER_RATE << ' ' << frames_ << '\n';
+        for (size_t s = 0; s < kSignalCount; ++s) {
+            const auto checksum = static_cast<int16_t>(sums_[s] & 0xFFFF);
+            text << name_ << ".dat 16 " << kSignals[s].gain << "(0)/mV 16 0 " << first_[s] << ' ' << checksum << " 0 "
+                 << kSignals[s].description << '\n';
+        }
+        const std::string header = text.str();
+        return Bytes(header.begin(), header.end());
+    }
+
+    std::string headerPath_;
+    std::string name_;
+    std::string base_;
+    OutputFile data_;
+    int64_t frames_ = 0;
+    int16_t first_[kSignalCount] = {};
+    uint32_t sums_[kSignalCount] = {};
+};
 
 }  // namespace
 
-void WriteWfdbRecord(const std::string& headerPath, double frameRate, int64_t frames,
-                     const std::vector<WfdbOutputSignal>& signals, const std::vector<MitAnnotation>& annotations)
+std::unique_ptr<SignalWriter> OpenWfdbWriter(const std::string& headerPath)
 {
-    const std::string base = WithoutSuffix(headerPath);
-    const std::string name = BaseName(base);
-    if (!IsRecordName(name))
-        Fail(ORVOREC_E_ARGUMENT, headerPath + ": a WFDB record name has only letters, digits and underscores");
-    if (signals.empty()) Fail(ORVOREC_E_ARGUMENT, headerPath + ": no signals to write");
-    const std::vector<int> checksums = WriteInterleavedFormat16(base + ".dat", frames, signals);
-    const std::string header = HeaderText(name, frameRate, frames, signals, checksums);
-    WriteFileBytes(headerPath, Bytes(header.begin(), header.end()));
-    if (!annotations.empty()) WriteFileBytes(base + ".atr", EncodeMitAnnotations(annotations));
+    return std::make_unique<WfdbSignalWriter>(headerPath);
 }
 
 }  // namespace orvo::rec

@@ -185,7 +185,7 @@ class TwoBeats : public orvo::rec::Record {
 public:
     TwoBeats()
     {
-        annotations_ = {{0.5, 0, 1, true, "N"}, {1.5, 0, 5, true, "V"}, {1.6, 0, 28, false, "+"}};
+        annotations_ = {{0.5, 0, 1, true, "N", 0}, {1.5, 0, 5, true, "V", 0}, {1.6, 0, 28, false, "+", 0}};
         FinishOpening();
     }
     std::string format() const override { return "test"; }

@@ -28,9 +28,11 @@ lib="$prefix/$libdir"
 [ "$(readlink "$lib/liborvo.so.1")" = "liborvo.so.$version" ] || fail "liborvo.so.1 does not point at liborvo.so.$version"
 [ "$(readlink "$lib/liborvo.so")" = "liborvo.so.1" ] || fail "liborvo.so does not point at liborvo.so.1"
 readelf -d "$lib/liborvo.so.$version" | grep -q 'SONAME.*\[liborvo\.so\.1\]' || fail "SONAME is not liborvo.so.1"
-for file in include/orvo.h include/orvo_recordings.h "$libdir/liborvo_recordings.so.1" \
-            "$libdir/cmake/orvo/orvoConfig.cmake" "$libdir/cmake/orvo/orvoConfigVersion.cmake" \
-            "$libdir/pkgconfig/orvo.pc" "$libdir/pkgconfig/orvo_recordings.pc" \
+for file in include/orvo.h include/orvo_recordings.h include/orvo_rhythms.h "$libdir/liborvo_recordings.so.1" \
+            "$libdir/liborvo_rhythms.so.1" "$libdir/cmake/orvo/orvoConfig.cmake" \
+            "$libdir/cmake/orvo/orvoConfigVersion.cmake" "$libdir/pkgconfig/orvo.pc" \
+            "$libdir/pkgconfig/orvo_recordings.pc" "$libdir/pkgconfig/orvo_rhythms.pc" \
+            share/orvo/sequences/heart-rate-accuracy.json \
             bin/orvoctl bin/orvo-sim share/man/man1/orvoctl.1 share/doc/liborvo/guide.md; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done

@@ -22,9 +22,11 @@ int RunPlayRecord(const GlobalOptions& options);
 int RunRecord(const GlobalOptions& options);
 int RunDumpTable(const GlobalOptions& options);
 int RunVersion(const GlobalOptions& options);
+int RunRun(const GlobalOptions& options);  // with liborvo_rhythms only
 
 const std::vector<OptionSpec>& ScanOptionSpecs();
 const std::vector<OptionSpec>& PlotOptionSpecs();
+const std::vector<OptionSpec>& RunOptionSpecs();
 
 // Throws UsageError when a command that takes no options or words got some.
 void ExpectNoArguments(const GlobalOptions& options);

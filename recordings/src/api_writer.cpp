@@ -1,0 +1,71 @@
+// C API: writing streamed samples piece by piece.
+#include <cmath>
+#include <ctime>
+#include <cstring>
+#include <memory>
+
+#include "api_handles.h"
+#include "error.h"
+
+using namespace orvo::rec;
+
+namespace {
+
+constexpr int kMaxAnnotationCode = 49;
+
+SignalWriter& WriterOf(ORVORecWriter* handle)
+{
+    if (handle == nullptr || !handle->writer) Fail(ORVOREC_E_ARGUMENT, "no writer (NULL handle)");
+    return *handle->writer;
+}
+
+}  // namespace
+
+extern "C" {
+
+ORVOREC_API ORVORecWriter* ORVORecWriterOpen(const char* path)
+{
+    return GuardedPointer([&]() -> ORVORecWriter* {
+        if (path == nullptr || path[0] == '\0') Fail(ORVOREC_E_ARGUMENT, "no path");
+        auto handle = std::make_unique<ORVORecWriter>();
+        handle->writer = OpenSignalWriter(path, std::time(nullptr));
+        return handle.release();
+    });
+}
+
+ORVOREC_API int ORVORecWriterAppend(ORVORecWriter* writer, const double* mainMv, const double* dcMv, int64_t count)
+{
+    return GuardedCode([&] {
+        SignalWriter& w = WriterOf(writer);
+        if (count < 0 || (count > 0 && (mainMv == nullptr || dcMv == nullptr)))
+            Fail(ORVOREC_E_ARGUMENT, "appending needs both channels and a count of 0 or more");
+        w.Append(mainMv, dcMv, static_cast<size_t>(count));
+        return ORVOREC_OK;
+    });
+}
+
+ORVOREC_API int ORVORecWriterAnnotate(ORVORecWriter* writer, const ORVORecAnnotation* annotation)
+{
+    return GuardedCode([&] {
+        SignalWriter& w = WriterOf(writer);
+        if (annotation == nullptr) Fail(ORVOREC_E_ARGUMENT, "no annotation (NULL)");
+        if (annotation->code < 1 || annotation->code > kMaxAnnotationCode)
+            Fail(ORVOREC_E_ARGUMENT, "annotation code " + std::to_string(annotation->code) + " outside 1..49");
+        if (!std::isfinite(annotation->onset)) Fail(ORVOREC_E_ARGUMENT, "an annotation onset that is not a number");
+        std::string text(annotation->text, strnlen(annotation->text, sizeof annotation->text));
+        w.Annotate(WrittenAnnotation{std::llround(annotation->onset * WRITER_RATE), annotation->code,
+                                     annotation->subtype, text});
+        return ORVOREC_OK;
+    });
+}
+
+ORVOREC_API int ORVORecWriterClose(ORVORecWriter* writer)
+{
+    const std::unique_ptr<ORVORecWriter> owned(writer);
+    return GuardedCode([&] {
+        if (owned && owned->writer) owned->writer->Close();
+        return ORVOREC_OK;
+    });
+}
+
+}  // extern "C"

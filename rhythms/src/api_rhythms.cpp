@@ -1,0 +1,117 @@
+// C API: the rhythm table and the settings.
+#include <cmath>
+#include <cstdio>
+
+#include "error.h"
+#include "rhythms.h"
+#include "settings.h"
+
+using namespace orvo::rhy;
+
+namespace {
+
+const RhythmInfo* RhythmAt(int rhythm)
+{
+    const auto& rhythms = Rhythms();
+    return rhythm >= 0 && static_cast<size_t>(rhythm) < rhythms.size() ? &rhythms[static_cast<size_t>(rhythm)] : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+ORVORHY_API const char* ORVORhyLastError(void)
+{
+    return LastError();
+}
+
+ORVORHY_API int ORVORhyLastErrorCode(void)
+{
+    return LastErrorCode();
+}
+
+ORVORHY_API int ORVORhyRhythmCount(void)
+{
+    return static_cast<int>(Rhythms().size());
+}
+
+ORVORHY_API const char* ORVORhyRhythmName(int rhythm)
+{
+    const RhythmInfo* info = RhythmAt(rhythm);
+    return info != nullptr ? info->name : nullptr;
+}
+
+ORVORHY_API const char* ORVORhyRhythmDescription(int rhythm)
+{
+    const RhythmInfo* info = RhythmAt(rhythm);
+    return info != nullptr ? info->description : nullptr;
+}
+
+ORVORHY_API const char* ORVORhyRhythmLabel(int rhythm)
+{
+    const RhythmInfo* info = RhythmAt(rhythm);
+    return info != nullptr ? info->label : nullptr;
+}
+
+ORVORHY_API int ORVORhyFindRhythm(const char* name)
+{
+    return Guarded([&] {
+        const int rhythm = FindRhythm(RequiredText(name, "rhythm name"));
+        if (rhythm < 0) Fail(ORVORHY_E_ARGUMENT, std::string("no rhythm '") + name + "'");
+        return rhythm;
+    });
+}
+
+ORVORHY_API int ORVORhyDefaultSettings(int rhythm, ORVORhySettings* settings)
+{
+    return Guarded([&] {
+        ORVORhySettings& out = Required(settings, "settings");
+        if (RhythmAt(rhythm) == nullptr) Fail(ORVORHY_E_ARGUMENT, "no rhythm " + std::to_string(rhythm));
+        out = DefaultSettings(rhythm);
+        return ORVORHY_OK;
+    });
+}
+
+ORVORHY_API int ORVORhySettingCount(void)
+{
+    return static_cast<int>(SettingSpecs().size());
+}
+
+ORVORHY_API int ORVORhyGetSettingInfo(int index, ORVORhySettingInfo* info)
+{
+    return Guarded([&] {
+        ORVORhySettingInfo& out = Required(info, "setting info");
+        const auto& specs = SettingSpecs();
+        if (index < 0 || static_cast<size_t>(index) >= specs.size())
+            Fail(ORVORHY_E_ARGUMENT, "no setting " + std::to_string(index));
+        const SettingSpec& spec = specs[static_cast<size_t>(index)];
+        out = ORVORhySettingInfo{};
+        std::snprintf(out.name, sizeof out.name, "%s", spec.name);
+        std::snprintf(out.unit, sizeof out.unit, "%s", spec.unit);
+        out.minimum = spec.minimum;
+        out.maximum = spec.maximum;
+        std::snprintf(out.description, sizeof out.description, "%s", spec.description);
+        return ORVORHY_OK;
+    });
+}
+
+ORVORHY_API int ORVORhySetSetting(ORVORhySettings* settings, const char* name, double value)
+{
+    return Guarded([&] {
+        SetSetting(Required(settings, "settings"), RequiredText(name, "setting name"), value);
+        return ORVORHY_OK;
+    });
+}
+
+ORVORHY_API int ORVORhyGetSetting(const ORVORhySettings* settings, const char* name, double* value)
+{
+    return Guarded([&] {
+        const ORVORhySettings& in = Required(settings, "settings");
+        const SettingSpec* spec = FindSetting(RequiredText(name, "setting name"));
+        if (spec == nullptr) Fail(ORVORHY_E_ARGUMENT, std::string("no setting '") + name + "'");
+        Required(value, "value") = in.*spec->field;
+        return ORVORHY_OK;
+    });
+}
+
+}  // extern "C"

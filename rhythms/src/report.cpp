@@ -1,0 +1,169 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "error.h"
+#include "report_html.h"
+#include "strip_plot.h"
+
+namespace orvo::rhy {
+
+namespace {
+
+constexpr double kStripSeconds = 30.0;  // drawn of each step
+constexpr int kCodeRhythm = 28;
+constexpr int kCodeNoise = 14;
+constexpr int kCodePace = 26;
+
+ORVORecWriter* OpenWriter(const std::string& path)
+{
+    ORVORecWriter* writer = ORVORecWriterOpen(path.c_str());
+    if (writer == nullptr) Fail(ORVORHY_E_WRITE, std::string("the recording: ") + ORVORecLastError());
+    return writer;
+}
+
+void Check(int result, const char* what)
+{
+    if (result != ORVOREC_OK) Fail(ORVORHY_E_WRITE, std::string(what) + ": " + ORVORecLastError());
+}
+
+// What a strip chart shows of an annotation: beats and pacing pulses by
+// their mnemonic, rhythm changes by their label, quality changes as ~.
+std::string MarkText(const ORVORecAnnotation& a)
+{
+    if (a.isBeat || a.code == kCodePace || a.code == kCodeNoise) return ORVORecAnnotationCodeName(a.code);
+    if (a.code == kCodeRhythm) return a.text;
+    return "";
+}
+
+}  // namespace
+
+Report::Report(const std::string& directory, const Sequence& sequence, const Plan& plan)
+    : directory_(directory), sequence_(sequence), plan_(plan), started_(std::time(nullptr)),
+      stepStarted_(sequence.steps.size(), 0), stripWritten_(sequence.steps.size(), false)
+{
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) Fail(ORVORHY_E_WRITE, directory + ": " + error.message());
+    edf_ = OpenWriter(directory + "/recording.edf");
+    wfdb_ = OpenWriter(directory + "/recording.hea");
+    for (const ORVORecAnnotation& a : plan.annotations) {
+        Check(ORVORecWriterAnnotate(edf_, &a), "an annotation");
+        Check(ORVORecWriterAnnotate(wfdb_, &a), "an annotation");
+    }
+}
+
+Report::~Report()
+{
+    ORVORecWriterClose(edf_);
+    ORVORecWriterClose(wfdb_);
+}
+
+void Report::Append(const double* main, const double* dc, int64_t count)
+{
+    Check(ORVORecWriterAppend(edf_, main, dc, count), "recording.edf");
+    Check(ORVORecWriterAppend(wfdb_, main, dc, count), "recording.hea");
+    const auto stripLimit = static_cast<size_t>(kStripSeconds * kStreamRate);
+    for (int64_t i = 0; i < count; ++i, ++written_) {
+        if (written_ >= plan_.stepStarts[stripStep_ + 1]) {
+            FlushStrip(stripStep_);
+            stripStep_ = plan_.StepAt(written_);
+        }
+        if (stripMain_.size() < stripLimit) {
+            stripMain_.push_back(main[i]);
+            stripDc_.push_back(dc[i]);
+        }
+    }
+}
+
+void Report::StepStarted(size_t step, std::time_t when)
+{
+    if (stepStarted_[step] == 0) stepStarted_[step] = when;
+}
+
+int64_t Report::annotationsWritten() const
+{
+    const double end = written_ / kStreamRate;
+    return std::count_if(plan_.annotations.begin(), plan_.annotations.end(),
+                         [&](const ORVORecAnnotation& a) { return a.onset < end; });
+}
+
+int64_t Report::beatsWritten() const
+{
+    const double end = written_ / kStreamRate;
+    return std::count_if(plan_.annotations.begin(), plan_.annotations.end(),
+                         [&](const ORVORecAnnotation& a) { return a.isBeat && a.onset < end; });
+}
+
+void Report::FlushStrip(size_t step)
+{
+    if (stripMain_.empty() || stripWritten_[step]) return;
+    orvoctl::Recording recording;
+    recording.sampleRate = kStreamRate;
+    recording.startSeconds = plan_.stepStarts[step] / kStreamRate;
+    recording.main.swap(stripMain_);
+    recording.dc.swap(stripDc_);
+    orvoctl::StripOptions options;
+    const Step& s = sequence_.steps[step];
+    options.title = "Step " + std::to_string(step + 1) + ": " + s.name + (s.parameters.empty() ? "" : " (" + s.parameters + ")");
+    const double from = recording.startSeconds;
+    const double to = from + recording.main.size() / kStreamRate;
+    for (const ORVORecAnnotation& a : plan_.annotations) {
+        const std::string text = MarkText(a);
+        if (a.onset >= from && a.onset < to && !text.empty()) options.marks.push_back({a.onset - from, text});
+    }
+    try {
+        orvoctl::WriteStripSvg(recording, options, directory_ + "/" + StripFileName(step));
+    } catch (const std::exception& error) {
+        Fail(ORVORHY_E_WRITE, error.what());
+    }
+    stripWritten_[step] = true;
+    stripMain_.clear();
+    stripDc_.clear();
+}
+
+void Report::WriteAnnotationsCsv() const
+{
+    const std::string path = directory_ + "/annotations.csv";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) Fail(ORVORHY_E_WRITE, path + ": cannot be written");
+    std::fprintf(file, "time_s,sample,code,mnemonic,subtype,text\n");
+    const double end = written_ / kStreamRate;
+    for (const ORVORecAnnotation& a : plan_.annotations) {
+        if (a.onset >= end) continue;
+        std::string text = a.text;  // one field: no quotes or line ends inside
+        for (char& c : text) {
+            if (c == '"') c = '\'';
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        std::fprintf(file, "%.6f,%lld,%d,%s,%d,\"%s\"\n", a.onset, static_cast<long long>(std::llround(a.onset * kStreamRate)),
+                     a.code, ORVORecAnnotationCodeName(a.code), a.subtype, text.c_str());
+    }
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed) Fail(ORVORHY_E_WRITE, path + ": write failed");
+}
+
+std::string Report::Finish(const std::string& status)
+{
+    FlushStrip(stripStep_);
+    ORVORecWriter* edf = edf_;
+    ORVORecWriter* wfdb = wfdb_;
+    edf_ = wfdb_ = nullptr;
+    const int edfResult = ORVORecWriterClose(edf);
+    const std::string edfError = ORVORecLastError();
+    const int wfdbResult = ORVORecWriterClose(wfdb);
+    if (written_ > 0) {
+        if (edfResult != ORVOREC_OK) Fail(ORVORHY_E_WRITE, "recording.edf: " + edfError);
+        Check(wfdbResult, "recording.hea");
+    }
+    WriteAnnotationsCsv();
+    ReportPage page{sequence_, plan_, started_, stepStarted_, stripWritten_, written_, status};
+    const std::string path = directory_ + "/index.html";
+    WriteReportPage(page, path);
+    return path;
+}
+
+}  // namespace orvo::rhy

@@ -1,0 +1,103 @@
+// Every rhythm with beats, generated and run through the tests' QRS detector:
+// the detections match the emitted beat annotations (sensitivity and
+// positive predictivity of at least 99 %), and the rate the detector sees is
+// the set rate within 1 beat/min.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "beat_scoring.h"
+#include "qrs_detector.h"
+
+namespace {
+
+using namespace orvo::test;
+
+struct Case {
+    const char* rhythm;
+    SettingValues settings;
+    double seconds;
+    double expectedBpm;  // 0: the rate of the annotations (the pattern sets no single rate)
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c)
+{
+    out << c.rhythm;
+    for (const auto& [name, value] : c.settings) out << " " << name << "=" << value;
+    return out;
+}
+
+const Case kCases[] = {
+    {"sinus", {{"bpm", 30}}, 120, 30},
+    {"sinus", {{"bpm", 60}}, 60, 60},
+    {"sinus", {{"bpm", 120}}, 60, 120},
+    {"sinus", {{"bpm", 200}}, 60, 200},
+    {"sinus", {{"bpm", 250}}, 60, 250},
+    {"sinus", {{"bpm", 300}}, 60, 300},
+    {"sinus", {{"bpm", 300}, {"qt_correction", 2}}, 60, 300},
+    {"sinus", {{"bpm", 80}, {"t_wave_mv", 0.8}, {"qt_correction", 0}}, 60, 80},
+    {"sinus_bradycardia", {}, 90, 40},
+    {"sinus_tachycardia", {}, 60, 130},
+    {"sinus_arrhythmia", {{"respiration_bpm", 15}}, 60, 70},
+    {"pac", {}, 60, 0},
+    {"svt", {}, 60, 180},
+    {"nodal", {}, 60, 50},
+    {"afib_coarse", {}, 120, 100},
+    {"afib_coarse", {{"bpm", 150}, {"seed", 7}}, 120, 150},
+    {"afib_fine", {}, 120, 100},
+    {"flutter", {{"conduction", 2}}, 60, 150},
+    {"flutter", {{"conduction", 3}}, 60, 100},
+    {"flutter", {{"conduction", 4}}, 60, 75},
+    {"pvc_unifocal", {}, 60, 0},
+    {"pvc_multifocal", {}, 60, 0},
+    {"pvc_r_on_t", {}, 60, 0},
+    {"bigeminy", {}, 60, 75},
+    {"trigeminy", {}, 60, 75},
+    {"couplets", {}, 60, 0},
+    {"pvc_runs", {}, 60, 0},
+    {"vt", {}, 60, 180},
+    {"vt", {{"bpm", 150}, {"atrial_bpm", 0}}, 60, 150},
+    {"av_block_1", {}, 60, 70},
+    {"mobitz_1", {}, 96, 75.0 * 3 / 4},
+    {"mobitz_2", {}, 96, 75.0 * 2 / 3},
+    {"av_block_3", {}, 90, 40},
+    {"av_block_3", {{"wide_escape", 0}, {"bpm", 50}}, 90, 50},
+    {"lbbb", {}, 60, 75},
+    {"rbbb", {}, 60, 75},
+    {"paced_atrial", {}, 60, 70},
+    {"paced_ventricular", {}, 60, 70},
+    {"paced_av", {}, 60, 70},
+    {"paced_failure_to_capture", {}, 60, 0},
+    {"paced_failure_to_sense", {}, 60, 0},
+    {"st_elevation", {}, 60, 75},
+    {"st_depression", {}, 60, 75},
+};
+
+constexpr double kLearningS = 1.0;  // the detector's thresholds settle
+constexpr double kTailS = 0.5;
+
+class RhythmDetection : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RhythmDetection, DetectorFindsEveryAnnotatedBeatAtTheSetRate)
+{
+    const Case& c = GetParam();
+    const StripPtr strip = RhythmStrip(c.rhythm, c.settings, c.seconds);
+    const std::vector<double> reference = BeatTimes(AnnotationsOf(strip.get()));
+    ASSERT_GT(reference.size(), 20u);
+    const std::vector<double> detected = DetectQrs(RenderMain(strip.get(), kDetectorRate));
+    const double end = c.seconds - kTailS;
+    const Score score = ScoreBeats(reference, detected, kLearningS, end);
+    EXPECT_GE(score.Sensitivity(), 0.99) << score.Describe();
+    EXPECT_GE(score.PositivePredictivity(), 0.99) << score.Describe();
+
+    EXPECT_NEAR(score.detectedRate, score.annotatedRate, 1.0);
+    if (c.expectedBpm > 0.0) {
+        EXPECT_NEAR(score.detectedRate, c.expectedBpm, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRhythm, RhythmDetection, ::testing::ValuesIn(kCases));
+
+}  // namespace
