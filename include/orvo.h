@@ -28,14 +28,24 @@
  * @par The library lock and the pump wait
  * One recursive library lock serialises every exchange with the device and every
  * change of output state. The poll thread holds it while it builds and sends one
- * batch. While output runs, a call that talks to the device first waits, without
- * the lock, up to 3000 ms for the device's next data request; each request admits
- * the calls that were already waiting for it, which then take the lock and make
- * their exchange before the batch that answers the request. When no request comes
- * the call returns ::ORVO_ERR_NOT_READY (or the value its entry names). Each entry
- * says whether the call waits. Taking the lock can itself block for as long as
- * another thread holds it: the pump building a batch, an admitted call making its
- * exchange, ORVOSaveToStandaloneMode() (up to about 20 s).
+ * batch. While output runs, a setter first waits, without the lock, up to 3000 ms
+ * for the device's next data request; each request admits the calls that were
+ * already waiting for it. When no request comes the call returns
+ * ::ORVO_ERR_NOT_READY (or the value its entry names). Each entry says whether the
+ * call waits.
+ * - A call that talks to the device makes its exchange after the request and
+ *   before the batch that answers it. The pump gives the admitted exchanges
+ *   4 ms: one that has not taken the lock by then waits for the next request.
+ * - A setter that only stores values (ORVOSetAmplitude(), ORVOSetFrequency(),
+ *   the ECG shape, pulse-width and pacing-timing setters, ORVOSetDynamicRangeTest())
+ *   never holds the pump back; its value takes effect from the batch that
+ *   follows its store.
+ *
+ * Taking the lock can itself block for as long as another thread holds it: the
+ * pump building a batch, an admitted call making its exchange,
+ * ORVOSaveToStandaloneMode() (up to about 20 s). The lock inherits priority: a
+ * host thread holding it runs at the pump's real-time priority while the pump
+ * waits for it.
  *
  * @par Threads
  * Host threads may call every export, from any thread. The library runs three

@@ -1,6 +1,7 @@
 // The request gate: each device request lets through the host calls that were
-// already waiting for it, and the pump gets the lock once they are done, so
-// looping setters can neither starve the stream nor be starved themselves.
+// already waiting for it; the pump waits, within a budget, for the device
+// exchanges among them and never for calls that only store values, so looping
+// setters can neither starve the stream nor be starved themselves.
 #include "sim_fixture.h"
 
 #include <atomic>
@@ -21,29 +22,69 @@ protected:
     RequestGate gate;
 };
 
-TEST_F(GateTest, AWaitingCallIsAdmittedByTheNextRequestAndThePumpWaitsForIt)
+TEST_F(GateTest, AnAdmittedExchangeHasTheRequestAndThePumpWaitsForIt)
 {
     std::atomic<bool> admitted{false};
+    std::atomic<bool> open{false};
     std::atomic<bool> left{false};
     std::thread host([&] {
-        admitted = gate.Enter(5000);
+        const uint64_t turn = gate.Enter(5000, HostWork::DeviceExchange);
+        admitted = turn != 0;
+        open = gate.StillOpen(turn);
         // The pump must still be waiting while the admitted call works.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         left = true;
-        gate.Leave();
+        gate.Leave(turn);
     });
     // Open until the call is counted in (it may not be waiting yet).
     while (!admitted)
         gate.Open(5000);
+    EXPECT_TRUE(open);
     EXPECT_TRUE(left) << "Open returned before the admitted call left";
     host.join();
 }
 
+// The pump never waits for a call that only stores a value, and an exchange
+// that has not taken its turn when the budget is spent waits for the next
+// request: what it then does falls before that request's batch.
+TEST_F(GateTest, ThePumpDoesNotWaitForStoresNorForAnExchangePastItsBudget)
+{
+    for (HostWork work : {HostWork::StoresOnly, HostWork::DeviceExchange}) {
+        SCOPED_TRACE(work == HostWork::StoresOnly ? "stores only" : "device exchange");
+        std::atomic<bool> admitted{false};
+        std::atomic<bool> pumpWentOn{false};
+        std::atomic<bool> sawPumpGoOn{false};
+        std::atomic<bool> openAfterBudget{true};
+        std::thread host([&] {
+            const uint64_t turn = gate.Enter(5000, work);
+            admitted = turn != 0;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!pumpWentOn && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sawPumpGoOn = pumpWentOn.load();
+            openAfterBudget = gate.StillOpen(turn);
+            if (work == HostWork::DeviceExchange)
+                gate.Leave(turn);  // no longer counted: changes nothing
+        });
+        const unsigned int budgetMs = work == HostWork::StoresOnly ? 60000 : 20;
+        while (!admitted)
+            gate.Open(budgetMs);
+        pumpWentOn = true;
+        host.join();
+        EXPECT_TRUE(sawPumpGoOn) << "the pump waited for the host call";
+        EXPECT_FALSE(openAfterBudget);
+    }
+    // Nothing is left counted: the next request does not wait.
+    const auto start = std::chrono::steady_clock::now();
+    gate.Open(60000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
 TEST_F(GateTest, ACallTimesOutWhenNoRequestComes)
 {
-    EXPECT_FALSE(gate.Enter(20));
+    EXPECT_EQ(gate.Enter(20, HostWork::DeviceExchange), 0u);
     // A timed-out call is no longer counted: the next request does not wait.
-    gate.Open(5000);
+    gate.Open(60000);
 }
 
 TEST_F(GateTest, ACallArrivingAfterARequestWaitsForTheNextOne)
@@ -51,8 +92,9 @@ TEST_F(GateTest, ACallArrivingAfterARequestWaitsForTheNextOne)
     gate.Open(5000);  // nobody waits: returns at once
     std::atomic<bool> admitted{false};
     std::thread host([&] {
-        admitted = gate.Enter(5000);
-        gate.Leave();
+        const uint64_t turn = gate.Enter(5000, HostWork::DeviceExchange);
+        admitted = turn != 0;
+        gate.Leave(turn);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(admitted) << "admitted without a request";
@@ -69,14 +111,15 @@ TEST_F(GateTest, ALoopingCallGetsOneTurnPerRequest)
     std::atomic<bool> stop{false};
     std::thread host([&] {
         while (!stop) {
-            if (!gate.Enter(50))
+            const uint64_t turn = gate.Enter(50, HostWork::DeviceExchange);
+            if (turn == 0)
                 continue;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 ++turns;
             }
             turnTaken.notify_all();
-            gate.Leave();
+            gate.Leave(turn);
         }
     });
     for (int request = 1; request <= 20; ++request) {
@@ -121,6 +164,63 @@ TEST_F(RealTimeConnectedTest, SettersInTightLoopsNeitherStarveTheStreamNorTimeOu
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(sim().counters().sequenceGaps, before.sequenceGaps);
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
+}
+
+// Device exchanges made while the device streams fall between a request and
+// the batch that answers it, also while other threads keep storing values.
+TEST_F(RealTimeConnectedTest, ExchangesFallBetweenARequestAndItsBatchWhileStoresLoop)
+{
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_ECG_PQRST), 0);
+    ASSERT_TRUE(sim().waitUntil([&] { return sim().counters().requests >= 2; }, 5000));
+    const auto before = sim().counters();
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> hosts;
+    for (int i = 0; i < 4; ++i) {
+        hosts.emplace_back([&, i] {
+            while (!stop) {
+                const int result = i < 2 ? ORVOSetOutputLead(i, OUTPUT_LEAD_DEFAULT) : ORVOSetAmplitude(1.0 + 0.1 * i);
+                if (result != 0)
+                    ++failures;
+            }
+        });
+    }
+    const bool flowing = sim().waitUntil([&] { return sim().counters().batches >= before.batches + 30; }, 20000);
+    stop = true;
+    for (auto& host : hosts)
+        host.join();
+    EXPECT_TRUE(flowing) << "the stream stalled while setters looped";
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
+
+    const auto log = sim().log();
+    size_t lastBatch = 0;
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i].kind == orvo::sim::EventKind::Batch)
+            lastBatch = i;
+    bool streaming = false;
+    bool requestInHand = false;
+    int exchanges = 0;
+    for (size_t i = 0; i <= lastBatch; ++i) {
+        switch (log[i].kind) {
+        case orvo::sim::EventKind::Request:
+            requestInHand = true;
+            break;
+        case orvo::sim::EventKind::Batch:
+            streaming = true;
+            requestInHand = false;
+            break;
+        case orvo::sim::EventKind::Command:
+            if (streaming) {
+                ++exchanges;
+                EXPECT_TRUE(requestInHand) << "command at log entry " << i << " came after a batch, before a request";
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    EXPECT_GT(exchanges, 0);
 }
 
 }  // namespace

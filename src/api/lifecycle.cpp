@@ -36,7 +36,7 @@ void PrepareDevice()
 // that it falls between the request and the batch that answers it.
 bool SupervisionPassSucceeds()
 {
-    SetterGuard guard(WATCHDOG_REQUEST_WAIT_MS);
+    SetterGuard guard(HostWork::DeviceExchange, WATCHDOG_REQUEST_WAIT_MS);
     if (!guard.PumpReady())
         return false;
     return WatchDog();

@@ -169,9 +169,11 @@ void _SendNextPacket()
 namespace {
 
 constexpr unsigned int IDLE_PAUSE_MS = 10;
-// How long the pump lets the calls admitted by one request work before it
-// takes the lock regardless (they may still hold it; then it waits there).
-constexpr unsigned int ADMITTED_WORK_WAIT_MS = 3000;
+// How long the pump waits for the device exchanges admitted by one request
+// before it goes on to the batch. An exchange that holds the lock by then is
+// finished first; one that has not taken the lock waits for the next request.
+// A quarter of a batch time leaves the device most of its margin.
+constexpr unsigned int ADMITTED_EXCHANGE_BUDGET_MS = 4;
 
 std::atomic<bool> s_realtimeWanted{true};
 
@@ -200,7 +202,7 @@ void ApplySchedulingChoice(bool& realtime)
 void ServeRequest(const unsigned char* request)
 {
     g_hProcessRequestEvent.SetEvent();
-    g_RequestGate.Open(ADMITTED_WORK_WAIT_MS);
+    g_RequestGate.Open(ADMITTED_EXCHANGE_BUDGET_MS);
     CAutoCriticalSection lock(g_CriticalSection);
     if (IsDataRequest(request))
         AnswerRequest();

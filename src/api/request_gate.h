@@ -1,9 +1,14 @@
 // Admission of host work between a device request and the batch that answers
 // it. While output runs, a host call that talks to the device must do so after
-// a request and before its batch. Each request admits the calls that were
-// already waiting when it arrived, and no others: a host thread that calls
-// setters in a loop gets one turn per request, and the pump takes the library
-// lock as soon as the admitted calls are done.
+// a request and before its batch; a call that only stores a value need only
+// see a request (so that it fails when the device stopped asking).
+//
+// Each request admits the calls that were already waiting when it arrived, and
+// no others, so a host thread that calls setters in a loop gets one turn per
+// request. The pump waits for the admitted device exchanges, but within a
+// budget: an admitted exchange that has not taken the library lock when the
+// budget is spent is turned back to the next request, and the pump never
+// waits for a call that only stores a value.
 #pragma once
 
 #include <chrono>
@@ -11,25 +16,38 @@
 #include <cstdint>
 #include <mutex>
 
+// What a host call does once admitted.
+enum class HostWork {
+    StoresOnly,      // changes engine values under the library lock, no device traffic
+    DeviceExchange,  // exchanges commands with the device
+};
+
 class RequestGate {
 public:
-    // Host side, without the library lock: waits for the next request.
-    // False when none came within the time-out.
-    bool Enter(unsigned int timeoutMs);
-    // Host side: the admitted call is done with the device.
-    void Leave();
+    // Host side, without the library lock: waits for the next request. Returns
+    // the number of the request that admitted the call, or 0 when none came
+    // within the time-out.
+    uint64_t Enter(unsigned int timeoutMs, HostWork work);
+    // Host side, with the library lock held: true while the request that
+    // admitted a device exchange still takes host work. When false, the pump
+    // has gone on to its batch and the call must wait for the next request.
+    bool StillOpen(uint64_t request);
+    // Host side: the device exchange admitted by this request is done.
+    void Leave(uint64_t request);
 
-    // Pump side: a request is in hand. Admits the waiting calls and returns
-    // when they have left, or after waitMs at most.
-    void Open(unsigned int waitMs);
+    // Pump side, without the library lock: a request is in hand. Admits the
+    // waiting calls and returns when the admitted exchanges have left, or
+    // after budgetMs at most; then the request takes no more host work.
+    void Open(unsigned int budgetMs);
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_admitted;  // a request opened the gate
-    std::condition_variable m_left;      // an admitted call left
-    uint64_t m_generation = 0;           // requests opened so far
-    int m_waiting = 0;                   // calls waiting for the next request
-    int m_inside = 0;                    // admitted calls not yet left
+    std::condition_variable m_left;      // an admitted exchange left
+    uint64_t m_request = 0;              // requests opened so far (the current one)
+    bool m_open = false;                 // the current request still takes host work
+    int m_waitingExchanges = 0;          // exchanges waiting for the next request
+    int m_inside = 0;                    // exchanges admitted by the current request, not yet left
 };
 
 extern RequestGate g_RequestGate;

@@ -13,7 +13,7 @@ unsigned int MillisecondsLeft(std::chrono::steady_clock::time_point deadline)
 
 }  // namespace
 
-SetterGuard::SetterGuard(unsigned int waitMs)
+SetterGuard::SetterGuard(HostWork work, unsigned int waitMs)
 {
     if (g_CriticalSection.HeldByCurrentThread()) {
         g_CriticalSection.Lock();
@@ -22,17 +22,21 @@ SetterGuard::SetterGuard(unsigned int waitMs)
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        if (g_bECGGoing && !m_admitted) {
-            m_admitted = g_RequestGate.Enter(MillisecondsLeft(deadline));
-            if (!m_admitted) {
+        uint64_t turn = 0;
+        if (g_bECGGoing) {
+            turn = g_RequestGate.Enter(MillisecondsLeft(deadline), work);
+            if (turn == 0) {
                 g_CriticalSection.Lock();
                 m_pumpReady = !g_bECGGoing;
                 return;
             }
         }
         g_CriticalSection.Lock();
-        // Output may have started between the look at it and the lock.
-        if (!g_bECGGoing || m_admitted) {
+        if (work == HostWork::DeviceExchange)
+            m_exchangeTurn = turn;
+        // Output may have started between the look at it and the lock; an
+        // exchange whose request went on to its batch waits for the next one.
+        if (!g_bECGGoing || (turn != 0 && (work == HostWork::StoresOnly || g_RequestGate.StillOpen(turn)))) {
             m_pumpReady = true;
             return;
         }
@@ -43,6 +47,6 @@ SetterGuard::SetterGuard(unsigned int waitMs)
 SetterGuard::~SetterGuard()
 {
     g_CriticalSection.Unlock();
-    if (m_admitted)
-        g_RequestGate.Leave();
+    if (m_exchangeTurn != 0)
+        g_RequestGate.Leave(m_exchangeTurn);
 }

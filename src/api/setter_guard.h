@@ -6,9 +6,11 @@
 // The wait happens at the request gate, before the lock: the pump never
 // waits at the lock for a call that is itself waiting for a request, and each
 // request lets through only the calls that were already waiting for it. A
-// call made on a thread that holds the lock already (a setter inside a
-// setter, a host callback on the pump's thread) waits for the request event
-// instead, as the lock is not to be given up there.
+// setter that only stores values says so (HostWork::StoresOnly): the pump
+// then does not wait for it at all. A call made on a thread that holds the
+// lock already (a setter inside a setter, a host callback on the pump's
+// thread) waits for the request event instead, as the lock is not to be given
+// up there.
 #pragma once
 
 #include "api/request_gate.h"
@@ -20,7 +22,7 @@ constexpr unsigned int PUMP_WAIT_MS = 3000;
 
 class SetterGuard {
 public:
-    explicit SetterGuard(unsigned int waitMs = PUMP_WAIT_MS);
+    explicit SetterGuard(HostWork work = HostWork::DeviceExchange, unsigned int waitMs = PUMP_WAIT_MS);
     ~SetterGuard();
     SetterGuard(const SetterGuard&) = delete;
     SetterGuard& operator=(const SetterGuard&) = delete;
@@ -31,7 +33,7 @@ public:
     bool Ready() const { return m_pumpReady && DeviceIsConnected(); }
 
 private:
-    bool m_admitted = false;  // holds a turn at the request gate
+    uint64_t m_exchangeTurn = 0;  // the request that admitted this device exchange, or 0
     bool m_pumpReady = false;
 };
 

@@ -13,7 +13,7 @@ enum class Apply { AtOnce, AtPeriodEnd };
 
 int SetValue(double value, const Parameter<double>& parameter, double& target, Apply apply)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     if (!InRange(value, parameter))
@@ -32,7 +32,7 @@ extern "C" {
 
 ORVO_API int ORVOSetAmplitude(double amplitudeMv)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     if (!InRange(amplitudeMv, AMPLITUDE_MV))
@@ -46,7 +46,7 @@ ORVO_API int ORVOSetAmplitude(double amplitudeMv)
 
 ORVO_API int ORVOSetFrequency(double frequencyHz)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     if (!InRange(frequencyHz, FREQUENCY_HZ))
@@ -86,7 +86,7 @@ ORVO_API int ORVOSetPDuration(double durationMs)
 // 50 ms (left by such a short PR interval) is raised back to 50 ms.
 ORVO_API int ORVOSetPRInterval(double intervalMs)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     if (!InRange(intervalMs, PR_INTERVAL_MS))
@@ -149,7 +149,7 @@ ORVO_API int ORVOSetPacingDuration(double durationMs)
 
 ORVO_API int ORVOSetPacingRate(unsigned int pulsesPerMinute)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     if (!InRange(pulsesPerMinute, PACING_RATE))
@@ -162,7 +162,7 @@ ORVO_API int ORVOSetPacingRate(unsigned int pulsesPerMinute)
 
 ORVO_API int ORVOSetPacingRateSynchronized(void)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     const double synchronizedRate = 60.0 * g_F;  // pulses/min
@@ -174,7 +174,7 @@ ORVO_API int ORVOSetPacingRateSynchronized(void)
 
 ORVO_API int ORVOSetPacingPulseMode(int mode)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     g_PacingPulse = static_cast<uint32_t>(mode);
@@ -184,7 +184,7 @@ ORVO_API int ORVOSetPacingPulseMode(int mode)
 
 ORVO_API int ORVOSetOvershootTimeConstant(unsigned int timeConstantMs)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     if (!InRange(timeConstantMs, OVERSHOOT_TIME_CONSTANT_MS))
@@ -196,7 +196,7 @@ ORVO_API int ORVOSetOvershootTimeConstant(unsigned int timeConstantMs)
 
 ORVO_API int ORVOSetOvershootAmplitude(double amplitudeMv)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     const double magnitude = amplitudeMv < 0.0 ? -amplitudeMv : amplitudeMv;

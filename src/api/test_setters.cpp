@@ -10,7 +10,7 @@ extern "C" {
 
 ORVO_API int ORVOSetDynamicRangeTest(bool on, bool triangle, double amplitudeMv, double frequencyHz)
 {
-    SetterGuard guard;
+    SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
         return ORVO_ERR_NOT_READY;
     if (!InRange(amplitudeMv, DYNAMIC_RANGE_MV))

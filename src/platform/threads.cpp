@@ -26,12 +26,20 @@ pthread_t ThreadFromHandle(unsigned long handle)
 
 }  // namespace
 
+// Priority inheritance: a host thread holding the lock runs at the real-time
+// pump's priority while the pump waits for it, so busy processes cannot hold
+// the stream up through it. Where the system has no priority-inheriting
+// mutexes (some emulators), a plain one.
 CSimpleCriticalSection::CSimpleCriticalSection()
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
     pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_mutex, &attributes);
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(&m_mutex, &attributes) != 0) {
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(&m_mutex, &attributes);
+    }
     pthread_mutexattr_destroy(&attributes);
 }
 
