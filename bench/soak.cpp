@@ -189,7 +189,9 @@ int main(int argc, char** argv)
     config.port = 0;
     config.fast = false;
     config.realtime = true;
-    config.sampleLimit = 40000;  // the simulator keeps 1 s: memory figures are the library's
+    // The simulator keeps 1 s of samples and a short log: memory figures are the library's.
+    config.sampleLimit = 40000;
+    config.logLimit = 1000;
     orvo::sim::Simulator sim(config);
     if (!sim.start()) {
         std::fprintf(stderr, "soak: the virtual simulator did not start\n");
