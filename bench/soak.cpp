@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "heaviest_combination.h"
 #include "orvo.h"
 #include "orvo_sim.h"
 
@@ -70,18 +71,6 @@ Connection g_connection;
 void OnConnection(bool connected)
 {
     g_connection.Report(connected);
-}
-
-void StartHeaviestCombination()
-{
-    ORVOSetOutputFunction(FUNC_ECG_PQRST);
-    ORVOSetPacingAmplitude(5.0);
-    ORVOSetOvershootTimeConstant(10);
-    ORVOSetOvershootAmplitude(0.5);
-    SetRespireAlgorithmParam(20, 2, 0, 5, 10, 5);
-    EnableRespiration(true);
-    SetECG2_27_Noise(1, 0.1);
-    SetECG2_27_AAMIDriftTest(true);
 }
 
 long ResidentKiB()
