@@ -31,15 +31,15 @@ std::string GroupedOptionHelp(uint32_t allowed, bool common)
 {
     std::string help;
     for (const auto& entry : kPlayGroupTitles) {
-        std::vector<OptionSpec> specs;
+        std::vector<OptionRule> rules;
         for (const auto& option : PlayOptions()) {
             const bool inGroup = entry.groups == 0 ? option.group == 0 : (option.group & entry.groups) != 0;
             const bool allowedHere = option.group == 0 ? common : (option.group & allowed) != 0;
             if (inGroup && allowedHere)
-                specs.push_back(option.spec);
+                rules.push_back(option.rule);
         }
-        if (!specs.empty())
-            help += std::string("\n") + entry.title + ":\n" + OptionHelp(specs);
+        if (!rules.empty())
+            help += std::string("\n") + entry.title + ":\n" + OptionHelp(rules);
     }
     return help;
 }
@@ -112,7 +112,7 @@ std::string ScanHelp()
            "  ecg   the ECG without P wave from 0.05 Hz (3 beats/min) to 0.5 Hz (30 beats/min)\n"
            "        over 30 s; these figures are fixed\n\n"
            "options:\n" +
-           OptionHelp(ScanOptionSpecs()) + "\nexample:\n  orvoctl scan sine --from 0.67 --to 150 --seconds 60\n";
+           OptionHelp(ScanOptionRules()) + "\nexample:\n  orvoctl scan sine --from 0.67 --to 150 --seconds 60\n";
 }
 
 const char* const kRecordingFormats =
@@ -125,7 +125,7 @@ std::string RecordInfoHelp()
                        "What a recording holds: its format, duration, annotation and beat counts, every signal\n"
                        "(index, name, units, rate, samples, seconds, storage, gain, baseline, whether it is a\n"
                        "voltage) and the segments of an EDF+D or BDF+D file. No device is needed.\n") +
-           kRecordingFormats + "\noptions:\n" + OptionHelp(RecordInfoOptionSpecs()) +
+           kRecordingFormats + "\noptions:\n" + OptionHelp(RecordInfoOptionRules()) +
            "\nexample:\n  orvoctl record-info 100s.hea\n";
 }
 
@@ -137,7 +137,7 @@ std::string PlayRecordHelp()
                        "to 112 s, 2500/s for 30 min, at most 75 min at 1000/s) and played once, ending by\n"
                        "itself, or with --loop until Ctrl-C. The file, the signal and the section are checked\n"
                        "before connecting.\n") +
-           kRecordingFormats + "\noptions:\n" + OptionHelp(PlayRecordOptionSpecs()) +
+           kRecordingFormats + "\noptions:\n" + OptionHelp(PlayRecordOptionRules()) +
            "\nexamples:\n"
            "  orvoctl play-record 100s.hea --signal MLII --start 60 --seconds 20\n"
            "  orvoctl play-record holter.edf --signal 1 --loop\n"
@@ -160,8 +160,8 @@ std::string RecordHelp()
            "streams longer runs to a file. After Ctrl-C or a lost device what was captured is\n"
            "written.\n\n"
            "options with an output function:\n" +
-           OptionHelp({RecordSecondsSpec(), RecordOutSpec()}) + "\noptions with a recording:\n" +
-           OptionHelp(RecordFromFileOptionSpecs()) +
+           OptionHelp({RecordSecondsRule(), RecordOutRule()}) + "\noptions with a recording:\n" +
+           OptionHelp(RecordFromFileOptionRules()) +
            "\nexamples:\n"
            "  orvoctl record ecg --bpm 72 --seconds 10 --out ecg.edf\n"
            "  orvoctl record 100s.hea --signal MLII --start 60 --seconds 20 --out played.hea\n"
@@ -172,7 +172,7 @@ std::string RecordFunctionHelp(const OutputFunctionInfo& function)
 {
     return "usage: orvoctl record " + std::string(function.name) + " [OPTIONS] --out FILE.edf|FILE.hea|FILE.csv\n\n" +
            function.name + " (code " + std::to_string(function.code) + "): " + function.description +
-           ".\n\ncapture:\n" + OptionHelp({RecordSecondsSpec(), RecordOutSpec()}) +
+           ".\n\ncapture:\n" + OptionHelp({RecordSecondsRule(), RecordOutRule()}) +
            GroupedOptionHelp(function.groups & ~kRespiration, false);
 }
 
@@ -258,7 +258,7 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
                "pacing marks. Every pixel column keeps the lowest and the highest sample, so a\n"
                "0.1 ms pulse stays visible. A PNG is made from the SVG by rsvg-convert\n"
                "(Debian package librsvg2-bin), looked for on PATH.\n\noptions:\n" +
-               OptionHelp(PlotOptionSpecs());
+               OptionHelp(PlotOptionRules());
     if (command == "dump-table")
         return "usage: orvoctl dump-table TABLE INDEX FILE\n\n"
                "Writes one waveform of a standard table as a text file that play file --file reads:\n"
@@ -283,7 +283,7 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
                "recording; between other steps the output stops for a moment. With --report, what the\n"
                "library streamed is recorded and written with the report. Ctrl-C ends the run and\n"
                "writes the report of what was played.\n\noptions:\n" +
-               OptionHelp(RunOptionSpecs()) +
+               OptionHelp(RunOptionRules()) +
                "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
 #endif
     return "";

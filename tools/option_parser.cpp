@@ -11,21 +11,21 @@ namespace orvoctl {
 
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name)
+const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::string& name)
 {
-    for (const auto& spec : specs)
-        if (name == spec.name)
-            return &spec;
+    for (const auto& rule : rules)
+        if (name == rule.name)
+            return &rule;
     return nullptr;
 }
 
-std::string ChoiceList(const OptionSpec& spec)
+std::string ChoiceList(const OptionRule& rule)
 {
     std::string list;
-    for (size_t i = 0; i < spec.choices.size(); ++i) {
+    for (size_t i = 0; i < rule.choices.size(); ++i) {
         if (i > 0)
-            list += i + 1 == spec.choices.size() ? " or " : ", ";
-        list += spec.choices[i].word;
+            list += i + 1 == rule.choices.size() ? " or " : ", ";
+        list += rule.choices[i].word;
     }
     return list;
 }
@@ -98,20 +98,20 @@ std::string FormatNumber(double value)
     return text;
 }
 
-std::string DescribeRange(const OptionSpec& spec)
+std::string DescribeRange(const OptionRule& rule)
 {
-    if (spec.kind == ValueKind::Choice)
-        return "one of " + ChoiceList(spec);
-    std::string range = FormatNumber(spec.low) + ".." + FormatNumber(spec.high);
-    if (spec.unit[0] != '\0')
-        range += std::string(" ") + spec.unit;
+    if (rule.kind == ValueKind::Choice)
+        return "one of " + ChoiceList(rule);
+    std::string range = FormatNumber(rule.low) + ".." + FormatNumber(rule.high);
+    if (rule.unit[0] != '\0')
+        range += std::string(" ") + rule.unit;
     return range;
 }
 
-double CheckValue(const OptionSpec& spec, const std::string& text)
+double CheckValue(const OptionRule& rule, const std::string& text)
 {
-    const std::string name = spec.name;
-    switch (spec.kind) {
+    const std::string name = rule.name;
+    switch (rule.kind) {
     case ValueKind::Flag:
         return 1.0;
     case ValueKind::Text:
@@ -119,31 +119,31 @@ double CheckValue(const OptionSpec& spec, const std::string& text)
             throw UsageError(name + " needs a non-empty value");
         return 0.0;
     case ValueKind::Choice:
-        for (const auto& choice : spec.choices)
+        for (const auto& choice : rule.choices)
             if (text == choice.word)
                 return choice.value;
-        throw UsageError(name + " must be " + DescribeRange(spec) + ", not '" + text + "'");
+        throw UsageError(name + " must be " + DescribeRange(rule) + ", not '" + text + "'");
     case ValueKind::Integer: {
         long value = 0;
         if (!ParseWholeNumber(text, value))
-            throw UsageError(name + " must be a whole number " + DescribeRange(spec) + ", not '" + text + "'");
-        if (value < spec.low || value > spec.high)
-            throw UsageError(name + " must be " + DescribeRange(spec) + ", not " + text);
+            throw UsageError(name + " must be a whole number " + DescribeRange(rule) + ", not '" + text + "'");
+        if (value < rule.low || value > rule.high)
+            throw UsageError(name + " must be " + DescribeRange(rule) + ", not " + text);
         return static_cast<double>(value);
     }
     case ValueKind::Real: {
         double value = 0.0;
         if (!ParseNumber(text, value))
-            throw UsageError(name + " must be a number " + DescribeRange(spec) + ", not '" + text + "'");
-        if (value < spec.low || value > spec.high)
-            throw UsageError(name + " must be " + DescribeRange(spec) + ", not " + text);
+            throw UsageError(name + " must be a number " + DescribeRange(rule) + ", not '" + text + "'");
+        if (value < rule.low || value > rule.high)
+            throw UsageError(name + " must be " + DescribeRange(rule) + ", not " + text);
         return value;
     }
     }
     return 0.0;
 }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& allowed,
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& allowed,
                            const std::string& command)
 {
     ParsedOptions parsed;
@@ -155,12 +155,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const std::vect
         }
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = FindSpec(allowed, name);
-        if (spec == nullptr)
+        const OptionRule* rule = FindRule(allowed, name);
+        if (rule == nullptr)
             throw UsageError("unknown option " + name + " for " + command + " (see orvoctl " + command +
                              " --help)");
         std::string value;
-        if (spec->kind == ValueKind::Flag) {
+        if (rule->kind == ValueKind::Flag) {
             if (equals != std::string::npos)
                 throw UsageError(name + " takes no value");
         } else if (equals != std::string::npos) {
@@ -168,27 +168,27 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const std::vect
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            throw UsageError(name + " needs a value: " + spec->placeholder + " (" + DescribeRange(*spec) + ")");
+            throw UsageError(name + " needs a value: " + rule->placeholder + " (" + DescribeRange(*rule) + ")");
         }
-        parsed.set(name, value, CheckValue(*spec, value));
+        parsed.set(name, value, CheckValue(*rule, value));
     }
     return parsed;
 }
 
-std::string OptionHelp(const std::vector<OptionSpec>& specs)
+std::string OptionHelp(const std::vector<OptionRule>& rules)
 {
     std::string help;
-    for (const auto& spec : specs) {
-        std::string left = std::string("  ") + spec.name;
-        if (spec.kind != ValueKind::Flag)
-            left += std::string(" ") + spec.placeholder;
+    for (const auto& rule : rules) {
+        std::string left = std::string("  ") + rule.name;
+        if (rule.kind != ValueKind::Flag)
+            left += std::string(" ") + rule.placeholder;
         if (left.size() < 28)
             left.resize(28, ' ');
         else
             left += "\n" + std::string(28, ' ');
-        help += left + spec.help;
-        if (spec.kind == ValueKind::Real || spec.kind == ValueKind::Integer || spec.kind == ValueKind::Choice)
-            help += " (" + DescribeRange(spec) + ")";
+        help += left + rule.help;
+        if (rule.kind == ValueKind::Real || rule.kind == ValueKind::Integer || rule.kind == ValueKind::Choice)
+            help += " (" + DescribeRange(rule) + ")";
         help += "\n";
     }
     return help;

@@ -22,7 +22,7 @@ struct ChoiceWord {
     int value;
 };
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // "--amplitude"
     ValueKind kind;
     const char* placeholder;  // "MV" in the help
@@ -61,14 +61,14 @@ private:
 // Parses args against the allowed options ("--name VALUE" or "--name=VALUE";
 // a later value replaces an earlier one). Throws UsageError naming the
 // command for unknown options, missing values and values out of range.
-ParsedOptions ParseOptions(const std::vector<std::string>& args, const std::vector<OptionSpec>& allowed,
+ParsedOptions ParseOptions(const std::vector<std::string>& args, const std::vector<OptionRule>& allowed,
                            const std::string& command);
 
-// Checks one value against a spec; returns the number it stands for.
-double CheckValue(const OptionSpec& spec, const std::string& text);
+// Checks one value against a rule; returns the number it stands for.
+double CheckValue(const OptionRule& rule, const std::string& text);
 
 // "-10..10 mV", "one of 50, 60, random".
-std::string DescribeRange(const OptionSpec& spec);
+std::string DescribeRange(const OptionRule& rule);
 // A number as a person writes it: 0.017, 500, -2.5.
 std::string FormatNumber(double value);
 // Strict number parsing: the whole text, finite.
@@ -76,6 +76,6 @@ bool ParseNumber(const std::string& text, double& value);
 bool ParseWholeNumber(const std::string& text, long& value);
 
 // The help lines of the options: "  --amplitude MV   ... (-10..10 mV)".
-std::string OptionHelp(const std::vector<OptionSpec>& specs);
+std::string OptionHelp(const std::vector<OptionRule>& rules);
 
 }  // namespace orvoctl

@@ -98,27 +98,27 @@ const std::vector<PlayOption>& PlayOptions()
     return kOptions;
 }
 
-std::vector<OptionSpec> SpecsOfGroups(uint32_t groups, bool common)
+std::vector<OptionRule> RulesOfGroups(uint32_t groups, bool common)
 {
-    std::vector<OptionSpec> specs;
+    std::vector<OptionRule> rules;
     for (const auto& option : kOptions)
         if ((option.group & groups) != 0 || (common && option.group == 0))
-            specs.push_back(option.spec);
-    return specs;
+            rules.push_back(option.rule);
+    return rules;
 }
 
-const OptionSpec* FindPlayOption(const std::string& name)
+const OptionRule* FindPlayOption(const std::string& name)
 {
     for (const auto& option : kOptions)
-        if (name == option.spec.name)
-            return &option.spec;
+        if (name == option.rule.name)
+            return &option.rule;
     return nullptr;
 }
 
 uint32_t GroupOf(const std::string& name)
 {
     for (const auto& option : kOptions)
-        if (name == option.spec.name)
+        if (name == option.rule.name)
             return option.group;
     return 0;
 }
@@ -131,7 +131,7 @@ std::string OptionNamesOfGroups(uint32_t groups)
             continue;
         if (!names.empty())
             names += ' ';
-        names += option.spec.name;
+        names += option.rule.name;
     }
     return names;
 }

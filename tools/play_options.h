@@ -10,16 +10,16 @@
 namespace orvoctl {
 
 struct PlayOption {
-    OptionSpec spec;
+    OptionRule rule;
     uint32_t group;  // an OptionGroup; 0: every command of the family
 };
 
 // Options of play (every group, plus --seconds and --record).
 const std::vector<PlayOption>& PlayOptions();
-// The specs of the options in the given groups (and, with common, those of group 0).
-std::vector<OptionSpec> SpecsOfGroups(uint32_t groups, bool common);
+// The rules of the options in the given groups (and, with common, those of group 0).
+std::vector<OptionRule> RulesOfGroups(uint32_t groups, bool common);
 // The option of that name, or null.
-const OptionSpec* FindPlayOption(const std::string& name);
+const OptionRule* FindPlayOption(const std::string& name);
 uint32_t GroupOf(const std::string& name);
 
 // Option names of the groups, in table order: "--amplitude --frequency ...".

@@ -277,16 +277,16 @@ void CheckSetter(int result, const char* option)
         return;
     if (result == -1)
         throw DeviceError(DeviceName() + " did not answer while setting " + option);
-    const OptionSpec* spec = FindPlayOption(option);
+    const OptionRule* rule = FindPlayOption(option);
     throw UsageError(std::string(option) + " was refused by the library (result " + std::to_string(result) + ")" +
-                     (spec != nullptr ? ": it takes " + DescribeRange(*spec) : std::string()));
+                     (rule != nullptr ? ": it takes " + DescribeRange(*rule) : std::string()));
 }
 
 PlaySettings ParsePlaySettings(const std::vector<std::string>& args, const std::string& command, uint32_t groups,
                                bool common)
 {
     PlaySettings s;
-    s.options = ParseOptions(args, SpecsOfGroups(groups, common), command);
+    s.options = ParseOptions(args, RulesOfGroups(groups, common), command);
     const auto& words = s.options.words();
     if (words.empty())
         Refuse(command + " needs a function name (see orvoctl functions)");

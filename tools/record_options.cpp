@@ -14,7 +14,7 @@ namespace {
 
 using K = ValueKind;
 
-const std::vector<OptionSpec> kReadOptions = {
+const std::vector<OptionRule> kReadOptions = {
     {"--rate", K::Real, "R", "samples/s", 1.0, 1000000.0, {},
      "CSV: the sample rate of a file without a time column (given with one, it wins)"},
     {"--units", K::Choice, "UNITS", "", 0, 0, {{"mV", 0}, {"uV", 1}, {"V", 2}},
@@ -23,7 +23,7 @@ const std::vector<OptionSpec> kReadOptions = {
      "WFDB: the annotation file read for the beats (default atr; none: no beats)"},
 };
 
-const std::vector<OptionSpec> kSectionOptions = {
+const std::vector<OptionRule> kSectionOptions = {
     {"--signal", K::Text, "NAME|N", "", 0, 0, {},
      "the signal, by name or index (default: the first that is a voltage)"},
     {"--start", K::Real, "S", "s", 0.0, 1e7, {}, "begin this far into the signal (default 0)"},
@@ -32,23 +32,23 @@ const std::vector<OptionSpec> kSectionOptions = {
     {"--force", K::Flag, "", "", 0, 0, {}, "play a signal that is not a voltage, its values taken as mV"},
 };
 
-const OptionSpec kOut = {"--out", K::Text, "FILE", "", 0, 0, {},
+const OptionRule kOut = {"--out", K::Text, "FILE", "", 0, 0, {},
                          "write what was streamed: FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv"};
 
-const OptionSpec kRecordSeconds = {"--seconds", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
+const OptionRule kRecordSeconds = {"--seconds", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
                                    "play and capture this long (needed unless the output ends by itself)"};
 
-const OptionSpec kCapture = {"--capture", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
+const OptionRule kCapture = {"--capture", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
                              "capture this long (default: the section, played once; needed with --loop)"};
 
-std::vector<OptionSpec> Joined(std::initializer_list<const std::vector<OptionSpec>*> lists,
-                               std::initializer_list<OptionSpec> more = {})
+std::vector<OptionRule> Joined(std::initializer_list<const std::vector<OptionRule>*> lists,
+                               std::initializer_list<OptionRule> more = {})
 {
-    std::vector<OptionSpec> specs;
+    std::vector<OptionRule> rules;
     for (const auto* list : lists)
-        specs.insert(specs.end(), list->begin(), list->end());
-    specs.insert(specs.end(), more.begin(), more.end());
-    return specs;
+        rules.insert(rules.end(), list->begin(), list->end());
+    rules.insert(rules.end(), more.begin(), more.end());
+    return rules;
 }
 
 std::string Lower(std::string text)
@@ -85,34 +85,34 @@ bool IsRecordName(const std::string& path)
 
 }  // namespace
 
-const std::vector<OptionSpec>& RecordInfoOptionSpecs()
+const std::vector<OptionRule>& RecordInfoOptionRules()
 {
     return kReadOptions;
 }
 
-const std::vector<OptionSpec>& PlayRecordOptionSpecs()
+const std::vector<OptionRule>& PlayRecordOptionRules()
 {
-    static const std::vector<OptionSpec> specs = Joined({&kSectionOptions, &kReadOptions});
-    return specs;
+    static const std::vector<OptionRule> rules = Joined({&kSectionOptions, &kReadOptions});
+    return rules;
 }
 
-const std::vector<OptionSpec>& RecordFromFileOptionSpecs()
+const std::vector<OptionRule>& RecordFromFileOptionRules()
 {
-    static const std::vector<OptionSpec> specs = Joined({&kSectionOptions, &kReadOptions}, {kOut, kCapture});
-    return specs;
+    static const std::vector<OptionRule> rules = Joined({&kSectionOptions, &kReadOptions}, {kOut, kCapture});
+    return rules;
 }
 
-const OptionSpec& RecordOutSpec()
+const OptionRule& RecordOutRule()
 {
     return kOut;
 }
 
-const OptionSpec& RecordSecondsSpec()
+const OptionRule& RecordSecondsRule()
 {
     return kRecordSeconds;
 }
 
-const OptionSpec& RecordCaptureSpec()
+const OptionRule& RecordCaptureRule()
 {
     return kCapture;
 }

@@ -17,17 +17,17 @@ constexpr double kMaxCaptureSeconds = 300.0;
 constexpr double kCaptureBytesPerSecond = 16.0 * 40000.0;
 
 // record-info: how to read the file.
-const std::vector<OptionSpec>& RecordInfoOptionSpecs();
+const std::vector<OptionRule>& RecordInfoOptionRules();
 // play-record: reading, the signal and the section, --loop and --force.
-const std::vector<OptionSpec>& PlayRecordOptionSpecs();
+const std::vector<OptionRule>& PlayRecordOptionRules();
 // record with a recording: those of play-record, --out and --capture.
-const std::vector<OptionSpec>& RecordFromFileOptionSpecs();
+const std::vector<OptionRule>& RecordFromFileOptionRules();
 // The option --out FILE of record, also for an output function.
-const OptionSpec& RecordOutSpec();
+const OptionRule& RecordOutRule();
 // --seconds of record NAME: play and capture this long (at most the capture's limit).
-const OptionSpec& RecordSecondsSpec();
+const OptionRule& RecordSecondsRule();
 // --capture of record PATH.
-const OptionSpec& RecordCaptureSpec();
+const OptionRule& RecordCaptureRule();
 
 // Removes "--out FILE" (or "--out=FILE") from args and returns FILE, "" when
 // absent. Throws UsageError when it has no value.

@@ -16,7 +16,7 @@ namespace orvoctl {
 
 class RecordingSource {
 public:
-    // options: those of RecordInfoOptionSpecs (--rate, --units, --annotator).
+    // options: those of RecordInfoOptionRules (--rate, --units, --annotator).
     RecordingSource(const std::string& path, const ParsedOptions& options);
     ~RecordingSource();
     RecordingSource(const RecordingSource&) = delete;

@@ -74,23 +74,23 @@ ORVORHY_API int ORVORhyDefaultSettings(int rhythm, ORVORhySettings* settings)
 
 ORVORHY_API int ORVORhySettingCount(void)
 {
-    return static_cast<int>(SettingSpecs().size());
+    return static_cast<int>(SettingRows().size());
 }
 
 ORVORHY_API int ORVORhyGetSettingInfo(int index, ORVORhySettingInfo* info)
 {
     return Guarded([&] {
         ORVORhySettingInfo& out = Required(info, "setting info");
-        const auto& specs = SettingSpecs();
-        if (index < 0 || static_cast<size_t>(index) >= specs.size())
+        const auto& rows = SettingRows();
+        if (index < 0 || static_cast<size_t>(index) >= rows.size())
             Fail(ORVORHY_E_ARGUMENT, "no setting " + std::to_string(index));
-        const SettingSpec& spec = specs[static_cast<size_t>(index)];
+        const SettingRow& setting = rows[static_cast<size_t>(index)];
         out = ORVORhySettingInfo{};
-        std::snprintf(out.name, sizeof out.name, "%s", spec.name);
-        std::snprintf(out.unit, sizeof out.unit, "%s", spec.unit);
-        out.minimum = spec.minimum;
-        out.maximum = spec.maximum;
-        std::snprintf(out.description, sizeof out.description, "%s", spec.description);
+        std::snprintf(out.name, sizeof out.name, "%s", setting.name);
+        std::snprintf(out.unit, sizeof out.unit, "%s", setting.unit);
+        out.minimum = setting.minimum;
+        out.maximum = setting.maximum;
+        std::snprintf(out.description, sizeof out.description, "%s", setting.description);
         return ORVORHY_OK;
     });
 }
@@ -107,9 +107,9 @@ ORVORHY_API int ORVORhyGetSetting(const ORVORhySettings* settings, const char* n
 {
     return Guarded([&] {
         const ORVORhySettings& in = Required(settings, "settings");
-        const SettingSpec* spec = FindSetting(RequiredText(name, "setting name"));
-        if (spec == nullptr) Fail(ORVORHY_E_ARGUMENT, std::string("no setting '") + name + "'");
-        Required(value, "value") = in.*spec->field;
+        const SettingRow* setting = FindSetting(RequiredText(name, "setting name"));
+        if (setting == nullptr) Fail(ORVORHY_E_ARGUMENT, std::string("no setting '") + name + "'");
+        Required(value, "value") = in.*setting->field;
         return ORVORHY_OK;
     });
 }

@@ -39,7 +39,7 @@ Segment MakeSegment(const Sequence& sequence, size_t first, size_t last, int64_t
     for (size_t i = first; i <= last; ++i) {
         const Step& step = sequence.steps[i];
         AppendRhythm(segment.strip, step.rhythm, step.settings, step.seconds);
-        for (const ArtifactSpec& a : step.artifacts) {
+        for (const ArtifactPlan& a : step.artifacts) {
             const double frequency = a.frequency != 0.0 ? a.frequency : DefaultArtifactFrequency(a.kind);
             segment.strip.artifacts.push_back(Artifact{a.kind, step.start - start + a.start, a.seconds, a.amplitude,
                                                        frequency, PartSeed(step.settings.seed, segment.strip.parts++)});

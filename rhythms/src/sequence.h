@@ -12,7 +12,7 @@
 
 namespace orvo::rhy {
 
-struct ArtifactSpec {
+struct ArtifactPlan {
     int kind;
     double start;    // s from the step start
     double seconds;
@@ -30,7 +30,7 @@ struct Step {
     // A rhythm step.
     int rhythm = -1;
     Settings settings{};
-    std::vector<ArtifactSpec> artifacts;
+    std::vector<ArtifactPlan> artifacts;
     // A function step.
     const FunctionInfo* function = nullptr;
     std::vector<std::pair<const FunctionParameter*, double>> values;

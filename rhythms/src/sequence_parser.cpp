@@ -140,11 +140,11 @@ private:
         step.parameters += (step.parameters.empty() ? "" : ", ") + name + "=" + text;
     }
 
-    double SettingValue(const SettingSpec& spec, const Json& value, const std::string& where) const
+    double SettingValue(const SettingRow& setting, const Json& value, const std::string& where) const
     {
-        if (value.is_string() && spec.choices != nullptr) {
-            for (int i = 0; spec.choices[i] != nullptr; ++i)
-                if (value.get<std::string>() == spec.choices[i]) return i;
+        if (value.is_string() && setting.choices != nullptr) {
+            for (int i = 0; setting.choices[i] != nullptr; ++i)
+                if (value.get<std::string>() == setting.choices[i]) return i;
             Fail(where, "'" + value.get<std::string>() + "' is not one of its words");
         }
         return Number(value, where);
@@ -164,9 +164,9 @@ private:
                 Artifacts(step, value, where + ".artifacts");
                 continue;
             }
-            const SettingSpec* spec = FindSetting(key);
-            if (spec == nullptr) Fail(where, "unknown setting '" + key + "' for rhythm " + step.name);
-            const double number = SettingValue(*spec, value, where + "." + key);
+            const SettingRow* setting = FindSetting(key);
+            if (setting == nullptr) Fail(where, "unknown setting '" + key + "' for rhythm " + step.name);
+            const double number = SettingValue(*setting, value, where + "." + key);
             try {
                 SetSetting(step.settings, key, number);
             } catch (const RhythmError& error) {
@@ -185,27 +185,27 @@ private:
             const Json& item = list[i];
             if (!item.is_object() || !item.contains("type")) Fail(at, "an artifact is an object with a type");
             const std::string type = Text(item["type"], at + ".type");
-            ArtifactSpec spec{FindArtifactKind(type.c_str()), 0.0, step.seconds, 0.1, 0.0};
-            if (spec.kind < 0) Fail(at, "unknown artifact '" + type + "'");
+            ArtifactPlan artifact{FindArtifactKind(type.c_str()), 0.0, step.seconds, 0.1, 0.0};
+            if (artifact.kind < 0) Fail(at, "unknown artifact '" + type + "'");
             for (const auto& [key, value] : item.items()) {
                 if (key == "type") continue;
                 const double number = Number(value, at + "." + key);
-                if (key == "amplitude_mv") spec.amplitude = number;
-                else if (key == "frequency_hz") spec.frequency = number;
-                else if (key == "start_s") spec.start = number;
-                else if (key == "seconds") spec.seconds = number;
+                if (key == "amplitude_mv") artifact.amplitude = number;
+                else if (key == "frequency_hz") artifact.frequency = number;
+                else if (key == "start_s") artifact.start = number;
+                else if (key == "seconds") artifact.seconds = number;
                 else Fail(at, "unknown key '" + key + "' (type, amplitude_mv, frequency_hz, start_s, seconds)");
             }
-            if (!item.contains("seconds")) spec.seconds = step.seconds - spec.start;
-            if (!(spec.start >= 0.0 && spec.seconds > 0.0 && spec.start + spec.seconds <= step.seconds + 1e-9))
+            if (!item.contains("seconds")) artifact.seconds = step.seconds - artifact.start;
+            if (!(artifact.start >= 0.0 && artifact.seconds > 0.0 && artifact.start + artifact.seconds <= step.seconds + 1e-9))
                 Fail(at, "must lie within the step (start_s and seconds)");
             try {
-                spec.frequency = CheckedArtifactFrequency(spec.kind, spec.amplitude, spec.frequency);
+                artifact.frequency = CheckedArtifactFrequency(artifact.kind, artifact.amplitude, artifact.frequency);
             } catch (const RhythmError& error) {
                 Fail(at, error.what());
             }
-            step.parameters += std::string(step.parameters.empty() ? "" : ", ") + type + " " + FormatNumber(spec.amplitude) + " mV";
-            step.artifacts.push_back(spec);
+            step.parameters += std::string(step.parameters.empty() ? "" : ", ") + type + " " + FormatNumber(artifact.amplitude) + " mV";
+            step.artifacts.push_back(artifact);
         }
     }
 

@@ -12,7 +12,7 @@ namespace {
 const char* const kQtCorrections[] = {"none", "bazett", "fridericia", nullptr};
 const char* const kOnOff[] = {"off", "on", nullptr};
 
-const std::vector<SettingSpec> kSpecs = {
+const std::vector<SettingRow> kSettingRows = {
     {"bpm", &Settings::bpm, "/min", 10, 350, "heart rate (the ventricular or sinus rate the rhythm names)", nullptr},
     {"amplitude_mv", &Settings::amplitudeMv, "mV", -5, 5, "R-to-S span of a normal QRS", nullptr},
     {"p_wave_mv", &Settings::pWaveMv, "mV", -1, 2, "P-wave height", nullptr},
@@ -53,34 +53,34 @@ const std::vector<SettingSpec> kSpecs = {
     {"seed", &Settings::seed, "", 0, 2147483647, "random parts (AF intervals, f waves, VF, noise)", nullptr},
 };
 
-bool IsWhole(const SettingSpec& spec)
+bool IsWhole(const SettingRow& setting)
 {
-    return spec.choices != nullptr || spec.field == &Settings::seed || spec.field == &Settings::ectopicEvery ||
-           spec.field == &Settings::runBeats || spec.field == &Settings::conduction ||
-           spec.field == &Settings::failureEvery;
+    return setting.choices != nullptr || setting.field == &Settings::seed || setting.field == &Settings::ectopicEvery ||
+           setting.field == &Settings::runBeats || setting.field == &Settings::conduction ||
+           setting.field == &Settings::failureEvery;
 }
 
-void CheckValue(const SettingSpec& spec, double value)
+void CheckValue(const SettingRow& setting, double value)
 {
-    if (!(value >= spec.minimum && value <= spec.maximum))
-        Fail(ORVORHY_E_RANGE, std::string(spec.name) + " " + FormatNumber(value) + " is outside " +
-                                  FormatNumber(spec.minimum) + ".." + FormatNumber(spec.maximum) +
-                                  (spec.unit[0] != '\0' ? std::string(" ") + spec.unit : std::string()));
-    if (IsWhole(spec) && value != std::floor(value))
-        Fail(ORVORHY_E_RANGE, std::string(spec.name) + " takes a whole number, not " + FormatNumber(value));
+    if (!(value >= setting.minimum && value <= setting.maximum))
+        Fail(ORVORHY_E_RANGE, std::string(setting.name) + " " + FormatNumber(value) + " is outside " +
+                                  FormatNumber(setting.minimum) + ".." + FormatNumber(setting.maximum) +
+                                  (setting.unit[0] != '\0' ? std::string(" ") + setting.unit : std::string()));
+    if (IsWhole(setting) && value != std::floor(value))
+        Fail(ORVORHY_E_RANGE, std::string(setting.name) + " takes a whole number, not " + FormatNumber(value));
 }
 
 }  // namespace
 
-const std::vector<SettingSpec>& SettingSpecs()
+const std::vector<SettingRow>& SettingRows()
 {
-    return kSpecs;
+    return kSettingRows;
 }
 
-const SettingSpec* FindSetting(std::string_view name)
+const SettingRow* FindSetting(std::string_view name)
 {
-    for (const auto& spec : kSpecs)
-        if (name == spec.name) return &spec;
+    for (const auto& setting : kSettingRows)
+        if (name == setting.name) return &setting;
     return nullptr;
 }
 
@@ -125,15 +125,15 @@ Settings BaseSettings()
 
 void CheckSettings(const Settings& settings)
 {
-    for (const auto& spec : kSpecs) CheckValue(spec, settings.*spec.field);
+    for (const auto& setting : kSettingRows) CheckValue(setting, settings.*setting.field);
 }
 
 void SetSetting(Settings& settings, std::string_view name, double value)
 {
-    const SettingSpec* spec = FindSetting(name);
-    if (spec == nullptr) Fail(ORVORHY_E_ARGUMENT, "no setting '" + std::string(name) + "'");
-    CheckValue(*spec, value);
-    settings.*spec->field = value;
+    const SettingRow* setting = FindSetting(name);
+    if (setting == nullptr) Fail(ORVORHY_E_ARGUMENT, "no setting '" + std::string(name) + "'");
+    CheckValue(*setting, value);
+    settings.*setting->field = value;
 }
 
 std::string FormatNumber(double value)

@@ -12,7 +12,7 @@ namespace orvo::rhy {
 
 using Settings = ORVORhySettings;
 
-struct SettingSpec {
+struct SettingRow {
     const char* name;
     double Settings::*field;
     const char* unit;
@@ -23,9 +23,9 @@ struct SettingSpec {
     const char* const* choices;
 };
 
-const std::vector<SettingSpec>& SettingSpecs();
+const std::vector<SettingRow>& SettingRows();
 // NULL when there is no setting of that name.
-const SettingSpec* FindSetting(std::string_view name);
+const SettingRow* FindSetting(std::string_view name);
 
 // The defaults every rhythm starts from (the ECG model's defaults at 60/min).
 Settings BaseSettings();

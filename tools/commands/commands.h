@@ -24,9 +24,9 @@ int RunDumpTable(const GlobalOptions& options);
 int RunVersion(const GlobalOptions& options);
 int RunRun(const GlobalOptions& options);  // with liborvo_rhythms only
 
-const std::vector<OptionSpec>& ScanOptionSpecs();
-const std::vector<OptionSpec>& PlotOptionSpecs();
-const std::vector<OptionSpec>& RunOptionSpecs();
+const std::vector<OptionRule>& ScanOptionRules();
+const std::vector<OptionRule>& PlotOptionRules();
+const std::vector<OptionRule>& RunOptionRules();
 
 // Throws UsageError when a command that takes no options or words got some.
 void ExpectNoArguments(const GlobalOptions& options);

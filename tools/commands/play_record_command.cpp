@@ -15,7 +15,7 @@ namespace orvoctl {
 
 int RunPlayRecord(const GlobalOptions& options)
 {
-    const ParsedOptions parsed = ParseOptions(options.args, PlayRecordOptionSpecs(), "play-record");
+    const ParsedOptions parsed = ParseOptions(options.args, PlayRecordOptionRules(), "play-record");
     if (parsed.words().size() != 1)
         throw UsageError("play-record needs one recording: orvoctl play-record PATH [OPTIONS]");
     RecordingSource source(parsed.words()[0], parsed);

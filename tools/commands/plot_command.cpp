@@ -20,7 +20,7 @@ constexpr double kMillimetresPerInch = 25.4;
 constexpr double kPngDpi = 200.0;               // 1 mm = 7.9 pixels: the 1 mm grid stays clear
 constexpr double kMaxPngPixels = 32767.0;        // across, what renderers take
 
-const std::vector<OptionSpec> kPlotOptions = {
+const std::vector<OptionRule> kPlotOptions = {
     {"--out", K::Text, "FILE", "", 0, 0, {}, "the picture: FILE.svg, or FILE.png (through rsvg-convert)"},
     {"--speed", K::Choice, "MM_S", "", 0, 0, {{"25", 25}, {"50", 50}}, "paper speed in mm/s (default 25)"},
     {"--gain", K::Choice, "MM_MV", "", 0, 0, {{"5", 5}, {"10", 10}, {"20", 20}},
@@ -51,7 +51,7 @@ void CutWindow(Recording& recording, const ParsedOptions& options)
 
 }  // namespace
 
-const std::vector<OptionSpec>& PlotOptionSpecs()
+const std::vector<OptionRule>& PlotOptionRules()
 {
     return kPlotOptions;
 }

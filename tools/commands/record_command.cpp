@@ -43,12 +43,12 @@ std::string TooLong(const std::string& what, double seconds)
 double FunctionCaptureSeconds(const PlaySettings& settings)
 {
     if (settings.has("--seconds")) {
-        CheckValue(RecordSecondsSpec(), settings.options.text("--seconds"));
+        CheckValue(RecordSecondsRule(), settings.options.text("--seconds"));
         return settings.options.number("--seconds");
     }
     const double once = MayEndByItself(settings) ? settings.periodSeconds : PlaySeconds(settings);
     if (once <= 0.0)
-        throw UsageError("record needs --seconds S (" + DescribeRange(RecordSecondsSpec()) +
+        throw UsageError("record needs --seconds S (" + DescribeRange(RecordSecondsRule()) +
                          "): the capture is held in memory; play --record FILE.csv streams to a file without limit");
     if (once > kMaxCaptureSeconds)
         throw UsageError(TooLong("one pass of " + DescribeSettings(settings), once) + "; give --seconds");
@@ -92,7 +92,7 @@ double RecordingCaptureSeconds(const RecordingSource& source, const ParsedOption
     if (parsed.has("--capture"))
         return parsed.number("--capture");
     if (source.loops())
-        throw UsageError("record with --loop needs --capture S (" + DescribeRange(RecordCaptureSpec()) +
+        throw UsageError("record with --loop needs --capture S (" + DescribeRange(RecordCaptureRule()) +
                          "): how long to capture");
     if (source.sectionSeconds() > kMaxCaptureSeconds)
         throw UsageError(TooLong("the section", source.sectionSeconds()) + "; give --seconds or --capture");
@@ -101,7 +101,7 @@ double RecordingCaptureSeconds(const RecordingSource& source, const ParsedOption
 
 int RecordRecording(const GlobalOptions& options)
 {
-    const ParsedOptions parsed = ParseOptions(options.args, RecordFromFileOptionSpecs(), "record");
+    const ParsedOptions parsed = ParseOptions(options.args, RecordFromFileOptionRules(), "record");
     if (parsed.words().size() != 1)
         throw UsageError("record needs one recording: orvoctl record PATH [OPTIONS] --out FILE");
     if (!parsed.has("--out"))

@@ -82,7 +82,7 @@ void PrintSegments(const RecordingSource& source)
 
 int RunRecordInfo(const GlobalOptions& options)
 {
-    const ParsedOptions parsed = ParseOptions(options.args, RecordInfoOptionSpecs(), "record-info");
+    const ParsedOptions parsed = ParseOptions(options.args, RecordInfoOptionRules(), "record-info");
     if (parsed.words().size() != 1)
         throw UsageError("record-info needs one recording: orvoctl record-info PATH (.hea, .edf, .bdf, .csv, ...)");
     const RecordingSource source(parsed.words()[0], parsed);

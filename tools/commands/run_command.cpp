@@ -17,7 +17,7 @@ namespace {
 
 using K = ValueKind;
 
-const std::vector<OptionSpec> kRunOptions = {
+const std::vector<OptionRule> kRunOptions = {
     {"--report", K::Text, "DIR", "", 0, 0, {}, "record what played and write the report into DIR (made if needed)"},
     {"--plan", K::Flag, "", "", 0, 0, {}, "print the steps with their times and leave (no device needed)"},
 };
@@ -76,7 +76,7 @@ int OnProgress(const ORVORhyProgress* progress, void* user)
 
 }  // namespace
 
-const std::vector<OptionSpec>& RunOptionSpecs()
+const std::vector<OptionRule>& RunOptionRules()
 {
     return kRunOptions;
 }

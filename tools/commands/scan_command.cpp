@@ -29,7 +29,7 @@ constexpr double kEcgToHz = 0.5;
 constexpr int kEcgSeconds = 30;
 constexpr double kMaxEcgAmplitudeMv = 5.0;
 
-const std::vector<OptionSpec> kScanOptions = {
+const std::vector<OptionRule> kScanOptions = {
     {"--from", K::Real, "HZ", "Hz", 0.67, 500.0, {}, "start frequency (sine; default 0.67)"},
     {"--to", K::Real, "HZ", "Hz", 0.67, 500.0, {}, "end frequency, above the start (sine; default 150)"},
     {"--seconds", K::Integer, "S", "s", 10, 180, {}, "duration of the scan (sine; default 30)"},
@@ -109,7 +109,7 @@ void StartScan(const Scan& scan)
 
 }  // namespace
 
-const std::vector<OptionSpec>& ScanOptionSpecs()
+const std::vector<OptionRule>& ScanOptionRules()
 {
     return kScanOptions;
 }
