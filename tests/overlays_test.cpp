@@ -380,8 +380,7 @@ TEST_F(OverlayStreamTest, DynamicRangeTestPlaysTheSquareWithTheSineOnTop)
     EXPECT_FALSE(ORVOIsPlaying());
     EXPECT_EQ(ORVOGetOutputFunction(), FUNC_OFF);
 
-    const auto s = sim().samples();
-    ASSERT_EQ(s.size(), sim().sampleCount());
+    const auto s = PlayedSamples();
     EXPECT_NEAR(s[250].main, 9600, 1);     // +1 + 0.5 mV
     EXPECT_NEAR(s[750].main, 3200, 1);     // +1 - 0.5 mV
     EXPECT_NEAR(s[20250].main, -3200, 1);  // -1 + 0.5 mV

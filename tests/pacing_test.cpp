@@ -56,8 +56,7 @@ protected:
         EXPECT_EQ(ORVOSetOutputFunction(function), 0);
         WaitForSamples(n);
         EXPECT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
-        auto samples = sim().samples();
-        EXPECT_EQ(samples.size(), sim().sampleCount()) << "the start of the stream was dropped";
+        auto samples = PlayedSamples();
         EXPECT_GE(samples.size(), n);
         samples.resize(n);
         return samples;

@@ -345,8 +345,7 @@ TEST_F(RespirationTest, MainChannelIsScaledUpByTheAttenuationWhileRespirationIsO
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_SQUARE), 0);
     WaitForSamples(40000);
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
-    const auto s = sim().samples();
-    ASSERT_EQ(s.size(), sim().sampleCount());
+    const auto s = PlayedSamples();
     ASSERT_GE(s.size(), 40000u);
     EXPECT_EQ(s[100].main, 2227);     // 1 mV x 6400 / 2.873, truncated
     EXPECT_EQ(s[30000].main, -2227);

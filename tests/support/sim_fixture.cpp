@@ -78,8 +78,15 @@ std::vector<orvo::sim::PlayedSample> ConnectedTest::Play(int function, size_t n)
     EXPECT_EQ(ORVOSetOutputFunction(function), 0);
     WaitForSamples(n);
     EXPECT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
+    return PlayedSamples();
+}
+
+std::vector<orvo::sim::PlayedSample> ConnectedTest::PlayedSamples()
+{
+    // Count first: a batch recorded between the two reads only adds to the copy.
+    const size_t counted = sim().sampleCount();
     auto samples = sim().samples();
-    EXPECT_EQ(samples.size(), sim().sampleCount()) << "the start of the stream was dropped";
+    EXPECT_GE(samples.size(), counted) << "the start of the stream was dropped";
     return samples;
 }
 

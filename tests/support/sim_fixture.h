@@ -59,6 +59,9 @@ protected:
     // Plays function from its start until at least n samples were played,
     // switches the output off and returns every sample played.
     std::vector<orvo::sim::PlayedSample> Play(int function, size_t n);
+    // Every sample played since the last clearSamples(), failing the test if
+    // the start was dropped. Samples still draining may be appended after a stop.
+    std::vector<orvo::sim::PlayedSample> PlayedSamples();
 
     std::unique_ptr<SimulatedDevice> device_;
     bool fast_ = true;
