@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths cross-test package install bench soak docs format clean
+.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths cross-test fuzz fuzz-merge package install bench soak docs format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -37,6 +37,23 @@ test-macos-paths:
 # ARM under qemu); build trees in build-cross/.
 cross-test:
 	bash scripts/cross-test.sh
+
+# libFuzzer targets built with clang (address and undefined-behaviour
+# sanitizers) in $(FUZZ_BUILD), each run for FUZZ_SECONDS; FUZZ_TARGETS picks
+# some (names as in fuzz/corpus/). docs/fuzzing.md tells more.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?=
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_BUILD_FUZZ=ON -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target orvo_fuzzers
+	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Folds what the last `make fuzz` found into fuzz/corpus/, minimised.
+fuzz-merge:
+	bash fuzz/merge.sh $(FUZZ_BUILD)/fuzz $(FUZZ_TARGETS)
 
 CROSS_TARGETS ?= i686-linux-gnu arm-linux-gnueabihf aarch64-linux-gnu
 
@@ -75,4 +92,4 @@ soak: build
 	$(BUILD)/bench/soak $(SOAK_MINUTES)
 
 clean:
-	rm -rf build build-asan build-tsan build-cross build-macos-paths
+	rm -rf build build-asan build-tsan build-cross build-macos-paths build-fuzz

@@ -20,6 +20,8 @@ command -v clang-format >/dev/null || need+=(clang-format)
 # The macOS timer code is compiled with clang -fblocks against a dispatch stand-in.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/Block.h ] || need+=(libblocksruntime-dev)
+# libFuzzer and the sanitizer runtimes of clang (`make fuzz`).
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 # pip, setuptools and wheel: the test that installs the package with pip.

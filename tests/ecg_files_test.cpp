@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -217,6 +219,41 @@ TEST_F(EcgFilesTest, FileShorterThanItsHeaderLoadsTheSamplesPresent) {
     EXPECT_EQ(ECGFile, nullptr);
     EXPECT_EQ(ECGFileSize, 0);
     EXPECT_EQ(ECGFileFreq, 500.0);
+}
+
+// In a child of a death test: limits the data segment, then exits with 0 when
+// check passes and 1 when it fails (_exit: the library's static objects
+// belong to the parent).
+template <typename Check>
+[[noreturn]] void ExitWithDataLimit(rlim_t bytes, Check check) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_DATA, &limit);
+    _exit(check() ? 0 : 1);
+}
+
+// A header may declare far more samples than the file holds: the loaders
+// allocate no more than the file's bytes can hold (1 per text sample, 2 per
+// binary sample). Checked in a child whose data segment is limited to 128 MiB,
+// where the declared counts (16 GiB of text samples, 160 MB of binary ones)
+// could not be allocated up front.
+TEST_F(EcgFilesTest, DeclaredCountsAreCappedByTheFileSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the library runs threads
+    struct Case { const char* name; int (*load)(const std::string&); std::string contents; int result; };
+    const Case cases[] = {
+        {"single-channel text", LoadSingle, "500\n2147483647\n0.1\n", 1},
+        {"multi-channel text", [](const std::string& p) { return LoadText(p, 0); }, "500\n2147483647\n1\nA\n0.1\n0.2", 2},
+        {"binary", LoadBin, BinaryHeader(500, 20000000) + "ab", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("huge", c.contents);
+        EXPECT_EXIT(ExitWithDataLimit(128u << 20, [&] { return c.load(path) == c.result && ECGFileSize == c.result; }),
+                    ::testing::ExitedWithCode(0), "");
+    }
+#endif
 }
 
 TEST_F(EcgFilesTest, LinesLongerThan127CharactersAreReadWhole) {

@@ -64,11 +64,12 @@ ORVO_API int LoadECGBin(const wchar_t* path)
     if (count < 1 || count > BINARY_MAX_COUNT)
         return ORVO_LOAD_ERR_COUNT;
 
-    double* samples = AllocateSamples(count);
-    if (samples == nullptr) {
+    const int capacity = SamplesFileCanHold(file.get(), count, SAMPLE_BYTES);
+    double* samples = capacity > 0 ? AllocateSamples(capacity) : nullptr;
+    if (capacity > 0 && samples == nullptr) {
         ClearMainRecording();  // past the allocation step: no recording
         return ORVO_LOAD_ERR_MEMORY;
     }
-    const int stored = ReadSamples(file.get(), samples, count);
-    return CommitLoadedSamples(samples, stored, count, rate);
+    const int stored = ReadSamples(file.get(), samples, capacity);
+    return CommitLoadedSamples(samples, stored, capacity, rate);
 }

@@ -120,18 +120,19 @@ ORVO_API int LoadECGtxt(char* path, int channel)
     if (reader.Next() == nullptr)
         return ORVO_LOAD_ERR_NAMES;
 
-    double* samples = AllocateSamples(header.count);
-    if (samples == nullptr)
+    const int capacity = SamplesFileCanHold(file.get(), header.count, 1);
+    double* samples = capacity > 0 ? AllocateSamples(capacity) : nullptr;
+    if (capacity > 0 && samples == nullptr)
         return Fail(nullptr, ORVO_LOAD_ERR_MULTI_MEMORY);
     int stored = 0;
     const char* line = nullptr;
-    while (stored < header.count && (line = reader.Next()) != nullptr) {
+    while (stored < capacity && (line = reader.Next()) != nullptr) {
         const char* field = FieldAt(line, channel);
         if (field == nullptr)
             return Fail(samples, ORVO_LOAD_ERR_CHANNEL);
         samples[stored++] = LimitSample(std::atof(field), FILE_SAMPLE_LIMIT_MV);
     }
-    return CommitLoadedSamples(samples, stored, header.count, header.rate);
+    return CommitLoadedSamples(samples, stored, capacity, header.rate);
 }
 
 ORVO_API int LoadECGtxt(char* path)
@@ -150,13 +151,14 @@ ORVO_API int LoadECGtxt(char* path)
     if (!ReadPositiveIntLine(reader, count))
         return ORVO_LOAD_ERR_COUNT;
 
-    double* samples = AllocateSamples(count);
-    if (samples == nullptr)
+    const int capacity = SamplesFileCanHold(file.get(), count, 1);
+    double* samples = capacity > 0 ? AllocateSamples(capacity) : nullptr;
+    if (capacity > 0 && samples == nullptr)
         return Fail(nullptr, ORVO_LOAD_ERR_MEMORY);
     int stored = 0;
     const char* line = nullptr;
-    while (stored < count && (line = reader.Next()) != nullptr) {
+    while (stored < capacity && (line = reader.Next()) != nullptr) {
         samples[stored++] = LimitSample(std::atof(line), FILE_SAMPLE_LIMIT_MV);
     }
-    return CommitLoadedSamples(samples, stored, count, rate);
+    return CommitLoadedSamples(samples, stored, capacity, rate);
 }

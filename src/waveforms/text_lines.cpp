@@ -1,6 +1,7 @@
 #include "waveforms/text_lines.h"
 
 #include <stdio.h>  // getline
+#include <sys/stat.h>
 
 #include <climits>
 #include <cmath>
@@ -44,4 +45,15 @@ bool ReadPositiveIntLine(TextLineReader& reader, int& value)
         value = static_cast<int>(parsed);
     }
     return value > 0;
+}
+
+int SamplesFileCanHold(std::FILE* file, int count, size_t bytesPerSample)
+{
+    struct stat status {};
+    const long position = std::ftell(file);
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || position < 0)
+        return count;
+    const long long left = status.st_size > position ? status.st_size - position : 0;
+    const long long fit = left / static_cast<long long>(bytesPerSample);
+    return fit < count ? static_cast<int>(fit) : count;
 }

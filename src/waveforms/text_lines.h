@@ -31,3 +31,10 @@ private:
 // is missing or the value is unusable (rate not above 0, count not above 0).
 bool ReadRateLine(TextLineReader& reader, double& rate);
 bool ReadPositiveIntLine(TextLineReader& reader, int& value);
+
+// The number of samples a loader may allocate for a header that declares
+// count: no more than the rest of the file can hold at bytesPerSample bytes
+// each (a text sample needs at least its line end), so a few bytes cannot ask
+// for gigabytes. count itself for a file whose size is unknown (not a
+// regular file).
+int SamplesFileCanHold(std::FILE* file, int count, size_t bytesPerSample);

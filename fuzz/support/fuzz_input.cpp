@@ -1,0 +1,113 @@
+#include "fuzz_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "orvo.h"
+#include "waveforms/loaded_recording.h"
+
+namespace {
+
+std::string& ScratchPath()
+{
+    static std::string path;
+    return path;
+}
+
+void RemoveScratchFile()
+{
+    if (!ScratchPath().empty())
+        unlink(ScratchPath().c_str());
+}
+
+// Memory-backed where possible: on a disk file system each truncation of a
+// written file may wait for the disk (ext4 flushes it on close).
+std::string ScratchDirectory()
+{
+    if (const char* directory = std::getenv("TMPDIR"))
+        return directory;
+    struct stat status {};
+    if (stat("/dev/shm", &status) == 0 && S_ISDIR(status.st_mode) && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
+std::string CreateScratchFile()
+{
+    std::string pattern = ScratchDirectory() + "/orvo-fuzz-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        std::perror("mkstemp");
+        std::abort();
+    }
+    close(fd);
+    std::atexit(RemoveScratchFile);
+    return pattern;
+}
+
+}  // namespace
+
+std::unique_ptr<uint8_t[]> ExactCopy(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[size]);
+    if (size > 0)
+        std::memcpy(copy.get(), data, size);
+    return copy;
+}
+
+std::unique_ptr<char[]> ExactString(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<char[]> copy(new char[size + 1]);
+    if (size > 0)
+        std::memcpy(copy.get(), data, size);
+    copy[size] = '\0';
+    return copy;
+}
+
+const std::string& WriteScratchFile(const uint8_t* data, size_t size)
+{
+    std::string& path = ScratchPath();
+    if (path.empty())
+        path = CreateScratchFile();
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    size_t written = 0;
+    while (fd >= 0 && written < size) {
+        const ssize_t n = write(fd, data + written, size - written);
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    if (fd < 0 || written != size) {
+        std::perror("scratch file");
+        std::abort();
+    }
+    close(fd);
+    return path;
+}
+
+std::wstring WidePath(const std::string& path)
+{
+    std::wstring wide;
+    for (char c : path)
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return wide;
+}
+
+void PlayLoadedRecording()
+{
+    if (ECGFile == nullptr || !(ECGFileFreq > 0.0))
+        return;
+    const double period = ECGFileSize / ECGFileFreq;
+    const double times[] = {0.0, period / 2, (ECGFileSize - 1) / ECGFileFreq, period, period * 2, -period};
+    volatile double sink = 0.0;
+    for (double t : times) {
+        sink = sink + DataFunctionVoltage(FUNC_FILE, t);
+        sink = sink + FileDcVoltage(t);
+    }
+}
