@@ -94,6 +94,11 @@ void JoinThread(unsigned long handle)
     pthread_join(ThreadFromHandle(handle), nullptr);
 }
 
+void DetachThread(unsigned long handle)
+{
+    pthread_detach(ThreadFromHandle(handle));
+}
+
 bool CloseHandle(long handle)
 {
     return close(static_cast<int>(handle)) == 0;

@@ -26,4 +26,10 @@ PortWait WaitOnPort(int descriptor, bool forWriting, int timeoutMs)
     return errno == EINTR ? PortWait::Interrupted : PortWait::Failed;
 }
 
+// poll() does not work on its ttys; a vanished port is found by the listing.
+bool PortHungUp(int)
+{
+    return false;
+}
+
 }  // namespace platform
