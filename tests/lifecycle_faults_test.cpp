@@ -7,6 +7,7 @@
 #include "test_helpers.h"
 
 #include "api/lifecycle.h"
+#include "platform/globals.h"
 
 #include <atomic>
 #include <chrono>
@@ -368,6 +369,28 @@ TEST_F(LifecycleFaultTest, ARomStoreGivesUpPromptlyWhenThePortDies)
     const long long afterUnplugMs = returnedAt - unpluggedAt;
     std::printf("ROM store returned %lld ms after the unplug\n", afterUnplugMs);
     EXPECT_LT(afterUnplugMs, 3000);  // it polled on for up to 16 s
+}
+
+// A ROM store or an upload holds the library lock for seconds; a getter of a
+// stored value reads it without waiting all that time.
+TEST_F(LifecycleFaultTest, GettersOfStoredValuesDoNotWaitBehindALongHeldLock)
+{
+    ASSERT_EQ(ORVOSetAmplitude(1.25), ORVO_ERR_NOT_READY);  // nothing stored without a device
+    ASSERT_TRUE(ORVOConnect(0, CONNECT_WAIT_MS));
+    ASSERT_EQ(ORVOSetAmplitude(1.25), 0);
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        CAutoCriticalSection lock(g_CriticalSection);
+        held = true;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }, STUCK_MS));
+    const auto start = Clock::now();
+    const double amplitude = ORVOGetAmplitude();
+    const long long getterMs = MillisecondsSince(start);
+    holder.join();
+    EXPECT_DOUBLE_EQ(amplitude, 1.25);
+    EXPECT_LT(getterMs, 2000);
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ public:
     CSimpleCriticalSection(const CSimpleCriticalSection&) = delete;
     CSimpleCriticalSection& operator=(const CSimpleCriticalSection&) = delete;
     void Lock();
+    // Lock() that gives up after about milliseconds; true when locked.
+    bool TryLockFor(unsigned int milliseconds);
     void Unlock();
     // True on the thread that holds it (at any depth of recursion).
     bool HeldByCurrentThread() const;
