@@ -161,6 +161,7 @@ void* ConnectDeviceThread(void*)
         if (!SearchOnce())
             continue;
         g_bDeviceLost.store(false);
+        g_RequestGate.Reset();
         // The pump runs from the start, so a host that starts output during
         // the set-up is served instead of stalling the set-up's setters.
         g_hPollingEvent.SetEvent();
@@ -208,6 +209,7 @@ void ReconnectDevice()
 void ReportDeviceLost()
 {
     g_bDeviceLost.store(true);
+    g_RequestGate.DeviceLost();
     ReconnectDevice();
 }
 
