@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths cross-test package install bench docs format clean
+.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths cross-test package install bench soak docs format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -67,6 +67,12 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 	$(BUILD)/bench/connection_times
 	$(BUILD)/bench/stream_latency $(BENCH_SECONDS)
+
+# A long run against the virtual simulator: late batches, gaps, memory,
+# descriptors and replug times every minute (SOAK_MINUTES, default 30).
+SOAK_MINUTES ?= 30
+soak: build
+	$(BUILD)/bench/soak $(SOAK_MINUTES)
 
 clean:
 	rm -rf build build-asan build-tsan build-cross build-macos-paths

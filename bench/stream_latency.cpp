@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "heaviest_combination.h"
 #include "orvo.h"
 #include "orvo_sim.h"
 
@@ -31,18 +32,6 @@ struct Figures {
     std::vector<double> setterMs;
     double seconds = 0.0;
 };
-
-void SetHeaviestCombination()
-{
-    ORVOSetOutputFunction(FUNC_ECG_PQRST);
-    ORVOSetPacingAmplitude(5.0);
-    ORVOSetOvershootTimeConstant(10);
-    ORVOSetOvershootAmplitude(0.5);
-    SetRespireAlgorithmParam(20, 2, 0, 5, 10, 5);
-    EnableRespiration(true);
-    SetECG2_27_Noise(1, 0.1);
-    SetECG2_27_AAMIDriftTest(true);
-}
 
 std::vector<pid_t> StartBusyProcesses(int count)
 {
@@ -125,7 +114,7 @@ Figures RunScenario(int seconds, int busyProcesses, int setterThreads)
         std::fprintf(stderr, "stream_latency: no connection\n");
         return figures;
     }
-    SetHeaviestCombination();
+    StartHeaviestCombination();
     const auto before = sim.counters();
     const auto latencyBefore = sim.latency();
     const auto busy = StartBusyProcesses(busyProcesses);

@@ -519,6 +519,16 @@ public:
     }
     int exitStatus() const { return exitStatus_; }
 
+    // Ends the peer as a crash would: no clean-up, its lock file stays.
+    void Kill()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &exitStatus_, 0);
+        pid_ = -1;
+    }
+
 private:
     pid_t pid_ = -1;
     int reportFd_ = -1;
@@ -553,6 +563,20 @@ TEST_F(ConnectionManagerTest, TwoProcessesContendingForOnePortExactlyOneWinsAndT
         ASSERT_TRUE(g_firstListener.WaitForCount(1, CONNECT_WAIT_MS)) << "this process did not take over the port";
         EXPECT_EQ(g_firstListener.Events(), std::vector<bool>{true});
     }
+}
+
+// A process killed while it holds the port leaves its lock file behind; the
+// next process takes the port over as stale.
+TEST_F(ConnectionManagerTest, APortHeldByAKilledProcessIsRecovered)
+{
+    Contender peer(device_->dir().path());
+    ASSERT_EQ(peer.WaitForReport(CONNECT_WAIT_MS), "1") << "the peer did not connect";
+    peer.Kill();
+    ASSERT_TRUE(orvo::test::FileExists(device_->lockFile(0))) << "a killed process removed its lock file";
+
+    ASSERT_TRUE(ORVOInit(OnFirstListener));
+    ASSERT_TRUE(g_firstListener.WaitForCount(1, CONNECT_WAIT_MS)) << "the port of the killed process stayed claimed";
+    EXPECT_EQ(g_firstListener.Events(), std::vector<bool>{true});
 }
 
 // --- Many connections ------------------------------------------------------

@@ -6,12 +6,16 @@
 
 #include "device/link.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +189,101 @@ TEST_F(LinkTest, ExistingLockFileBlocksTheProbeUnlessItsOwnerIsGone)
             EXPECT_EQ(ReadFileBytes(LockFile(0)), content);
             unlink(LockFile(0).c_str());
         }
+    }
+}
+
+// Other serial tools keep off a port through flock on it: a port flocked by
+// another holder is refused before a byte is sent, and the port this library
+// claimed is flocked until it lets go.
+TEST_F(LinkTest, APortFlockedElsewhereIsRefusedAndAClaimedPortIsFlocked)
+{
+    auto sim = StartSimulator(0);
+    auto flockedElsewhere = [&] {
+        const int other = open(sim->path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        EXPECT_GE(other, 0);
+        const bool held = flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(other);
+        return held;
+    };
+
+    const int other = open(sim->path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    sim->clearLog();
+    EXPECT_EQ(DoFindDevice(0), 0);
+    EXPECT_EQ(CommandCount(*sim), 0u) << "a port flocked elsewhere was talked to";
+    EXPECT_FALSE(FileExists(LockFile(0))) << "the refused probe kept its lock file";
+    close(other);
+
+    ASSERT_EQ(DoFindDevice(0), 1);
+    EXPECT_TRUE(flockedElsewhere()) << "the claimed port is not flocked";
+    DeviceClose();
+    EXPECT_FALSE(flockedElsewhere()) << "the released port is still flocked";
+}
+
+// Processes that claim one port at the same moment: exactly one wins, whether
+// the port was free or held a stale lock file, and no loser removes the
+// winner's file.
+TEST_F(LinkTest, ProcessesRacingForOnePortLeaveExactlyOneOwner)
+{
+    constexpr int kRounds = 400;
+    constexpr int kProcesses = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool stale = round % 4 != 0;
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + (stale ? ", stale lock file" : ", free port"));
+        if (stale)
+            WriteFileBytes(LockFile(0), PidBytes(DeadProcessId()));
+        int start[2];
+        int report[2];
+        int stop[2];
+        ASSERT_EQ(pipe(start), 0);
+        ASSERT_EQ(pipe(report), 0);
+        ASSERT_EQ(pipe(stop), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                close(start[1]);
+                close(report[0]);
+                close(stop[1]);
+                char byte;
+                while (read(start[0], &byte, 1) > 0) {
+                }
+                const bool claimed = LockDeviceFile(0);
+                byte = claimed ? '1' : '0';
+                if (write(report[1], &byte, 1) != 1)
+                    _exit(2);
+                while (read(stop[0], &byte, 1) > 0) {
+                }
+                if (claimed)
+                    UnlockDeviceFile();
+                _exit(0);
+            }
+            children.push_back(child);
+        }
+        close(start[0]);
+        close(report[1]);
+        close(stop[0]);
+        close(start[1]);  // all claim now
+
+        std::string outcomes;
+        char byte;
+        while (outcomes.size() < kProcesses && read(report[0], &byte, 1) == 1)
+            outcomes += byte;
+        EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), '1'), 1) << "outcomes " << outcomes;
+        const std::vector<unsigned char> owner = ReadFileBytes(LockFile(0));
+        int ownerPid = 0;
+        if (owner.size() == sizeof ownerPid)
+            std::memcpy(&ownerPid, owner.data(), sizeof ownerPid);
+        EXPECT_NE(std::find(children.begin(), children.end(), ownerPid), children.end())
+            << "the lock file does not name a racing process";
+
+        close(stop[1]);
+        close(report[0]);
+        for (pid_t child : children)
+            waitpid(child, nullptr, 0);
+        EXPECT_FALSE(FileExists(LockFile(0)));
+        unlink(LockFile(0).c_str());
     }
 }
 

@@ -521,8 +521,9 @@ TEST_F(MaintenanceTest, WritesReportSuccessButDoNothingWhenTheStreamNeverAsks)
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_SINE), 0);
     WaitForSamples(7000);
     sim().setRequestsPaused(true);
-    // Let the pump answer the request that may still be in flight.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The request that may still be in flight is answered first (a retried
+    // request is answered once: then the wait ends at its bound).
+    sim().waitUntil([&] { return sim().latency().total() >= sim().counters().requests; }, 2000);
     InstalledLayer layer;
     sim().clearLog();
     MODEL_INFORMATION model = Model('Q', 'Q', 9, 9, 9, 9);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -136,61 +137,64 @@ TEST_F(GateTest, ALoopingCallGetsOneTurnPerRequest)
     host.join();
 }
 
-// Four host threads call setters without pause while the device streams in
-// real time: every setter returns 0 (none times out after 3000 ms), and the
-// stream keeps going, batch after batch.
-TEST_F(RealTimeConnectedTest, SettersInTightLoopsNeitherStarveTheStreamNorTimeOut)
-{
-    ASSERT_EQ(ORVOSetOutputFunction(FUNC_ECG_PQRST), 0);
-    ASSERT_TRUE(sim().waitUntil([&] { return sim().counters().requests >= 2; }, 5000));
-    const auto before = sim().counters();
-    std::atomic<bool> stop{false};
-    std::atomic<int> failures{0};
-    std::vector<std::thread> hosts;
-    for (int i = 0; i < 4; ++i) {
-        hosts.emplace_back([&, i] {
-            while (!stop) {
-                const int result = (i % 2 == 0) ? ORVOSetAmplitude(1.0 + 0.1 * i) : ORVOSetFrequency(1.2);
-                if (result != 0)
-                    ++failures;
-            }
-        });
+// Four host threads call setters without pause while the device streams
+// function 8 in real time.
+class LoopingSettersTest : public RealTimeConnectedTest {
+protected:
+    struct Outcome {
+        bool flowing;  // the stream went on for the given number of batches
+        int failures;  // calls that did not return 0
+    };
+
+    // Each host thread i calls call(i) in a loop until the given number of
+    // batches were played (20 s at most).
+    Outcome LoopWhileStreaming(const std::function<int(int)>& call, uint64_t batches)
+    {
+        EXPECT_EQ(ORVOSetOutputFunction(FUNC_ECG_PQRST), 0);
+        EXPECT_TRUE(sim().waitUntil([&] { return sim().counters().requests >= 2; }, 5000));
+        const auto before = sim().counters();
+        std::atomic<bool> stop{false};
+        std::atomic<int> failures{0};
+        std::vector<std::thread> hosts;
+        for (int i = 0; i < 4; ++i) {
+            hosts.emplace_back([&, i] {
+                while (!stop) {
+                    if (call(i) != 0)
+                        ++failures;
+                }
+            });
+        }
+        const bool flowing =
+            sim().waitUntil([&] { return sim().counters().batches >= before.batches + batches; }, 20000);
+        stop = true;
+        for (auto& host : hosts)
+            host.join();
+        return {flowing, failures.load()};
     }
-    const bool flowing = sim().waitUntil([&] { return sim().counters().batches >= before.batches + 40; }, 20000);
-    stop = true;
-    for (auto& host : hosts)
-        host.join();
-    EXPECT_TRUE(flowing) << "the stream stalled while setters looped";
-    EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(sim().counters().sequenceGaps, before.sequenceGaps);
+};
+
+// Every setter returns 0 (none times out after 3000 ms), and the stream keeps
+// going, batch after batch.
+TEST_F(LoopingSettersTest, NeitherStarveTheStreamNorTimeOut)
+{
+    const uint64_t gaps = sim().counters().sequenceGaps;
+    const Outcome outcome =
+        LoopWhileStreaming([](int i) { return i % 2 == 0 ? ORVOSetAmplitude(1.0 + 0.1 * i) : ORVOSetFrequency(1.2); }, 40);
+    EXPECT_TRUE(outcome.flowing) << "the stream stalled while setters looped";
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_EQ(sim().counters().sequenceGaps, gaps);
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
 }
 
 // Device exchanges made while the device streams fall between a request and
 // the batch that answers it, also while other threads keep storing values.
-TEST_F(RealTimeConnectedTest, ExchangesFallBetweenARequestAndItsBatchWhileStoresLoop)
+TEST_F(LoopingSettersTest, ExchangesFallBetweenARequestAndItsBatchWhileStoresLoop)
 {
-    ASSERT_EQ(ORVOSetOutputFunction(FUNC_ECG_PQRST), 0);
-    ASSERT_TRUE(sim().waitUntil([&] { return sim().counters().requests >= 2; }, 5000));
-    const auto before = sim().counters();
-    std::atomic<bool> stop{false};
-    std::atomic<int> failures{0};
-    std::vector<std::thread> hosts;
-    for (int i = 0; i < 4; ++i) {
-        hosts.emplace_back([&, i] {
-            while (!stop) {
-                const int result = i < 2 ? ORVOSetOutputLead(i, OUTPUT_LEAD_DEFAULT) : ORVOSetAmplitude(1.0 + 0.1 * i);
-                if (result != 0)
-                    ++failures;
-            }
-        });
-    }
-    const bool flowing = sim().waitUntil([&] { return sim().counters().batches >= before.batches + 30; }, 20000);
-    stop = true;
-    for (auto& host : hosts)
-        host.join();
-    EXPECT_TRUE(flowing) << "the stream stalled while setters looped";
-    EXPECT_EQ(failures.load(), 0);
+    const Outcome outcome = LoopWhileStreaming(
+        [](int i) { return i < 2 ? ORVOSetOutputLead(i, OUTPUT_LEAD_DEFAULT) : ORVOSetAmplitude(1.0 + 0.1 * i); },
+        30);
+    EXPECT_TRUE(outcome.flowing) << "the stream stalled while setters looped";
+    EXPECT_EQ(outcome.failures, 0);
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
 
     const auto log = sim().log();

@@ -188,7 +188,9 @@ TEST_F(ConnectedTest, SettersFailWithMinusOneWhenThePumpDoesNotBecomeReady)
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_SINE), 0);
     WaitForSamples(7000);
     sim().setRequestsPaused(true);
-    SleepEx(100);  // let the request in flight be served
+    // The request that may still be in flight is answered first (a retried
+    // request is answered once: then the wait ends at its bound).
+    sim().waitUntil([&] { return sim().latency().total() >= sim().counters().requests; }, 2000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ORVOSetAmplitude(2.0), -1);
     const auto waited = std::chrono::steady_clock::now() - start;

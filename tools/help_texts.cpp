@@ -275,6 +275,7 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
         return RecordHelp();
     if (command == "version")
         return "usage: orvoctl version\n\nPrints the library version.\n";
+#ifdef ORVOCTL_WITH_RHYTHMS
     if (command == "run")
         return "usage: orvoctl run SEQUENCE.json [--report DIR] [--plan]\n\n"
                "Plays a test sequence (docs/sequences.md): rhythm steps, each beat with its annotation,\n"
@@ -284,6 +285,7 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
                "writes the report of what was played.\n\noptions:\n" +
                OptionHelp(RunOptionSpecs()) +
                "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
+#endif
     return "";
 }
 

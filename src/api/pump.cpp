@@ -84,7 +84,9 @@ void BuildSample(unsigned char* out, double dt)
 
     const unsigned int dcCode = g_nDcDACValue >= 0 ? static_cast<unsigned int>(g_nDcDACValue)
                                                    : static_cast<unsigned int>(ECG_DC_VoltageToDAC(dc));
-    const double mainCode = MainChannelCode(main);
+    // The attenuation is read for every sample: a host callback called from
+    // this batch may switch respiration.
+    const double mainCode = MainChannelCode(main, GetAttenuation());
     PutSample(out, dcCode, mainCode);
 
     g_fOutputTime += dt;

@@ -6,8 +6,10 @@
 #include "platform/platform.h"
 
 #include <aio.h>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +29,14 @@ void ConfigureLine(int descriptor)
     tcsetattr(descriptor, TCSANOW, &settings);
 }
 
+// Serial tools keep off a port that another one holds through flock on it,
+// and so does this library; where the system has no flock for the port, the
+// lock file alone guards it.
+bool FlockPort(int descriptor)
+{
+    return flock(descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
 }  // namespace
 
 int DoFindDevice(int port)
@@ -41,7 +51,7 @@ int DoFindDevice(int port)
         return 0;
     g_hDevice.store(descriptor);
 
-    if (!LockDeviceFile(port) || !platform::LockWholePort(descriptor)) {
+    if (!LockDeviceFile(port) || !platform::LockWholePort(descriptor) || !FlockPort(descriptor)) {
         DeviceClose();
         return 0;
     }

@@ -145,21 +145,7 @@ int ECG_DC_VoltageToDAC(double millivolts)
 
 double MainChannelCode(double millivolts)
 {
-    const double attenuation = GetAttenuation();
-    double code = millivolts * MAIN_CODES_PER_MV;
-    if (attenuation != 1.0)  // dividing by 1 changes nothing
-        code /= attenuation;
-    // fmax(-32768, fmin(32767, code)) without the library calls; a NaN
-    // gives 32767 as there.
-    if (!(code <= MAIN_CODE_MAX))
-        return MAIN_CODE_MAX;
-    return code < MAIN_CODE_MIN ? MAIN_CODE_MIN : code;
-}
-
-void PutSample(unsigned char* out, unsigned int dcCode, double mainCode)
-{
-    PutBigEndian16(out, dcCode & 0xFFFF);
-    PutBigEndian16(out + 2, static_cast<unsigned int>(static_cast<int16_t>(mainCode)) & 0xFFFF);
+    return MainChannelCode(millivolts, GetAttenuation());
 }
 
 bool FillControlRecord(double frequency, _DEVICE_CONTROL_SETTING* out)

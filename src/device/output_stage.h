@@ -27,12 +27,29 @@ bool SetRespirationSettings(int variation, int frequency, int ratio, int baselin
 void ClearRespirationSettings();
 double GetAttenuation();
 int ECG_DC_VoltageToDAC(double millivolts);
-// Main-channel value in DAC units: mV x 4 x 1600 / GetAttenuation(), limited
-// to -32768..32767 but not yet truncated (the recording keeps it so).
+// Main-channel value in DAC units: mV x 4 x 1600 / attenuation, limited to
+// -32768..32767 but not yet truncated (the recording keeps it so). Inline:
+// the pump calls it for every sample.
+inline double MainChannelCode(double millivolts, double attenuation)
+{
+    double code = millivolts * MAIN_CODES_PER_MV;
+    if (attenuation != 1.0)  // dividing by 1 changes nothing
+        code /= attenuation;
+    // fmax(-32768, fmin(32767, code)) without the library calls; a NaN
+    // gives 32767 as there.
+    if (!(code <= MAIN_CODE_MAX))
+        return MAIN_CODE_MAX;
+    return code < MAIN_CODE_MIN ? MAIN_CODE_MIN : code;
+}
+// The same with the present attenuation, GetAttenuation().
 double MainChannelCode(double millivolts);
 // Writes one 4-byte sample: the DC code, then the main code truncated toward
 // zero, both big-endian (streaming and upload use the same layout).
-void PutSample(unsigned char* out, unsigned int dcCode, double mainCode);
+inline void PutSample(unsigned char* out, unsigned int dcCode, double mainCode)
+{
+    PutBigEndian16(out, dcCode & 0xFFFF);
+    PutBigEndian16(out + 2, static_cast<unsigned int>(static_cast<int16_t>(mainCode)) & 0xFFFF);
+}
 // The standalone control record for one period at frequency Hz, with the
 // channel blocks of the output stage; false when the stage query fails (out
 // is then untouched).
