@@ -21,7 +21,7 @@ bool MustNotWaitForConnectionThread()
     return t_libraryThread || g_CriticalSection.HeldByCurrentThread();
 }
 
-bool ConnectionThreadControl::Start(void* (*body)(void*))
+bool ConnectionThreadControl::Start(void* (*body)(void*), ConnectionCallback callback)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_state == State::Stopping) {
@@ -31,6 +31,8 @@ bool ConnectionThreadControl::Start(void* (*body)(void*))
         if (m_state != State::Idle)
             return false;
     }
+    g_hReconnectEvent.ResetEvent();
+    g_Callback.store(callback);
     if (m_state == State::Running)
         return true;
     g_bStopConnectDeviceThread.store(0);

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "orvo.h"
+
 // Longest wait for a library thread to end (joins of the connection and poll
 // threads). A thread still running after it is held up in a host callback; it
 // is then left to end by itself.
@@ -14,9 +16,11 @@ constexpr unsigned int THREAD_END_WAIT_MS = 10000;
 
 class ConnectionThreadControl {
 public:
-    // Starts the thread unless it runs. A stop under way is waited for (not on
-    // a library thread). False when the thread cannot be started.
-    bool Start(void* (*body)(void*));
+    // Sets the connection callback and starts the thread unless it runs. A
+    // stop under way is waited for first (not on a library thread), so the
+    // stop cannot clear the new callback. False when the thread cannot be
+    // started.
+    bool Start(void* (*body)(void*), ConnectionCallback callback);
     // Asks the thread to stop. With wait, also waits (bounded) for it to end
     // and joins it.
     void Stop(bool wait);

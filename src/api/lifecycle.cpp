@@ -87,15 +87,40 @@ bool ForgetStream()
     return wasStreaming;
 }
 
-void EndPollThread(unsigned long pollThread, bool pollThreadStarted, CManualResetEvent& pollThreadEnded)
+// A poll thread and the event it signals as it ends. The event lives on the
+// heap: a thread left to end by itself signals it after its connection is gone.
+struct PollThread {
+    unsigned long handle = 0;
+    CManualResetEvent* ended = new CManualResetEvent(false);
+    bool started = false;
+};
+
+void* PollThreadBody(void* ended)
+{
+    USBDataPollThread(nullptr);
+    static_cast<CManualResetEvent*>(ended)->SetEvent();
+    return nullptr;
+}
+
+PollThread StartPollThread()
+{
+    g_hPollingEvent.SetEvent();
+    PollThread poll;
+    poll.started = CreateThread(&poll.handle, PollThreadBody, poll.ended);
+    return poll;
+}
+
+void EndPollThread(PollThread& poll)
 {
     g_hPollingEvent.ResetEvent();
-    if (!pollThreadStarted)
+    if (poll.started && poll.ended->WaitTimeout(THREAD_END_WAIT_MS) != WAIT_SIGNALLED) {
+        // Held up in a host callback: it ends by itself, and its event stays.
+        DetachThread(poll.handle);
         return;
-    if (pollThreadEnded.WaitTimeout(THREAD_END_WAIT_MS) == WAIT_SIGNALLED)
-        JoinThread(pollThread);
-    else
-        DetachThread(pollThread);  // held up in a host callback: it ends by itself
+    }
+    if (poll.started)
+        JoinThread(poll.handle);
+    delete poll.ended;
 }
 
 // The port is closed only here, after the poll thread has ended and under the
@@ -147,13 +172,6 @@ bool SearchOnce()
     return false;
 }
 
-void* PollThreadBody(void* ended)
-{
-    USBDataPollThread(nullptr);
-    static_cast<CManualResetEvent*>(ended)->SetEvent();
-    return nullptr;
-}
-
 void* ConnectDeviceThread(void*)
 {
     MarkLibraryThread();
@@ -164,15 +182,12 @@ void* ConnectDeviceThread(void*)
         g_RequestGate.Reset();
         // The pump runs from the start, so a host that starts output during
         // the set-up is served instead of stalling the set-up's setters.
-        g_hPollingEvent.SetEvent();
-        CManualResetEvent pollThreadEnded(false);
-        unsigned long pollThread = 0;
-        const bool pollThreadStarted = CreateThread(&pollThread, PollThreadBody, &pollThreadEnded);
+        PollThread poll = StartPollThread();
         PrepareDevice();
         NotifyListener(true);
         g_AutoMonitor.StartMonitor();
         const SupervisionEnd end = Supervise();
-        EndPollThread(pollThread, pollThreadStarted, pollThreadEnded);
+        EndPollThread(poll);
         CleanUpAfterDevice(end);
     }
     g_ConnectionThread.Exited();
@@ -183,9 +198,7 @@ void* ConnectDeviceThread(void*)
 
 bool DoInit(ConnectionCallback callback)
 {
-    g_hReconnectEvent.ResetEvent();
-    g_Callback.store(callback);
-    return g_ConnectionThread.Start(ConnectDeviceThread);
+    return g_ConnectionThread.Start(ConnectDeviceThread, callback);
 }
 
 void ConnectedHandler(bool connected)

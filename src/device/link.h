@@ -47,7 +47,7 @@ int ReadData(unsigned char* buffer, int length);
 // so the next reply read is the answer to the next command.
 void FlushInput();
 // True when the open port hung up (its device went away), also while its name
-// is still listed. Always false where the system cannot tell at once.
+// is still listed.
 bool DevicePortHungUp();
 void SetDeviceTimeoutSetting(unsigned int readTimeout, unsigned int writeTimeout);
 

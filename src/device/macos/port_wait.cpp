@@ -1,6 +1,7 @@
 #include "device/platform_paths.h"
 
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 
 namespace platform {
@@ -26,10 +27,14 @@ PortWait WaitOnPort(int descriptor, bool forWriting, int timeoutMs)
     return errno == EINTR ? PortWait::Interrupted : PortWait::Failed;
 }
 
-// poll() does not work on its ttys; a vanished port is found by the listing.
-bool PortHungUp(int)
+// Readable with nothing to read: the other end hung up (poll() cannot tell on
+// these ttys).
+bool PortHungUp(int descriptor)
 {
-    return false;
+    if (WaitOnPort(descriptor, false, 0) != PortWait::Ready)
+        return false;
+    int pending = 0;
+    return ioctl(descriptor, FIONREAD, &pending) != 0 || pending == 0;
 }
 
 }  // namespace platform
