@@ -82,19 +82,25 @@
  *   device needs the next batch within one batch time (17.5 ms), while
  *   ORVOSetOutputFunction() sleeps 100 ms on the calling thread and
  *   ORVOOutputSignal() and ORVOSaveToStandaloneMode() upload a whole period.
- * - Not ORVOFree(), nor ORVOConnect(), which calls ORVOFree() when its wait ends
- *   without a connection. From a callback that runs with the lock held,
- *   ORVOFree() never returns: it waits for the connection thread, whose clean-up
- *   waits for the poll thread and for the lock that the callback's thread holds.
- *   From the connection callback it cannot wait for the thread that runs it: it
- *   switches the output off and returns, the connection thread cleans up and ends
- *   without being waited for, and an ORVOInit() or ORVOConnect() made before that
- *   end starts a second connection thread beside it.
+ * - ORVOFree(): allowed from every callback. Called on one of the library's own
+ *   threads (the connection callback, a callback on the poll thread) or while
+ *   the lock is held (every callback but the connection callback), it switches
+ *   the output off, asks the connection thread to stop and returns without
+ *   waiting for it: the thread cleans up (port and lock file released) once the
+ *   callback has returned. An ORVOInit() or ORVOConnect() made before that end
+ *   waits for it (up to 10 s) and starts a fresh connection thread; made from a
+ *   callback, it returns false instead.
+ * - ORVOConnect(): refused from every callback (returns false at once): it
+ *   would wait for a connection that the callback itself holds up.
+ * - ORVOSetOutputFunction(0): allowed from every callback; on the poll thread it
+ *   takes the request in hand, and the output stops from the next request on.
  * - ORVOInit() returns at once (the connection thread runs already), but it
  *   switches the connection manager to scanning every port and replaces the
  *   connection callback.
  *
- * Call ORVOFree(), ORVOConnect() and ORVOInit() from a host thread of your own.
+ * Waits for the library's own threads are bounded: a connection or poll thread
+ * that does not end within 10 s (held up in a host callback) is left to end by
+ * itself.
  *
  * The header compiles as C99 and as C++. The few exports with C++ signatures are
  * declared at the end, inside the __cplusplus section.
@@ -303,9 +309,12 @@ typedef void (*SyncDCOffsetCallback)(int offset);
  * switches to scanning. Does not wait for a device.
  * @param callback connection callback, or null; runs on the connection thread
  *        without the library lock (see ConnectionCallback)
- * @return false when the connection thread cannot be created, else true
+ * @return false when the connection thread cannot be created, or when a stop
+ *         under way has not ended (within 10 s, or at once from a callback);
+ *         else true
  * @par Waits
- * No; takes the library lock briefly.
+ * No, unless an ORVOFree() is still stopping the connection thread: then until
+ * that thread has ended (normally a few tens of ms, at most 10 s).
  */
 ORVO_API bool ORVOInit(ConnectionCallback callback);
 
@@ -315,7 +324,7 @@ ORVO_API bool ORVOInit(ConnectionCallback callback);
  * On time-out the connection manager is stopped (ORVOFree()) and false returned.
  * The host's connection callback is not used on this path. A manager that was
  * already connected sends no new connection event: the call then waits out its
- * time-out and stops the manager. Do not call it from a callback.
+ * time-out and stops the manager. From a callback it returns false at once.
  * @param port port number put into the device path format (ORVOSetDevicePathFormat());
  *        -1 takes the first port that answers
  * @param timeout longest wait for the connection, ms (0: one look)
@@ -332,13 +341,13 @@ ORVO_API bool ORVOConnect(int port, unsigned int timeout);
  * to stop and waits for it: it finishes its supervision pass, resets the
  * variable-DC mode and DC offset of channels 0..3 on the device, closes the port
  * and removes the lock file. No final disconnect notification is sent. Safe to
- * call when nothing runs, and again afterwards. Do not call it from a callback:
- * from one that holds the library lock it never returns, and from the connection
- * callback it returns without waiting for the connection thread (see the file
- * overview).
+ * call when nothing runs, again afterwards, on two threads at once, and from a
+ * callback: there it only asks for the stop and returns (see the file overview).
+ * A stop request ends supervision without a last watchdog exchange; a device
+ * that stopped asking for samples is switched off by the clean-up.
  * @par Waits
- * For the output to stop (up to 3000 ms for the pump) and for the
- * connection thread to finish its current supervision pass and its clean-up.
+ * Up to 250 ms for the pump to take the stop of the output (then 100 ms), and up
+ * to 10 s for the connection thread to clean up (normally a few tens of ms).
  */
 ORVO_API void ORVOFree(void);
 

@@ -691,6 +691,124 @@ TEST_F(EmulatorTest, FaultSwitchesBendTheReplies) {
     }
 }
 
+Bytes twice(const Bytes& bytes) {
+    Bytes out = bytes;
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+Bytes after(const Bytes& prefix, const Bytes& bytes) {
+    Bytes out = prefix;
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+// The switches that bend what goes on the wire, set through their text form
+// (as orvo-sim's --fault and control socket take them).
+struct WireFaultCase {
+    const char* command;  // switches the fault on
+    const char* off;      // and off again
+    Bytes expected;       // what the host reads after the identity query
+};
+
+TEST_F(EmulatorTest, WireFaultsFromTheirTextForm) {
+    startDevice();
+    const Bytes identity = host_->exchange(kIdentity, 12);
+    ASSERT_EQ(identity.size(), 12u);
+    const std::vector<WireFaultCase> cases = {
+        {"garbage-replies on", "garbage-replies off", after({0x5A, 0x5A, 0x5A}, identity)},
+        {"duplicated-replies on", "duplicated-replies off", twice(identity)},
+        {"short-replies on", "short-replies off", Bytes(identity.begin(), identity.begin() + 6)},
+        {"silent on", "silent off", {}},
+    };
+    for (const WireFaultCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string error;
+        ASSERT_TRUE(applyFaultCommand(*sim_, c.command, error)) << error;
+        host_->write(kIdentity);
+        EXPECT_EQ(host_->read(c.expected.size() + 1, 300), c.expected);
+        ASSERT_TRUE(applyFaultCommand(*sim_, c.off, error)) << error;
+        EXPECT_EQ(host_->exchange(kIdentity, 12), identity);
+    }
+    std::string error;
+    EXPECT_FALSE(applyFaultCommand(*sim_, "garbage-replies maybe", error));
+    EXPECT_FALSE(applyFaultCommand(*sim_, "no-such-fault", error));
+    EXPECT_FALSE(applyFaultCommand(*sim_, "late-replies", error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(EmulatorTest, LateRepliesComeAfterTheirDelay) {
+    startDevice();
+    sim_->setLateReplies(400);
+    host_->write(kIdentity);
+    EXPECT_TRUE(host_->quietFor(200));
+    EXPECT_EQ(host_->read(12).size(), 12u);
+}
+
+TEST_F(EmulatorTest, RequestsCanComeWithAStrayByteAndUnasked) {
+    startDevice();
+    sim_->setExtraRequests(57);  // while idle: one per batch time
+    EXPECT_EQ(host_->read(64), kRequest);
+    sim_->setStrayBeforeRequests(true);
+    Bytes got = host_->read(65);
+    // A request may have been on its way before the switch.
+    if (got.size() == 65 && got[0] != 0x5A) got = host_->read(65);
+    EXPECT_EQ(got, after({0x5A}, kRequest));
+    sim_->setExtraRequests(0);
+    sim_->setStrayBeforeRequests(false);
+    host_->read(65, 100);
+    EXPECT_TRUE(host_->quietFor(200));
+}
+
+TEST_F(EmulatorTest, UnplugInTheMiddleOfAnExchangeTakesTheCommandButSendsNoReply) {
+    startDevice();
+    sim_->unplugAtNextCommand();
+    host_->write({0xEA, 0xFF, 0x07, 0x00, 0x02});  // ROM store to slot 2
+    EXPECT_TRUE(sim_->waitUntil([&] { return !sim_->plugged(); }, kReplyWaitMs));
+    EXPECT_EQ(sim_->romSlots().count(2), 1u);
+    EXPECT_TRUE(host_->read(1, 100).empty());
+    EXPECT_FALSE(std::ifstream(sim_->path()).good());
+}
+
+TEST_F(EmulatorTest, HangUpKeepsTheNameListedUntilTheReplug) {
+    startDevice();
+    sim_->hangUp();
+    struct stat info;
+    EXPECT_EQ(::lstat(sim_->path().c_str(), &info), 0) << "the name must stay";
+    pollfd p{host_->fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, kReplyWaitMs), 1);
+    EXPECT_NE(p.revents & POLLHUP, 0);
+    ASSERT_TRUE(sim_->replug());
+    host_ = std::make_unique<HostPort>(sim_->path());
+    EXPECT_EQ(host_->exchange(kIdentity, 12).size(), 12u);
+}
+
+// The same seed and the same traffic give the same mutations.
+TEST_F(EmulatorTest, FuzzModeIsRepeatableForASeed) {
+    startDevice();
+    auto run = [&] {
+        sim_->setFuzz(99, 0.5);
+        Bytes all;
+        for (int i = 0; i < 20; ++i) {
+            host_->write(kIdentity);
+            const Bytes got = host_->read(200, 60);
+            all.insert(all.end(), got.begin(), got.end());
+        }
+        sim_->setFuzz(0, 0);
+        host_->read(1000, 100);
+        return all;
+    };
+    const Bytes first = run();
+    const Bytes second = run();
+    EXPECT_EQ(first, second);
+    Bytes clean;
+    for (int i = 0; i < 20; ++i) {
+        const Bytes got = host_->exchange(kIdentity, 12);
+        clean.insert(clean.end(), got.begin(), got.end());
+    }
+    EXPECT_NE(first, clean) << "rate 0.5 changed nothing";
+}
+
 TEST_F(EmulatorTest, PausedRequestsHoldTheStreamUntilResumed) {
     startDevice();
     setOutputMode(0x01);

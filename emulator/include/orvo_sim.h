@@ -157,6 +157,9 @@ public:
 
     /** Removes the link and closes the pty: the host sees a hang-up. */
     void unplug();
+    /** Closes the pty but leaves the link (dangling) in place: the host's port
+     *  hangs up while its name is still listed. replug() ends it. */
+    void hangUp();
     /** Publishes a new pty under the same link (unplugging first if needed);
      *  volatile device state is reset as after power-up, flash pages and ROM
      *  slots are kept, the recorder is untouched. False if the pty or link
@@ -171,6 +174,20 @@ public:
     void setRomNeverReady(bool on);          // slot status carries byte 3 = 0x00
     void setRawAckFault(RawAckFault fault);  // bend the raw-data acknowledgement
     void setFast(bool fast);                 // switch between paced and fast requests
+    void setGarbageReplies(bool on);         // three stray bytes before every reply
+    void setDuplicatedReplies(bool on);      // every reply sent twice
+    void setLateReplies(int ms);             // every reply held back ms (0: off)
+    void setStrayBeforeRequests(bool on);    // one stray byte before every data request
+    /** Data requests besides the device's own, at this rate, whether streaming
+     *  or not (0: off). 571 per second is ten times the streaming rate. */
+    void setExtraRequests(double perSecond);
+    /** One shot: the next command is taken, then the device vanishes (as
+     *  unplug()) without replying. */
+    void unplugAtNextCommand();
+    /** Fuzz mode: each reply and request is mutated with probability rate
+     *  (one changed byte, a cut, a duplicate, stray bytes before, or nothing
+     *  sent), from a generator seeded with seed. Rate 0 ends it. */
+    void setFuzz(uint32_t seed, double rate);
 
     // Recorder.
     /** Waits until sampleCount() reaches total; false on time-out. */
@@ -210,5 +227,15 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+/** Applies one fault command, as orvo-sim's --fault option and control socket
+ *  take them: "unplug", "hangup", "replug", "unplug-mid-exchange", a switch
+ *  with "on" or "off" ("silent", "wrong-signature", "short-replies",
+ *  "requests-paused", "rom-never-ready", "garbage-replies",
+ *  "duplicated-replies", "stray-before-requests", "fast"), "late-replies MS",
+ *  "extra-requests PER_SECOND", "raw-ack none|cleared|changed-index",
+ *  "fuzz SEED RATE", "clear" (every switch off). False with a message in error
+ *  when the command is not understood. */
+bool applyFaultCommand(Simulator& simulator, const std::string& command, std::string& error);
 
 }  // namespace orvo::sim

@@ -126,16 +126,22 @@ void Simulator::Impl::logPlug(EventKind kind) {
 }
 
 // Runs with the mutex held.
+void Simulator::Impl::unplugPort(bool keepLink) {
+    if (keepLink)
+        port.closeKeepingLink();
+    else
+        port.close();
+    plugged = false;
+    hostOpen = false;
+    logPlug(EventKind::Unplug);
+}
+
+// Runs with the mutex held.
 bool Simulator::Impl::handlePending() {
     const PlugRequest what = pending;
     if (what == PlugRequest::None) return true;
     pendingResult = true;
-    if (what != PlugRequest::Stop && plugged) {
-        port.close();
-        plugged = false;
-        hostOpen = false;
-        logPlug(EventKind::Unplug);
-    }
+    if (what != PlugRequest::Stop && plugged) unplugPort(what == PlugRequest::HangUp);
     if (what == PlugRequest::Replug) {
         // A power cycle: the volatile state starts over, flash and ROM stay.
         state.live = powerUpState(config);
@@ -153,7 +159,8 @@ bool Simulator::Impl::handlePending() {
 long long Simulator::Impl::pollTimeoutUs(double t) const {
     const bool canRequest = hostOpen && framer.empty() && requestsAllowed(faults);
     double due = -1.0;
-    for (double d : {framer.deadline(), streaming.deadline(lastRx, canRequest)})
+    const double extra = hostOpen && faults.extraRequestsPerSecond > 0 ? nextExtraRequest : -1.0;
+    for (double d : {framer.deadline(), streaming.deadline(lastRx, canRequest), extra})
         if (d >= 0.0 && (due < 0.0 || d < due)) due = d;
     long long us = kMaxPollMs * 1000LL;
     if (due >= 0.0) us = std::clamp(static_cast<long long>(std::ceil((due - t) * 1e6)), 0LL, us);
@@ -231,6 +238,14 @@ void Simulator::Impl::handleFrame(const Frame& frame, double t, std::vector<uint
     std::vector<uint8_t> reply = dispatchCommand(state, frame);
     streaming.followOutputStage(state.live);
     applyReplyFaults(faults, frame.kind, reply);
+    if (faults.unplugAtNextCommand) {
+        faults.unplugAtNextCommand = false;
+        unplugNow = true;
+        reply.clear();
+    }
+    applyTransportFaults(faults, reply);
+    fuzzBytes(faults, reply);
+    replied = replied || !reply.empty();
     ++recorder.counters().commands;
     out.insert(out.end(), reply.begin(), reply.end());
     LogEntry entry;
@@ -241,12 +256,11 @@ void Simulator::Impl::handleFrame(const Frame& frame, double t, std::vector<uint
     recorder.logEvent(std::move(entry));
 }
 
-void Simulator::Impl::maybeRequest(double t, std::vector<uint8_t>& out) {
-    // Never while a command is half framed: its reply must come first.
-    if (!hostOpen || !framer.empty() || !requestsAllowed(faults)) return;
-    if (!streaming.requestDue(t, lastRx)) return;
-    streaming.onRequestSent(t);
-    out.insert(out.end(), kRequest, kRequest + sizeof kRequest);
+void Simulator::Impl::sendRequest(double t, std::vector<uint8_t>& out) {
+    std::vector<uint8_t> request(kRequest, kRequest + sizeof kRequest);
+    if (faults.strayBeforeRequests) request.insert(request.begin(), kGarbageByte);
+    fuzzBytes(faults, request);
+    out.insert(out.end(), request.begin(), request.end());
     ++recorder.counters().requests;
     LogEntry entry;
     entry.kind = EventKind::Request;
@@ -255,9 +269,22 @@ void Simulator::Impl::maybeRequest(double t, std::vector<uint8_t>& out) {
     recorder.logEvent(std::move(entry));
 }
 
+void Simulator::Impl::maybeRequest(double t, std::vector<uint8_t>& out) {
+    // Never while a command is half framed: its reply must come first.
+    if (!hostOpen || !framer.empty() || !requestsAllowed(faults)) return;
+    if (faults.extraRequestsPerSecond > 0 && t >= nextExtraRequest) {
+        nextExtraRequest = t + 1.0 / faults.extraRequestsPerSecond;
+        sendRequest(t, out);
+    }
+    if (!streaming.requestDue(t, lastRx)) return;
+    streaming.onRequestSent(t);
+    sendRequest(t, out);
+}
+
 // Runs with the mutex held; returns the bytes to send, in order.
 std::vector<uint8_t> Simulator::Impl::process(double t) {
     std::vector<uint8_t> out;
+    replied = false;
     while (std::optional<Frame> frame = framer.next(t)) {
         logDropped(t);
         handleFrame(*frame, t, out);
@@ -280,12 +307,20 @@ void Simulator::Impl::run() {
         waitForActivity(timeoutUs, readable);
         readPort(readable);
         std::vector<uint8_t> out;
+        int lateMs = 0;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (pending != PlugRequest::None) continue;
             out = process(now());
+            if (unplugNow) {
+                unplugNow = false;
+                unplugPort(false);
+                out.clear();
+            }
+            if (replied) lateMs = faults.lateReplyMs;
             notify();
         }
+        if (lateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
         if (!out.empty() && hostOpen) port.write(out.data(), out.size());
     }
 }

@@ -39,7 +39,7 @@ struct Simulator::Impl {
     bool stopping = false;
     bool plugged = false;
 
-    enum class PlugRequest { None, Unplug, Replug, Stop };
+    enum class PlugRequest { None, Unplug, HangUp, Replug, Stop };
     PlugRequest pending = PlugRequest::None;
     bool pendingResult = false;
 
@@ -47,6 +47,9 @@ struct Simulator::Impl {
     PtyPort port;
     bool hostOpen = false;
     double lastRx = 0.0;
+    double nextExtraRequest = 0.0;  // when the extra-requests switch sends the next one
+    bool unplugNow = false;         // a command asked for the unplug-mid-exchange fault
+    bool replied = false;           // the last process() answered a command
     std::thread thread;
     int wake[2] = {-1, -1};
     std::chrono::steady_clock::time_point epoch;
@@ -71,6 +74,8 @@ private:
     void logDropped(double t);
     void maybeRequest(double t, std::vector<uint8_t>& out);
     void logPlug(EventKind kind);
+    void unplugPort(bool keepLink);
+    void sendRequest(double t, std::vector<uint8_t>& out);
 };
 
 }  // namespace orvo::sim

@@ -35,6 +35,27 @@ void applyReplyFaults(const FaultSwitches& faults, FrameKind kind, std::vector<u
     if (faults.shortReplies) reply.resize(reply.size() / 2);
 }
 
+void applyTransportFaults(const FaultSwitches& faults, std::vector<uint8_t>& reply) {
+    if (reply.empty()) return;
+    if (faults.duplicatedReplies) reply.insert(reply.end(), reply.begin(), reply.end());
+    if (faults.garbageReplies) reply.insert(reply.begin(), 3, kGarbageByte);
+}
+
+void fuzzBytes(FaultSwitches& faults, std::vector<uint8_t>& bytes) {
+    if (faults.fuzzRate <= 0 || bytes.empty()) return;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    if (chance(faults.fuzz) >= faults.fuzzRate) return;
+    std::uniform_int_distribution<size_t> position(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255);
+    switch (std::uniform_int_distribution<int>(0, 4)(faults.fuzz)) {
+        case 0: bytes[position(faults.fuzz)] = uint8_t(byte(faults.fuzz)); break;
+        case 1: bytes.resize(position(faults.fuzz)); break;
+        case 2: bytes.insert(bytes.end(), bytes.begin(), bytes.end()); break;
+        case 3: bytes.insert(bytes.begin(), size_t(1 + byte(faults.fuzz) % 8), uint8_t(byte(faults.fuzz))); break;
+        default: bytes.clear(); break;
+    }
+}
+
 bool requestsAllowed(const FaultSwitches& faults) { return !faults.silent && !faults.requestsPaused; }
 
 }  // namespace orvo::sim

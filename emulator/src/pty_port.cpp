@@ -63,6 +63,11 @@ void PtyPort::close() {
     slave_.clear();
 }
 
+void PtyPort::closeKeepingLink() {
+    link_.clear();
+    close();
+}
+
 void PtyPort::discardUnread() {
     if (slave_.empty()) return;
     const int fd = ::open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

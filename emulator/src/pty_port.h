@@ -19,6 +19,9 @@ public:
     bool open(const std::string& linkPath);
     /** Removes the link and closes the master. */
     void close();
+    /** Closes the master but leaves the link (now dangling) in place: the
+     *  host's port hangs up while its name is still listed. */
+    void closeKeepingLink();
     bool isOpen() const { return master_ >= 0; }
     int fd() const { return master_; }
 

@@ -30,6 +30,7 @@ bool Simulator::plugged() const {
 }
 
 void Simulator::unplug() { impl_->request(Impl::PlugRequest::Unplug); }
+void Simulator::hangUp() { impl_->request(Impl::PlugRequest::HangUp); }
 bool Simulator::replug() { return impl_->request(Impl::PlugRequest::Replug); }
 
 namespace {
@@ -60,6 +61,31 @@ void Simulator::setRomNeverReady(bool on) {
 }
 void Simulator::setRawAckFault(RawAckFault fault) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.rawAck = fault; });
+}
+
+void Simulator::setGarbageReplies(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.garbageReplies = on; });
+}
+void Simulator::setDuplicatedReplies(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.duplicatedReplies = on; });
+}
+void Simulator::setLateReplies(int ms) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.lateReplyMs = std::max(0, ms); });
+}
+void Simulator::setStrayBeforeRequests(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.strayBeforeRequests = on; });
+}
+void Simulator::setExtraRequests(double perSecond) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.extraRequestsPerSecond = std::max(0.0, perSecond); });
+}
+void Simulator::unplugAtNextCommand() {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.unplugAtNextCommand = true; });
+}
+void Simulator::setFuzz(uint32_t seed, double rate) {
+    withFaults(*impl_, [&](FaultSwitches& f) {
+        f.fuzz.seed(seed);
+        f.fuzzRate = std::clamp(rate, 0.0, 1.0);
+    });
 }
 
 void Simulator::setFast(bool fast) {

@@ -1,14 +1,16 @@
 #include "api/lifecycle.h"
+#include "api/connection_thread.h"
+#include "api/output_function.h"
 #include "api/pump.h"
 #include "api/setter_guard.h"
 #include "device/link.h"
 #include "device/monitor.h"
 #include "device/protocol.h"
 #include "engine/callbacks.h"
+#include "engine/device_commands.h"
+#include "engine/engine.h"
 #include "engine/parameters.h"
 #include "platform/globals.h"
-
-#include <unistd.h>
 
 unsigned long g_hConnectDeviceThread = 0;
 std::atomic<int> g_bStopConnectDeviceThread{0};
@@ -19,6 +21,8 @@ std::atomic<bool> g_bDeviceLost{false};
 namespace {
 
 constexpr unsigned int SUPERVISION_INTERVAL_MS = 30000;
+// A failed search: the probe's one-second pause and the 10 ms retry pause.
+constexpr unsigned int SEARCH_PAUSE_MS = 1010;
 
 void PrepareDevice()
 {
@@ -44,31 +48,94 @@ bool SupervisionPassSucceeds()
 
 enum class SupervisionEnd { StopRequested, DeviceLost };
 
+bool StopRequested()
+{
+    return g_bStopConnectDeviceThread.load() != 0;
+}
+
+// A stop request ends supervision without a last watchdog pass: the device is
+// reset and closed right after, and a device that stopped answering would
+// only hold the stop up.
 SupervisionEnd Supervise()
 {
     for (;;) {
-        if (g_bStopConnectDeviceThread.load() != 0)
+        if (StopRequested())
             return SupervisionEnd::StopRequested;
         g_hReconnectEvent.WaitTimeout(SUPERVISION_INTERVAL_MS);
-        if (g_bDeviceLost.load() || !DeviceIsAlive() || !SupervisionPassSucceeds())
+        if (g_bDeviceLost.load() || !DeviceIsAlive())
+            return SupervisionEnd::DeviceLost;
+        if (StopRequested())
+            return SupervisionEnd::StopRequested;
+        if (!SupervisionPassSucceeds())
             return SupervisionEnd::DeviceLost;
     }
 }
 
-// The port is closed only here, after the poll thread has ended and under the
-// library lock, so no thread is reading or writing it at that moment.
-void CleanUpAfterDevice(unsigned long pollThread, bool pollThreadStarted, SupervisionEnd end)
+// Nothing of a stream outlives its connection: the next one starts idle, so
+// its set-up does not put the device into streaming mode and no setter starts
+// output by itself. Runs after the poll thread ended. True when output was
+// still on.
+bool ForgetStream()
+{
+    CAutoCriticalSection lock(g_CriticalSection);
+    const bool wasStreaming = g_bECGGoing;
+    g_MainOutput = FUNC_OFF;
+    _Change();
+    g_bECGGoing = false;
+    s_pumpReading = false;
+    s_ChangeOnNextCycle = false;
+    return wasStreaming;
+}
+
+// A poll thread and the event it signals as it ends. The event lives on the
+// heap: a thread left to end by itself signals it after its connection is gone.
+struct PollThread {
+    unsigned long handle = 0;
+    CManualResetEvent* ended = new CManualResetEvent(false);
+    bool started = false;
+};
+
+void* PollThreadBody(void* ended)
+{
+    USBDataPollThread(nullptr);
+    static_cast<CManualResetEvent*>(ended)->SetEvent();
+    return nullptr;
+}
+
+PollThread StartPollThread()
+{
+    g_hPollingEvent.SetEvent();
+    PollThread poll;
+    poll.started = CreateThread(&poll.handle, PollThreadBody, poll.ended);
+    return poll;
+}
+
+void EndPollThread(PollThread& poll)
 {
     g_hPollingEvent.ResetEvent();
-    if (pollThreadStarted)
-        JoinThread(pollThread);
-    if (end == SupervisionEnd::DeviceLost) {
-        // Nothing more comes from this device: no request to wait for, and
-        // nothing to reset on it.
-        CAutoCriticalSection lock(g_CriticalSection);
-        g_bECGGoing = false;
-        s_pumpReading = false;
-    } else {
+    if (poll.started && poll.ended->WaitTimeout(THREAD_END_WAIT_MS) != WAIT_SIGNALLED) {
+        // Held up in a host callback: it ends by itself, and its event stays.
+        DetachThread(poll.handle);
+        return;
+    }
+    if (poll.started)
+        JoinThread(poll.handle);
+    delete poll.ended;
+}
+
+// The port is closed only here, after the poll thread has ended and under the
+// library lock, so no thread is reading or writing it at that moment.
+void CleanUpAfterDevice(SupervisionEnd end)
+{
+    const bool wasStreaming = ForgetStream();
+    // Nothing more comes from a lost device, and nothing is to be reset on it.
+    if (end == SupervisionEnd::StopRequested) {
+        if (wasStreaming) {
+            // The stop did not reach the device (it had stopped asking): tell
+            // its output stage directly, now that no request is served.
+            CAutoCriticalSection lock(g_CriticalSection);
+            SetRelays(false);
+        }
         for (int channel = 0; channel < OUTPUT_CHANNEL_COUNT; ++channel) {
             ORVOSetDCOffsetVariableMode(channel, false);
             ORVOSetDCOffset(channel, 0);
@@ -82,38 +149,48 @@ void CleanUpAfterDevice(unsigned long pollThread, bool pollThreadStarted, Superv
     NotifyListener(false);
 }
 
-// One search attempt. The probe runs under the library lock: the candidate
-// port already counts as open, and host calls must not talk to it in the
-// middle of its identification.
+// One probe of the search, under the library lock: the candidate port already
+// counts as open, and host calls must not talk to it in the middle of its
+// identification. The lock is taken port by port, and a stop request ends the
+// scan, so neither host calls nor ORVOFree wait for a whole scan.
+int ProbeUnlessStopping(int port)
+{
+    if (StopRequested())
+        return 0;
+    CAutoCriticalSection lock(g_CriticalSection);
+    return DoFindDevice(port);
+}
+
+// One search attempt; a failed one pauses about a second (a stop cuts the
+// pause short).
 bool SearchOnce()
 {
-    bool found = false;
-    {
-        CAutoCriticalSection lock(g_CriticalSection);
-        found = FindDevice(g_nPortNumber.load()) != 0;
-    }
-    if (!found) {
-        usleep(1000000);
-        usleep(10000);
-    }
-    return found;
+    if (FindDevice(g_nPortNumber.load(), ProbeUnlessStopping) != 0)
+        return true;
+    if (!StopRequested())
+        g_hReconnectEvent.WaitTimeout(SEARCH_PAUSE_MS);
+    return false;
 }
 
 void* ConnectDeviceThread(void*)
 {
-    while (g_bStopConnectDeviceThread.load() == 0) {
+    MarkLibraryThread();
+    while (!StopRequested()) {
         if (!SearchOnce())
             continue;
         g_bDeviceLost.store(false);
+        g_RequestGate.Reset();
+        // The pump runs from the start, so a host that starts output during
+        // the set-up is served instead of stalling the set-up's setters.
+        PollThread poll = StartPollThread();
         PrepareDevice();
         NotifyListener(true);
         g_AutoMonitor.StartMonitor();
-        g_hPollingEvent.SetEvent();
-        unsigned long pollThread = 0;
-        const bool pollThreadStarted = CreateThread(&pollThread, USBDataPollThread, nullptr);
         const SupervisionEnd end = Supervise();
-        CleanUpAfterDevice(pollThread, pollThreadStarted, end);
+        EndPollThread(poll);
+        CleanUpAfterDevice(end);
     }
+    g_ConnectionThread.Exited();
     return nullptr;
 }
 
@@ -121,13 +198,7 @@ void* ConnectDeviceThread(void*)
 
 bool DoInit(ConnectionCallback callback)
 {
-    CAutoCriticalSection lock(g_CriticalSection);
-    g_hReconnectEvent.ResetEvent();
-    g_bStopConnectDeviceThread.store(0);
-    g_Callback.store(callback);
-    if (g_hConnectDeviceThread == 0)
-        return CreateThread(&g_hConnectDeviceThread, ConnectDeviceThread, nullptr);
-    return true;
+    return g_ConnectionThread.Start(ConnectDeviceThread, callback);
 }
 
 void ConnectedHandler(bool connected)
@@ -151,6 +222,7 @@ void ReconnectDevice()
 void ReportDeviceLost()
 {
     g_bDeviceLost.store(true);
+    g_RequestGate.DeviceLost();
     ReconnectDevice();
 }
 
@@ -176,6 +248,10 @@ ORVO_API bool ORVOInit(ConnectionCallback callback)
 
 ORVO_API bool ORVOConnect(int port, unsigned int timeout)
 {
+    // It would wait for a connection that this very thread (or the lock it
+    // holds) keeps from coming.
+    if (MustNotWaitForConnectionThread())
+        return false;
     g_nPortNumber.store(port);
     g_hConnectedEvent.ResetEvent();
     if (!DoInit(ConnectedHandler))
@@ -186,25 +262,12 @@ ORVO_API bool ORVOConnect(int port, unsigned int timeout)
     return false;
 }
 
+// From a callback (a library thread, or a host thread inside a library call)
+// the stop is only asked for: the thread ends after the callback returns.
 ORVO_API void ORVOFree(void)
 {
-    ORVOSetOutputFunction(0);
-    unsigned long thread = 0;
-    {
-        CAutoCriticalSection lock(g_CriticalSection);
-        thread = g_hConnectDeviceThread;
-    }
-    if (thread == 0)
-        return;
-    {
-        CAutoCriticalSection lock(g_CriticalSection);
-        g_bStopConnectDeviceThread.store(1);
-        g_Callback.store(nullptr);
-        ReconnectDevice();
-    }
-    JoinThread(thread);
-    CAutoCriticalSection lock(g_CriticalSection);
-    g_hConnectDeviceThread = 0;
+    StopOutputForFree();
+    g_ConnectionThread.Stop(true);
 }
 
 ORVO_API bool ORVOIsConnected(void)

@@ -1,4 +1,5 @@
 // Selecting the output function and the per-channel output-stage settings.
+#include "api/output_function.h"
 #include "api/setter_guard.h"
 #include "device/output_stage.h"
 #include "device/standalone.h"
@@ -9,14 +10,17 @@
 #include "orvo.h"
 #include "waveforms/standard_tables.h"
 
-extern "C" {
+namespace {
+// Two batch times and a margin: a device that streams asks well within it.
+constexpr unsigned int FREE_PUMP_WAIT_MS = 250;
+}  // namespace
 
-ORVO_API int ORVOSetOutputFunction(int function)
+int SelectOutputFunction(int function, unsigned int pumpWaitMs)
 {
     if (function == FUNC_IEC247)
         PrepareIec247Pattern(ReadLocked(g_nSpecialWaveform));
     {
-        SetterGuard guard;
+        SetterGuard guard(HostWork::DeviceExchange, pumpWaitMs);
         if (!guard.Ready())
             return ORVO_ERR_NOT_READY;
         g_nSampleRate = STREAM_SAMPLES_PER_S;
@@ -31,6 +35,18 @@ ORVO_API int ORVOSetOutputFunction(int function)
     }
     SleepEx(100);
     return ORVO_OK;
+}
+
+void StopOutputForFree()
+{
+    SelectOutputFunction(FUNC_OFF, FREE_PUMP_WAIT_MS);
+}
+
+extern "C" {
+
+ORVO_API int ORVOSetOutputFunction(int function)
+{
+    return SelectOutputFunction(function, PUMP_WAIT_MS);
 }
 
 // Channels outside 0..3 would address bytes past the output-stage block:

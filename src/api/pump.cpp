@@ -2,6 +2,9 @@
 // 64-byte request, and the poll thread answers with a batch of 700 samples in
 // 50 packets, computed by the engine.
 #include "api/pump.h"
+#include "api/connection_thread.h"
+#include "api/lifecycle.h"
+#include "api/request_framer.h"
 #include "api/request_gate.h"
 #include "device/link.h"
 #include "device/output_stage.h"
@@ -92,11 +95,6 @@ void BuildSample(unsigned char* out, double dt)
         AdvanceFrequencyScan();
     RecordStreamedSample(mainCode, dc);
     _CheckIfChangeRequired(t);
-}
-
-bool IsDataRequest(const unsigned char* buffer)
-{
-    return buffer[0] == DATA_REQUEST[0] && buffer[1] == DATA_REQUEST[1];
 }
 
 // Serves one request with the library lock held.
@@ -201,13 +199,12 @@ void ApplySchedulingChoice(bool& realtime)
 
 // Serves the request in hand: the host calls that were waiting for it have
 // their turn first, then the batch (or the stop) goes out under the lock.
-void ServeRequest(const unsigned char* request)
+void ServeRequest()
 {
     g_hProcessRequestEvent.SetEvent();
     g_RequestGate.Open(ADMITTED_EXCHANGE_BUDGET_MS);
     CAutoCriticalSection lock(g_CriticalSection);
-    if (IsDataRequest(request))
-        AnswerRequest();
+    AnswerRequest();
     g_hProcessRequestEvent.ResetEvent();
 }
 
@@ -218,33 +215,56 @@ void SetPumpRealtimePriority(bool enable)
     s_realtimeWanted = enable;
 }
 
+namespace {
+
+// A port that hung up (the device went away while its name may still be
+// listed) ends the connection at once instead of at the next supervision pass.
+void ReportHangUp(bool& reported)
+{
+    if (reported || !DevicePortHungUp())
+        return;
+    reported = true;
+    ReportDeviceLost();
+}
+
+}  // namespace
+
 void* USBDataPollThread(void*)
 {
+    MarkLibraryThread();
     // One batch time, ms. Read without the lock: a setter may hold the lock
     // while it waits for this thread's first request.
     const unsigned int readTimeout = BatchMilliseconds(static_cast<unsigned int>(g_nSampleRate.load()));
-    unsigned char request[REQUEST_SIZE];
+    RequestFramer framer;
     bool realtime = false;
+    bool hangUpReported = false;
     for (;;) {
         if (g_hPollingEvent.WaitTimeout(0) != WAIT_SIGNALLED)
             return nullptr;
         ApplySchedulingChoice(realtime);
         if (!s_pumpReading) {
+            ReportHangUp(hangUpReported);
             SleepEx(IDLE_PAUSE_MS);
             continue;
         }
-        std::memset(request, 0, sizeof request);
+        const int wanted = framer.Wanted();
         const long long readStart = MonotonicMs();
-        if (ReadDataEx(request, REQUEST_SIZE, readTimeout) <= 0) {
+        const int got = ReadDataEx(framer.Space(), wanted, readTimeout);
+        if (got > 0)
+            framer.Added(got);
+        if (framer.TakeRequest() || (got < wanted && framer.TakePartialRequest())) {
+            ServeRequest();
+            continue;
+        }
+        if (got <= 0) {
+            ReportHangUp(hangUpReported);
             // A read that waited out its window is read again at once, so a
             // request arriving just after it is answered without delay. Only
             // a read that came back at once (no port, an error) pauses, so
             // the loop never spins.
             if (MonotonicMs() - readStart < readTimeout / 2)
                 SleepEx(IDLE_PAUSE_MS);
-            continue;
         }
-        ServeRequest(request);
     }
 }
 

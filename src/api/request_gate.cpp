@@ -7,8 +7,9 @@ uint64_t RequestGate::Enter(unsigned int timeoutMs, HostWork work)
     const bool exchange = work == HostWork::DeviceExchange;
     if (exchange)
         ++m_waitingExchanges;
-    const bool admitted =
-        m_admitted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_request != arrival; });
+    const bool admitted = m_admitted.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return m_request != arrival || m_deviceLost;
+    }) && m_request != arrival;
     // Open() counted an exchange in when the request number moved, even if
     // the time-out fell at the same moment.
     if (!admitted) {
@@ -34,6 +35,19 @@ void RequestGate::Leave(uint64_t request)
         return;
     if (--m_inside == 0)
         m_left.notify_all();
+}
+
+void RequestGate::DeviceLost()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_deviceLost = true;
+    m_admitted.notify_all();
+}
+
+void RequestGate::Reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_deviceLost = false;
 }
 
 void RequestGate::Open(unsigned int budgetMs)

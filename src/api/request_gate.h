@@ -40,6 +40,11 @@ public:
     // after budgetMs at most; then the request takes no more host work.
     void Open(unsigned int budgetMs);
 
+    // The device is gone: no request will come, so waiting calls give up at
+    // once, and so do later ones until Reset() (the next connection).
+    void DeviceLost();
+    void Reset();
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_admitted;  // a request opened the gate
@@ -48,6 +53,7 @@ private:
     bool m_open = false;                 // the current request still takes host work
     int m_waitingExchanges = 0;          // exchanges waiting for the next request
     int m_inside = 0;                    // exchanges admitted by the current request, not yet left
+    bool m_deviceLost = false;
 };
 
 extern RequestGate g_RequestGate;

@@ -37,10 +37,22 @@ private:
     bool m_pumpReady = false;
 };
 
-// Reads one value under the library lock.
+// A getter waits this long at most for the library lock, which a ROM store or
+// an upload can hold for seconds.
+constexpr unsigned int GETTER_LOCK_WAIT_MS = 100;
+
+// Reads one stored value under the library lock. Should the lock stay taken,
+// the value is read without it: values are written whole under the lock,
+// and a getter must not wait behind a long device exchange.
 template <typename T>
 T ReadLocked(const T& value)
 {
-    CAutoCriticalSection lock(g_CriticalSection);
-    return value;
+    if (!g_CriticalSection.TryLockFor(GETTER_LOCK_WAIT_MS)) {
+        T copy;
+        __atomic_load(&value, &copy, __ATOMIC_RELAXED);
+        return copy;
+    }
+    const T copy = value;
+    g_CriticalSection.Unlock();
+    return copy;
 }

@@ -68,9 +68,14 @@ int DoFindDevice(int port)
 
 int FindDevice(int port)
 {
+    return FindDevice(port, DoFindDevice);
+}
+
+int FindDevice(int port, int (*probe)(int port))
+{
     if (port == -1)
-        return platform::ScanForDevice();
-    return DoFindDevice(port);
+        return platform::ScanForDevice(probe);
+    return probe(port);
 }
 
 int DeviceConnect(int port, int attempts)

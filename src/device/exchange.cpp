@@ -1,8 +1,47 @@
 #include "device/exchange.h"
+#include "device/protocol.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsDataRequest(const unsigned char* reply, int replyLength)
+{
+    return replyLength >= 2 && reply[0] == DATA_REQUEST[0] && reply[1] == DATA_REQUEST[1];
+}
+
+bool IsPageCommand(const unsigned char* command)
+{
+    return std::memcmp(command, PAGE_COMMAND, sizeof PAGE_COMMAND) == 0;
+}
+
+}  // namespace
+
+bool SendCommand(const unsigned char* command, int length)
+{
+    FlushInput();
+    return WriteData(command, length, 1) == length;
+}
+
+bool ReplyMatches(const unsigned char* command, const unsigned char* reply, int replyLength)
+{
+    if (IsDataRequest(reply, replyLength))
+        return false;
+    if (IsPageCommand(command))
+        return replyLength > static_cast<int>(PAGE_NUMBER_INDEX) && IsPageCommand(reply) &&
+               reply[PAGE_NUMBER_INDEX] == command[PAGE_NUMBER_INDEX];
+    if (command[0] == CC_COMMAND || command[0] == EA_COMMAND)
+        return replyLength > COMMAND_SUB_INDEX && reply[0] == command[0] &&
+               reply[COMMAND_SUB_INDEX] == command[COMMAND_SUB_INDEX];
+    return true;
+}
+
+bool ReadReply(const unsigned char* command, unsigned char* reply, int expectedReply)
+{
+    return ReadData(reply, expectedReply) == expectedReply && ReplyMatches(command, reply, expectedReply);
+}
 
 bool Exchange(const unsigned char* command, int commandLength, unsigned char* reply, int expectedReply)
 {
-    if (WriteData(command, commandLength, 1) != commandLength)
-        return false;
-    return ReadData(reply, expectedReply) == expectedReply;
+    return SendCommand(command, commandLength) && ReadReply(command, reply, expectedReply);
 }

@@ -1,7 +1,20 @@
 // One command exchange: write the whole command, read the whole reply.
+//
+// Before a command goes out, unread input is dropped (a stray byte, a late or
+// long reply), and a reply is taken only when it can be the answer to that
+// command: never a data request, and the 0xCC, 0xEA and flash-page commands
+// echo their group and sub-command (page: group and page number). So one
+// stray, late, short or long reply fails one exchange and leaves the next in
+// step.
 #pragma once
 
 #include "device/link.h"
 
-// True when all of command was written and expectedReply bytes were read.
+// Drops unread input, then writes the whole command.
+bool SendCommand(const unsigned char* command, int length);
+// Whether reply (replyLength bytes) can be the answer to command.
+bool ReplyMatches(const unsigned char* command, const unsigned char* reply, int replyLength);
+// Reads the whole reply to command (default read time-out) and checks it.
+bool ReadReply(const unsigned char* command, unsigned char* reply, int expectedReply);
+// SendCommand, then ReadReply.
 bool Exchange(const unsigned char* command, int commandLength, unsigned char* reply, int expectedReply);

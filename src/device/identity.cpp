@@ -1,6 +1,6 @@
 // The exchanges every connection needs: identity query, watchdog and the
 // hardware-information read.
-#include "device/link.h"
+#include "device/exchange.h"
 #include "device/protocol.h"
 #include "platform/platform.h"
 
@@ -17,7 +17,7 @@ bool HasSignature(const unsigned char* reply)
 // Writes the identity query and reads its 12-byte reply.
 bool QueryIdentity(unsigned char* reply, unsigned int timeout)
 {
-    if (WriteData(IDENTITY_QUERY, sizeof IDENTITY_QUERY, 1) != static_cast<int>(sizeof IDENTITY_QUERY))
+    if (!SendCommand(IDENTITY_QUERY, sizeof IDENTITY_QUERY))
         return false;
     std::memset(reply, 0, IDENTITY_REPLY_SIZE);
     return ReadDataEx(reply, IDENTITY_REPLY_SIZE, timeout) == IDENTITY_REPLY_SIZE && HasSignature(reply);
@@ -50,21 +50,21 @@ bool GetHWInfo()
 {
     unsigned char pageRead[PAGE_SHORT_READ_SIZE] = {};
     PutPageHeader(pageRead, PAGE_DIRECTION_READ, IDENTITY_PAGE, PAGE_LENGTH_SHORT_READ);
-    if (WriteData(pageRead, sizeof pageRead, 1) != static_cast<int>(sizeof pageRead))
+    if (!SendCommand(pageRead, sizeof pageRead))
         return false;
     usleep(PAGE_SHORT_READ_SETTLE_US);
-    if (ReadData(s_DeviceHWInfo, REPORT_SIZE) != REPORT_SIZE)
+    if (!ReadReply(pageRead, s_DeviceHWInfo, REPORT_SIZE))
         return false;
     g_ModuleHWInfo.HwInfo0 = s_DeviceHWInfo[PAGE_HW_INFO0];
     g_ModuleHWInfo.HwInfo1 = s_DeviceHWInfo[PAGE_HW_INFO1];
     g_ModuleHWInfo.HwInfo3 = s_DeviceHWInfo[PAGE_HW_INFO3];
     g_ModuleHWInfo.HwInfo4 = s_DeviceHWInfo[PAGE_HW_INFO4];
 
-    if (WriteData(HWINFO_QUERY, sizeof HWINFO_QUERY, 1) != static_cast<int>(sizeof HWINFO_QUERY))
+    if (!SendCommand(HWINFO_QUERY, sizeof HWINFO_QUERY))
         return false;
     usleep(HWINFO_QUERY_SETTLE_US);
     unsigned char reply[HWINFO_QUERY_REPLY_SIZE] = {};
-    if (ReadData(reply, HWINFO_QUERY_REPLY_SIZE) != HWINFO_QUERY_REPLY_SIZE)
+    if (!ReadReply(HWINFO_QUERY, reply, HWINFO_QUERY_REPLY_SIZE))
         return false;
     g_ModuleHWInfo.HwInfo2 = reply[HWINFO_QUERY_VALUE];
     return true;

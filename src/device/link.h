@@ -24,6 +24,9 @@ extern unsigned char s_DeviceHWInfo[64];
 // Port management
 int DeviceConnect(int port, int attempts);
 int FindDevice(int port);
+// FindDevice with every probe made through probe (DoFindDevice, or a caller's
+// wrapper that takes a lock or gives up, returning 0).
+int FindDevice(int port, int (*probe)(int port));
 int DoFindDevice(int port);
 void DeviceClose();
 bool DeviceIsConnected();
@@ -40,6 +43,12 @@ void UnlockDevice();
 int WriteData(const unsigned char* data, int length, int flags);
 int ReadDataEx(unsigned char* buffer, int length, unsigned int timeout);
 int ReadData(unsigned char* buffer, int length);
+// Drops whatever the device sent and nobody read (a stray byte, a late reply),
+// so the next reply read is the answer to the next command.
+void FlushInput();
+// True when the open port hung up (its device went away), also while its name
+// is still listed.
+bool DevicePortHungUp();
 void SetDeviceTimeoutSetting(unsigned int readTimeout, unsigned int writeTimeout);
 
 // Exchanges

@@ -12,12 +12,15 @@ void UnlockWholePort(int descriptor);
 // Linux gives a transfer call one time budget for all its waits; macOS gives
 // every wait the full time-out.
 bool TransferTimeoutIsOneBudget();
-// The port scan of FindDevice(-1): 1 when a device was found.
-int ScanForDevice();
+// The port scan of FindDevice(-1), each candidate through probe: 1 when a
+// device was found.
+int ScanForDevice(int (*probe)(int port));
 
 enum class PortWait { Ready, TimedOut, Interrupted, Failed };
 // One wait of up to timeoutMs for the port to become readable (or writable).
 // Linux uses poll(); macOS select(), since poll() does not work on its ttys.
 PortWait WaitOnPort(int descriptor, bool forWriting, int timeoutMs);
+// Whether the port reports a hang-up or an error right now (no wait).
+bool PortHungUp(int descriptor);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Lists the serial ports that the system shows, through the shell listing
-// "/bin/ls <prefix>* 2>/dev/null", each line trimmed.
+// "/bin/ls <prefix>* 2>/dev/null", each line trimmed. A listing that takes
+// more than 2 s is cut off (its process killed), so no caller waits on it.
 #pragma once
 
 #include <functional>

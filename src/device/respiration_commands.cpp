@@ -1,6 +1,6 @@
 // The respiration packet: the device varies the impedance between the leads
 // by these settings, and signals apnea on request.
-#include "device/link.h"
+#include "device/exchange.h"
 #include "device/output_stage.h"
 #include "device/protocol.h"
 
@@ -29,7 +29,7 @@ bool SendRespirationPacket(uint8_t rate, uint8_t variation, uint8_t ratio, uint8
         return false;
     usleep(RESPIRATION_SETTLE_US);
     unsigned char reply[REPORT_SIZE];
-    return ReadData(reply, REPORT_SIZE) == REPORT_SIZE && reply[ACK_INDEX] == FLAG_SET;
+    return ReadReply(packet, reply, REPORT_SIZE) && reply[ACK_INDEX] == FLAG_SET;
 }
 
 }  // namespace

@@ -33,21 +33,21 @@ bool ReadIdentityPage(unsigned char* page)
 {
     unsigned char request[REPORT_SIZE] = {};
     PutPageHeader(request, PAGE_DIRECTION_READ, IDENTITY_PAGE, PAGE_LENGTH_PAGE_READ);
-    if (WriteData(request, REPORT_SIZE, 1) != REPORT_SIZE)
+    if (!SendCommand(request, REPORT_SIZE))
         return false;
     usleep(PAGE_SETTLE_US);
-    return ReadData(page, REPORT_SIZE) == REPORT_SIZE;
+    return ReadReply(request, page, REPORT_SIZE);
 }
 
 // Writes the page back; true when the device acknowledged it (0xFF in byte 4).
 bool WritePageBack(unsigned char* page, bool settleAfter)
 {
     page[PAGE_DIRECTION_INDEX] = PAGE_DIRECTION_WRITE;
-    if (WriteData(page, REPORT_SIZE, 1) != REPORT_SIZE)
+    if (!SendCommand(page, REPORT_SIZE))
         return false;
     usleep(PAGE_SETTLE_US);
     unsigned char acknowledgement[REPORT_SIZE];
-    if (ReadData(acknowledgement, REPORT_SIZE) != REPORT_SIZE)
+    if (!ReadReply(page, acknowledgement, REPORT_SIZE))
         return false;
     if (settleAfter)
         usleep(PAGE_SETTLE_US);
@@ -167,15 +167,33 @@ bool SetModelInfo(const MODEL_INFORMATION* model)
     return true;
 }
 
-bool DoReadFromROM(int slot, unsigned char* status)
+namespace {
+
+// The slot status query; sent tells whether the query went out at all.
+bool QueryRomSlot(int slot, unsigned char* status, bool* sent)
 {
     unsigned char query[ROM_STATUS_QUERY_SIZE] = {EA_COMMAND, EA_READ, EA_ROM};
     query[ROM_SLOT_INDEX] = static_cast<unsigned char>(slot & 0xFF);
+    *sent = SendCommand(query, sizeof query);
     unsigned char reply[REPORT_SIZE];
-    if (!Exchange(query, sizeof query, reply, REPORT_SIZE))
+    if (!*sent || ReadData(reply, REPORT_SIZE) != REPORT_SIZE)
         return false;
     *status = reply[ROM_STATE_INDEX];
-    return reply[0] == EA_COMMAND && reply[ACK_INDEX] == FLAG_SET;
+    return ReplyMatches(query, reply, REPORT_SIZE) && reply[ACK_INDEX] == FLAG_SET;
+}
+
+// A port that is closed, hung up or takes no command will not confirm a store.
+bool PortIsDead(bool querySent)
+{
+    return !querySent || !DeviceIsConnected() || DevicePortHungUp();
+}
+
+}  // namespace
+
+bool DoReadFromROM(int slot, unsigned char* status)
+{
+    bool sent = false;
+    return QueryRomSlot(slot, status, &sent);
 }
 
 // A store that no status query confirms within the 80 polls is reported as a
@@ -189,8 +207,11 @@ bool WriteToROM(int slot)
         return false;
     for (int attempt = 0; attempt < ROM_POLL_ATTEMPTS; ++attempt) {
         unsigned char status = 0;
-        if (DoReadFromROM(slot, &status))
+        bool sent = false;
+        if (QueryRomSlot(slot, &status, &sent))
             return true;
+        if (PortIsDead(sent))
+            return false;
         SleepEx(ROM_POLL_PAUSE_MS);
     }
     return false;

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr int FLUSH_ROUNDS = 64;
+
 // Waits of one transfer call. On Linux the time-out is one budget for the
 // whole call; on macOS every wait gets it in full.
 class TransferClock {
@@ -100,6 +102,25 @@ int ReadDataEx(unsigned char* buffer, int length, unsigned int timeout)
 int ReadData(unsigned char* buffer, int length)
 {
     return ReadDataEx(buffer, length, g_nDeviceReadTimeout);
+}
+
+void FlushInput()
+{
+    const long descriptor = g_hDevice.load();
+    if (descriptor == -1)
+        return;
+    // Bounded: a device that floods the line cannot keep the caller here.
+    unsigned char discard[256];
+    for (int round = 0; round < FLUSH_ROUNDS; ++round) {
+        if (read(static_cast<int>(descriptor), discard, sizeof discard) <= 0)
+            return;
+    }
+}
+
+bool DevicePortHungUp()
+{
+    const long descriptor = g_hDevice.load();
+    return descriptor != -1 && platform::PortHungUp(static_cast<int>(descriptor));
 }
 
 void SetDeviceTimeoutSetting(unsigned int readTimeout, unsigned int writeTimeout)

@@ -69,6 +69,8 @@ public:
     CSimpleCriticalSection(const CSimpleCriticalSection&) = delete;
     CSimpleCriticalSection& operator=(const CSimpleCriticalSection&) = delete;
     void Lock();
+    // Lock() that gives up after about milliseconds; true when locked.
+    bool TryLockFor(unsigned int milliseconds);
     void Unlock();
     // True on the thread that holds it (at any depth of recursion).
     bool HeldByCurrentThread() const;
@@ -103,6 +105,8 @@ bool CreateThread(unsigned long* handle, void* (*start)(void*), void* argument);
 void CloseThread(unsigned long handle);
 // Waits until a thread made by CreateThread has ended.
 void JoinThread(unsigned long handle);
+// Lets a thread end by itself without being joined.
+void DetachThread(unsigned long handle);
 // Real-time scheduling of the calling thread (SCHED_FIFO at a modest
 // priority). False where the system refuses it; the thread then keeps its
 // normal priority.

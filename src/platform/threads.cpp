@@ -55,6 +55,21 @@ void CSimpleCriticalSection::Lock()
         m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
+bool CSimpleCriticalSection::TryLockFor(unsigned int milliseconds)
+{
+    // Polled: pthread_mutex_timedlock is missing on macOS.
+    for (unsigned int waited = 0;; ++waited) {
+        if (pthread_mutex_trylock(&m_mutex) == 0)
+            break;
+        if (waited >= milliseconds)
+            return false;
+        SleepEx(1);
+    }
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    return true;
+}
+
 void CSimpleCriticalSection::Unlock()
 {
     if (--m_depth == 0)
@@ -92,6 +107,11 @@ void CloseThread(unsigned long)
 void JoinThread(unsigned long handle)
 {
     pthread_join(ThreadFromHandle(handle), nullptr);
+}
+
+void DetachThread(unsigned long handle)
+{
+    pthread_detach(ThreadFromHandle(handle));
 }
 
 bool CloseHandle(long handle)

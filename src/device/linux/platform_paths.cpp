@@ -35,10 +35,10 @@ bool TransferTimeoutIsOneBudget()
     return true;
 }
 
-int ScanForDevice()
+int ScanForDevice(int (*probe)(int port))
 {
     for (int port = 0; port <= MAX_PORT_NUMBER; ++port) {
-        if (DoFindDevice(port))
+        if (probe(port))
             return 1;
     }
     return 0;

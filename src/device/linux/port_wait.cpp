@@ -18,4 +18,10 @@ PortWait WaitOnPort(int descriptor, bool forWriting, int timeoutMs)
     return errno == EINTR ? PortWait::Interrupted : PortWait::Failed;
 }
 
+bool PortHungUp(int descriptor)
+{
+    struct pollfd entry = {descriptor, 0, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 }  // namespace platform

@@ -62,12 +62,12 @@ bool TransferTimeoutIsOneBudget()
 }
 
 // macOS numbers its modem ports sparsely: probe only the listed ones.
-int ScanForDevice()
+int ScanForDevice(int (*probe)(int port))
 {
     int found = 0;
     ForEachListedPort([&](const char* line) {
         int port = 0;
-        if (ParsePortNumber(line, &port) && DoFindDevice(port))
+        if (ParsePortNumber(line, &port) && probe(port))
             found = 1;
         return found == 0;
     });

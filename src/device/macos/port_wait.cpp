@@ -1,6 +1,7 @@
 #include "device/platform_paths.h"
 
 #include <cerrno>
+#include <sys/ioctl.h>
 #include <sys/select.h>
 
 namespace platform {
@@ -24,6 +25,16 @@ PortWait WaitOnPort(int descriptor, bool forWriting, int timeoutMs)
     if (ready == 0)
         return PortWait::TimedOut;
     return errno == EINTR ? PortWait::Interrupted : PortWait::Failed;
+}
+
+// Readable with nothing to read: the other end hung up (poll() cannot tell on
+// these ttys).
+bool PortHungUp(int descriptor)
+{
+    if (WaitOnPort(descriptor, false, 0) != PortWait::Ready)
+        return false;
+    int pending = 0;
+    return ioctl(descriptor, FIONREAD, &pending) != 0 || pending == 0;
 }
 
 }  // namespace platform
