@@ -30,9 +30,8 @@ bool ReplyMatches(const unsigned char* command, const unsigned char* reply, int 
     if (IsPageCommand(command))
         return replyLength > static_cast<int>(PAGE_NUMBER_INDEX) && IsPageCommand(reply) &&
                reply[PAGE_NUMBER_INDEX] == command[PAGE_NUMBER_INDEX];
-    if (command[0] == CC_COMMAND || command[0] == EA_COMMAND)
-        return replyLength > COMMAND_SUB_INDEX && reply[0] == command[0] &&
-               reply[COMMAND_SUB_INDEX] == command[COMMAND_SUB_INDEX];
+    // Other replies are the device's to fill: each command checks its own
+    // acknowledgement byte, if any.
     return true;
 }
 

@@ -2,10 +2,9 @@
 //
 // Before a command goes out, unread input is dropped (a stray byte, a late or
 // long reply), and a reply is taken only when it can be the answer to that
-// command: never a data request, and the 0xCC, 0xEA and flash-page commands
-// echo their group and sub-command (page: group and page number). So one
-// stray, late, short or long reply fails one exchange and leaves the next in
-// step.
+// command: never a data request, and a flash-page reply echoes the command's
+// header (group and page number). So one stray, late, short or long reply
+// fails at most one exchange and leaves the next in step.
 #pragma once
 
 #include "device/link.h"

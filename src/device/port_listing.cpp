@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 bool NeedsQuoting(const char* text)
@@ -72,8 +70,11 @@ public:
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addclose(&actions, fds[1]);
         const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-        const bool started =
-            posix_spawn(&m_child, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0;
+        // A fixed environment: the host's may be changed by another of its
+        // threads (setenv) while this one spawns, and the listing needs none.
+        const char* environment[] = {"PATH=/usr/bin:/bin", "LC_ALL=C", nullptr};
+        const bool started = posix_spawn(&m_child, "/bin/sh", &actions, nullptr, const_cast<char* const*>(argv),
+                                         const_cast<char* const*>(environment)) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         if (!started) {

@@ -87,10 +87,6 @@ constexpr unsigned char DC_SOURCE_PLUS_300 = 0x01;
 constexpr unsigned char DC_SOURCE_MINUS_300 = 0x02;
 constexpr unsigned char DC_SOURCE_VARIABLE = 0x10;
 
-// The 0xCC and 0xEA groups carry their sub-command here, in the command and
-// in its reply.
-constexpr int COMMAND_SUB_INDEX = 2;
-
 // ---- 0xCC group: 0xCC, read/write, sub-command ------------------------------
 constexpr unsigned char CC_COMMAND = 0xCC;
 constexpr unsigned char CC_READ = 0x00;
