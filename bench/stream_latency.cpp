@@ -131,6 +131,7 @@ Figures RunScenario(int seconds, int busyProcesses, int setterThreads)
     figures.counters.batches -= before.batches;
     figures.counters.lateBatches -= before.lateBatches;
     figures.counters.underruns -= before.underruns;
+    figures.counters.underrunsAfterLateRequest -= before.underrunsAfterLateRequest;
     figures.counters.sequenceGaps -= before.sequenceGaps;
     figures.counters.samples -= before.samples;
     figures.latency = sim.latency();
@@ -154,9 +155,10 @@ double Percentile(std::vector<double> values, double fraction)
 void Print(const char* name, const Figures& f)
 {
     const double rate = f.seconds > 0 ? f.counters.samples / f.seconds : 0.0;
-    std::printf("| %-22s | %7.2f | %7.2f | %7.2f | %6llu | %9llu | %9.0f |", name, f.latency.percentileMs(0.5),
-                f.latency.percentileMs(0.99), f.latency.maxMs, (unsigned long long)f.counters.lateBatches,
-                (unsigned long long)f.counters.underruns, rate);
+    std::printf("| %-22s | %7.2f | %7.2f | %7.2f | %6llu | %9llu | %11llu | %9.0f |", name,
+                f.latency.percentileMs(0.5), f.latency.percentileMs(0.99), f.latency.maxMs,
+                (unsigned long long)f.counters.lateBatches, (unsigned long long)f.counters.underruns,
+                (unsigned long long)f.counters.underrunsAfterLateRequest, rate);
     if (!f.setterMs.empty())
         std::printf(" %7.2f / %7.2f |\n", Percentile(f.setterMs, 0.5), Percentile(f.setterMs, 0.99));
     else
@@ -169,9 +171,11 @@ int main(int argc, char** argv)
 {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     std::printf("Stream, function 8 with pacing + overshoot, respiration, mains noise, drift; %d s each\n", seconds);
-    std::printf("| %-22s | %7s | %7s | %7s | %6s | %9s | %9s | %17s |\n", "scenario", "p50 ms", "p99 ms", "max ms",
-                "late", "underruns", "samples/s", "setter p50/p99 ms");
-    std::printf("|%s|\n", std::string(118, '-').c_str());
+    // "device-late": underruns that followed a request the virtual device
+    // itself sent late (its thread woke late), not a late answer of the host.
+    std::printf("| %-22s | %7s | %7s | %7s | %6s | %9s | %11s | %9s | %17s |\n", "scenario", "p50 ms", "p99 ms",
+                "max ms", "late", "underruns", "device-late", "samples/s", "setter p50/p99 ms");
+    std::printf("|%s|\n", std::string(132, '-').c_str());
     Print("quiet", RunScenario(seconds, 0, 0));
     Print("2 busy processes", RunScenario(seconds, 2, 0));
     Print("4 setter threads", RunScenario(seconds, 0, 4));

@@ -57,7 +57,7 @@ protected:
     void Request(double at)
     {
         ASSERT_TRUE(engine.requestDue(at, 0.0)) << "no request due at " << at;
-        engine.onRequestSent(at);
+        engine.onRequestSent(at, recorder);
     }
 
     StreamingEngine engine;
@@ -97,6 +97,29 @@ TEST_F(StreamingEngineTest, ABatchAfterTheBufferRanDryIsAnUnderrunAndPlaybackRes
     EXPECT_EQ(recorder.counters().lateBatches, 1u);  // 22.5 ms after its request
     // Restarted from empty with one batch in: room for the next at once.
     Request(late);
+}
+
+TEST_F(StreamingEngineTest, AnUnderrunAfterTheDevicesOwnLateRequestIsCountedAsSuch)
+{
+    DeliverBatch(0.0);
+    Request(0.0);  // the opening request: on time
+    DeliverBatch(0.001);
+    Request(kBatch + 0.0009);  // within the slack
+    DeliverBatch(kBatch + 0.002);
+    EXPECT_EQ(recorder.counters().lateRequests, 0u);
+    // Due at 2 batch times, sent 6 ms late; the host answers in 12 ms, after
+    // the buffer ran dry at 3 batch times.
+    Request(2 * kBatch + 0.006);
+    DeliverBatch(2 * kBatch + 0.018);
+    EXPECT_EQ(recorder.counters().lateRequests, 1u);
+    EXPECT_EQ(recorder.counters().underruns, 1u);
+    EXPECT_EQ(recorder.counters().underrunsAfterLateRequest, 1u);
+    // Sent on time and answered too late: the host's underrun.
+    const double due = 2 * kBatch + 0.018;  // restarted from empty with one batch in
+    Request(due);
+    DeliverBatch(due + kBatch + 0.003);
+    EXPECT_EQ(recorder.counters().underruns, 2u);
+    EXPECT_EQ(recorder.counters().underrunsAfterLateRequest, 1u);
 }
 
 TEST_F(StreamingEngineTest, LatencyRunsFromTheRequestToTheBatchsLastByte)

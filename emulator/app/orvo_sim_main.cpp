@@ -53,9 +53,9 @@ void printStats(const orvo::sim::Simulator& simulator) {
     const orvo::sim::LatencyHistogram latency = simulator.latency();
     std::fprintf(stderr,
                  "requests %" PRIu64 "  batches %" PRIu64 "  late %" PRIu64 "  underruns %" PRIu64
-                 "  sequence gaps %" PRIu64 "  samples %" PRIu64 "\n",
-                 counters.requests, counters.batches, counters.lateBatches, counters.underruns, counters.sequenceGaps,
-                 counters.samples);
+                 " (%" PRIu64 " after the device's own late request)  sequence gaps %" PRIu64 "  samples %" PRIu64 "\n",
+                 counters.requests, counters.batches, counters.lateBatches, counters.underruns,
+                 counters.underrunsAfterLateRequest, counters.sequenceGaps, counters.samples);
     std::fprintf(stderr,
                  "request-to-batch latency (ms): p50 %.2f  p99 %.2f  p99.9 %.2f  max %.2f  (%" PRIu64 " batches)\n",
                  latency.percentileMs(0.5), latency.percentileMs(0.99), latency.percentileMs(0.999), latency.maxMs,

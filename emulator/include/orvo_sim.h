@@ -81,6 +81,11 @@ struct Counters {
     uint64_t sequenceGaps = 0;       // packets whose sequence number was not the expected one
     uint64_t lateBatches = 0;        // batches completed more than one batch time after their request
     uint64_t underruns = 0;          // times the sample buffer ran dry while streaming
+    // Requests the device itself sent more than 1 ms after a batch of room was
+    // free (its own thread woke late), and the underruns that followed one:
+    // those are the virtual device's delay, not the host's.
+    uint64_t lateRequests = 0;
+    uint64_t underrunsAfterLateRequest = 0;
     uint64_t incompleteBatches = 0;  // batches cut short by other traffic or a quiet line
     uint64_t idleBatches = 0;        // batches received while the output mode was not streaming
     uint64_t droppedLogEntries = 0;

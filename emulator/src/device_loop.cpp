@@ -277,7 +277,7 @@ void Simulator::Impl::maybeRequest(double t, std::vector<uint8_t>& out) {
         sendRequest(t, out);
     }
     if (!streaming.requestDue(t, lastRx)) return;
-    streaming.onRequestSent(t);
+    streaming.onRequestSent(t, recorder);
     sendRequest(t, out);
 }
 

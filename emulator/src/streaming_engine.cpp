@@ -16,6 +16,8 @@ constexpr double kStaleSeconds = p::kStaleFrameMs / 1000.0;
 // The device buffers two batches: it asks for the next one as soon as one
 // batch of room is free, and the host then has one batch time to answer.
 constexpr int kBufferBatches = 2;
+// A request that leaves later than this after it fell due counts as late.
+constexpr double kRequestSlackSeconds = 0.001;
 
 bool validHeader(const Frame& frame) {
     const std::vector<uint8_t>& b = frame.bytes;
@@ -116,6 +118,7 @@ void StreamingEngine::fillBuffer(double now, Recorder& recorder) {
     }
     if (now > emptyAt_) {
         recorder.noteUnderrun(emptyAt_);
+        if (requestLate_) ++recorder.counters().underrunsAfterLateRequest;
         emptyAt_ = now;
     }
     // It holds no more than its capacity (a fast device takes what it gets).
@@ -149,7 +152,9 @@ bool StreamingEngine::requestDue(double now, double lastRx) const {
     return fast_ || now >= nextRequestTime();
 }
 
-void StreamingEngine::onRequestSent(double now) {
+void StreamingEngine::onRequestSent(double now, Recorder& recorder) {
+    requestLate_ = paced_ && !fast_ && !requestOutstanding_ && now - nextRequestTime() > kRequestSlackSeconds;
+    if (requestLate_) ++recorder.counters().lateRequests;
     requestOutstanding_ = true;
     requestTime_ = now;
 }

@@ -34,7 +34,7 @@ public:
      *  last byte arrived. The caller also holds requests back while a command
      *  is still being framed. */
     bool requestDue(double now, double lastRx) const;
-    void onRequestSent(double now);
+    void onRequestSent(double now, Recorder& recorder);
     /** Earliest time at which an incomplete batch goes stale or (when the
      *  caller could send one now) a request falls due; negative if none. */
     double deadline(double lastRx, bool canRequest) const;
@@ -56,6 +56,7 @@ private:
     bool paced_ = false;    // the opening batch came: the buffer drains
     double emptyAt_ = 0.0;  // when the buffer runs dry unless a batch comes
     double requestTime_ = 0.0;
+    bool requestLate_ = false;  // the last request left late by the device's own delay
     OpenBatch batch_;
 
     bool isStopPacket(const Frame& frame, uint16_t sequence) const;
