@@ -2,7 +2,8 @@
 // time: request-to-batch latency, late batches and underruns while function 8
 // plays with pacing and overshoot, respiration, mains noise and drift; quiet,
 // with two CPU-bound processes competing, and with four host threads calling
-// setters in tight loops (their call latency too).
+// setters in tight loops (their call latency too); then the library's own CPU
+// time while it streams, with the simulator in a process of its own.
 //
 //   stream_latency [SECONDS]     (default 60 per scenario)
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -144,6 +147,43 @@ Figures RunScenario(int seconds, int busyProcesses, int setterThreads)
     return figures;
 }
 
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The library's CPU time while it streams the heaviest combination, as a share
+// of one core: the simulator runs as orvo-sim in a process of its own, so this
+// process's CPU time is the library's alone. Negative when it could not run.
+double HostCpuPercent(int seconds)
+{
+    const std::string dir = "/tmp/orvo-cpu-bench-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/lock");
+    const char* argv[] = {ORVO_SIM_PATH, "--dir", dir.c_str(), "--port", "0", nullptr};
+    pid_t sim = -1;
+    if (posix_spawn(&sim, ORVO_SIM_PATH, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+        return -1.0;
+    double percent = -1.0;
+    ORVOSetDevicePathFormat((dir + "/ttyACM%d").c_str());
+    ORVOSetLockDirectory((dir + "/lock").c_str());
+    if (ORVOConnect(0, 10000) == 1) {
+        StartHeaviestCombination();
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // past the start
+        const double cpu = CpuSeconds();
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        percent = 100.0 * (CpuSeconds() - cpu) / wall;
+        ORVOSetOutputFunction(FUNC_OFF);
+    }
+    ORVOFree();
+    StopProcesses({sim});
+    std::filesystem::remove_all(dir);
+    return percent;
+}
+
 double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -179,5 +219,11 @@ int main(int argc, char** argv)
     Print("quiet", RunScenario(seconds, 0, 0));
     Print("2 busy processes", RunScenario(seconds, 2, 0));
     Print("4 setter threads", RunScenario(seconds, 0, 4));
+    const double cpu = HostCpuPercent(seconds);
+    if (cpu >= 0)
+        std::printf("Host CPU while streaming (library alone, orvo-sim in its own process): %.2f %% of one core\n",
+                    cpu);
+    else
+        std::printf("Host CPU while streaming: orvo-sim did not start or answer\n");
     return 0;
 }
