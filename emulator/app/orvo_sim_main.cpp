@@ -52,8 +52,8 @@ void printStats(const orvo::sim::Simulator& simulator) {
     const orvo::sim::Counters counters = simulator.counters();
     const orvo::sim::LatencyHistogram latency = simulator.latency();
     std::fprintf(stderr,
-                 "requests %" PRIu64 "  batches %" PRIu64 "  late %" PRIu64 "  underruns %" PRIu64
-                 " (%" PRIu64 " after the device's own late request)  sequence gaps %" PRIu64 "  samples %" PRIu64 "\n",
+                 "requests %" PRIu64 "  batches %" PRIu64 "  late %" PRIu64 "  underruns %" PRIu64 " (%" PRIu64
+                 " after the device's own late request)  sequence gaps %" PRIu64 "  samples %" PRIu64 "\n",
                  counters.requests, counters.batches, counters.lateBatches, counters.underruns,
                  counters.underrunsAfterLateRequest, counters.sequenceGaps, counters.samples);
     std::fprintf(stderr,

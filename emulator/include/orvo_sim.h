@@ -76,11 +76,11 @@ struct Counters {
     uint64_t packets = 0;   // streaming packets of any kind
     uint64_t samples = 0;   // samples played since start (not reset by clearSamples)
     uint64_t stopBursts = 0;
-    uint64_t malformedBytes = 0;     // dropped while resynchronising
-    uint64_t malformedPackets = 0;   // 0x01 0x01 packets with a bad header
-    uint64_t sequenceGaps = 0;       // packets whose sequence number was not the expected one
-    uint64_t lateBatches = 0;        // batches completed more than one batch time after their request
-    uint64_t underruns = 0;          // times the sample buffer ran dry while streaming
+    uint64_t malformedBytes = 0;    // dropped while resynchronising
+    uint64_t malformedPackets = 0;  // 0x01 0x01 packets with a bad header
+    uint64_t sequenceGaps = 0;      // packets whose sequence number was not the expected one
+    uint64_t lateBatches = 0;       // batches completed more than one batch time after their request
+    uint64_t underruns = 0;         // times the sample buffer ran dry while streaming
     // Requests the device itself sent more than 1 ms after a batch of room was
     // free (its own thread woke late), and the underruns that followed one:
     // those are the virtual device's delay, not the host's.
