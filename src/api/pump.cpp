@@ -219,9 +219,16 @@ namespace {
 
 // A port that hung up (the device went away while its name may still be
 // listed) ends the connection at once instead of at the next supervision pass.
+// Looked at only while no other thread holds the library lock: where a hang-up
+// shows as "readable with nothing pending" (macOS), a host call reading its
+// reply at that moment would look like one.
 void ReportHangUp(bool& reported)
 {
-    if (reported || !DevicePortHungUp())
+    if (reported || !g_CriticalSection.TryLockFor(0))
+        return;
+    const bool hungUp = DevicePortHungUp();
+    g_CriticalSection.Unlock();
+    if (!hungUp)
         return;
     reported = true;
     ReportDeviceLost();
