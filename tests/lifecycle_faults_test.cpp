@@ -210,9 +210,11 @@ void ExpectLibraryUsable(const ReentryCase& c, const std::string& lockFile, size
 
 TEST_F(LifecycleFaultTest, ConnectionCallbackMayCallFreeConnectOrStopOutput)
 {
+    // Counted once: a thread joined at the end of the previous case may still
+    // be listed for a moment (long enough under emulation).
+    const size_t idleThreads = CountThreads();
     for (const ReentryCase& c : kReentryCases) {
         SCOPED_TRACE(c.name);
-        const size_t idleThreads = CountThreads();
         ArmReentry(c.call);
         ASSERT_TRUE(ORVOInit(ReenterFromConnection));
         ExpectLibraryUsable(c, LockFile(), idleThreads);
@@ -221,9 +223,11 @@ TEST_F(LifecycleFaultTest, ConnectionCallbackMayCallFreeConnectOrStopOutput)
 
 TEST_F(LifecycleFaultTest, GraphCallbackOnThePollThreadMayCallFreeConnectOrStopOutput)
 {
+    // Counted once: a thread joined at the end of the previous case may still
+    // be listed for a moment (long enough under emulation).
+    const size_t idleThreads = CountThreads();
     for (const ReentryCase& c : kReentryCases) {
         SCOPED_TRACE(c.name);
-        const size_t idleThreads = CountThreads();
         ASSERT_TRUE(ORVOConnect(0, CONNECT_WAIT_MS));
         ASSERT_EQ(ORVOSetOutputFunction(FUNC_SINE), 0);
         ASSERT_TRUE(sim().waitForSamples(2100, 10000));
@@ -239,9 +243,11 @@ TEST_F(LifecycleFaultTest, GraphCallbackOnThePollThreadMayCallFreeConnectOrStopO
 // with the library lock held.
 TEST_F(LifecycleFaultTest, OutputFunctionCallbackInsideASetterMayCallFreeOrConnect)
 {
+    // Counted once: a thread joined at the end of the previous case may still
+    // be listed for a moment (long enough under emulation).
+    const size_t idleThreads = CountThreads();
     for (const ReentryCase& c : kReentryCases) {
         SCOPED_TRACE(c.name);
-        const size_t idleThreads = CountThreads();
         ASSERT_TRUE(ORVOConnect(0, CONNECT_WAIT_MS));
         ORVORegisterOutputFunctionCallback(ReenterFromOutputFunction);
         ArmReentry(c.call);
