@@ -745,7 +745,7 @@ TEST_F(EmulatorTest, LateRepliesComeAfterTheirDelay) {
     EXPECT_EQ(host_->read(12).size(), 12u);
 }
 
-TEST_F(EmulatorTest, RequestsCanComeWithAStrayByteAndUnasked) {
+TEST_F(EmulatorTest, RequestsCanComeUnaskedWithAStrayByteOrCutShort) {
     startDevice();
     sim_->setExtraRequests(57);  // while idle: one per batch time
     EXPECT_EQ(host_->read(64), kRequest);
@@ -757,6 +757,15 @@ TEST_F(EmulatorTest, RequestsCanComeWithAStrayByteAndUnasked) {
     sim_->setExtraRequests(0);
     sim_->setStrayBeforeRequests(false);
     host_->read(65, 100);
+    EXPECT_TRUE(host_->quietFor(200));
+
+    sim_->setShortRequests(true);
+    sim_->setExtraRequests(57);
+    EXPECT_EQ(host_->read(10), Bytes(kRequest.begin(), kRequest.begin() + 10));
+    EXPECT_EQ(host_->read(10), Bytes(kRequest.begin(), kRequest.begin() + 10)) << "the next one begins at once";
+    sim_->setExtraRequests(0);
+    sim_->setShortRequests(false);
+    host_->read(64, 100);
     EXPECT_TRUE(host_->quietFor(200));
 }
 

@@ -76,6 +76,7 @@ const FaultCase kCases[] = {
     {"requests at 10x the rate", true, [](Simulator& s) { s.setExtraRequests(571); }, SetLead, Expect::Either},
     {"stray byte before requests", true, [](Simulator& s) { s.setStrayBeforeRequests(true); }, SetLead,
      Expect::StaysConnected},
+    {"requests cut short", true, [](Simulator& s) { s.setShortRequests(true); }, SetLead, Expect::StaysConnected},
     {"upload acknowledgement error", false,
      [](Simulator& s) { s.setRawAckFault(orvo::sim::RawAckFault::ClearedAckByte); }, Store, Expect::StaysConnected},
     {"fuzzed replies and requests", true, [](Simulator& s) { s.setFuzz(12, 0.05); }, SetLead, Expect::Either},

@@ -155,6 +155,31 @@ TEST_F(RealTimeConnectedTest, AStrayByteBeforeEveryRequestDoesNotStallTheStream)
     EXPECT_TRUE(sim().waitUntil([&] { return !sim().streaming(); }, 3000));
 }
 
+// A request that stops short is answered when the read window that received
+// its first bytes ends (one batch time), not later: the pump's wait for a
+// request to begin is longer than that window.
+TEST_F(RealTimeConnectedTest, ShortRequestsAreAnsweredWhenTheReadWindowEnds)
+{
+    sim().setShortRequests(true);
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_SINE), 0);
+    const size_t before = sim().sampleCount();
+    const orvo::sim::LatencyHistogram latencyBefore = sim().latency();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const size_t played = sim().sampleCount() - before;
+    orvo::sim::LatencyHistogram latency = sim().latency();
+    for (size_t bin = 0; bin < latency.counts.size(); ++bin)
+        latency.counts[bin] -= latencyBefore.counts[bin];
+    std::printf("short requests: %zu of 80000 samples in 2 s, request to batch p50 %.2f ms\n", played,
+                latency.percentileMs(0.5));
+    // Answered after one window (17 ms), each batch of 17.5 ms still comes in
+    // time; answered only when the wait for the next request ended (two
+    // windows), at most half of them would.
+    EXPECT_GT(played, 50000u);
+    sim().setShortRequests(false);
+    EXPECT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
+    EXPECT_TRUE(sim().waitUntil([&] { return !sim().streaming(); }, 3000));
+}
+
 TEST_F(ConnectedTest, TheStopReachesTheDeviceUnderARequestFlood)
 {
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_SINE), 0);

@@ -183,6 +183,7 @@ public:
     void setDuplicatedReplies(bool on);      // every reply sent twice
     void setLateReplies(int ms);             // every reply held back ms (0: off)
     void setStrayBeforeRequests(bool on);    // one stray byte before every data request
+    void setShortRequests(bool on);          // data requests cut to their first 10 bytes
     /** Data requests besides the device's own, at this rate, whether streaming
      *  or not (0: off). 571 per second is ten times the streaming rate. */
     void setExtraRequests(double perSecond);

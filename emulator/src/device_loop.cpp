@@ -258,6 +258,7 @@ void Simulator::Impl::handleFrame(const Frame& frame, double t, std::vector<uint
 
 void Simulator::Impl::sendRequest(double t, std::vector<uint8_t>& out) {
     std::vector<uint8_t> request(kRequest, kRequest + sizeof kRequest);
+    if (faults.shortRequests) request.resize(kShortRequestBytes);
     if (faults.strayBeforeRequests) request.insert(request.begin(), kGarbageByte);
     fuzzBytes(faults, request);
     out.insert(out.end(), request.begin(), request.end());

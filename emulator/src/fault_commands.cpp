@@ -25,6 +25,7 @@ const NamedSwitch kSwitches[] = {
     {"garbage-replies", &Simulator::setGarbageReplies},
     {"duplicated-replies", &Simulator::setDuplicatedReplies},
     {"stray-before-requests", &Simulator::setStrayBeforeRequests},
+    {"short-requests", &Simulator::setShortRequests},
     {"fast", &Simulator::setFast},
 };
 

@@ -2,6 +2,7 @@
 // failure paths. Handlers build correct replies; the faults bend them here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -22,11 +23,15 @@ struct FaultSwitches {
     bool duplicatedReplies = false;     // every reply sent twice
     int lateReplyMs = 0;                // every reply held back this long
     bool strayBeforeRequests = false;   // one stray byte before every data request
+    bool shortRequests = false;         // data requests cut to their first kShortRequestBytes
     double extraRequestsPerSecond = 0;  // requests besides the device's own, streaming or not
     bool unplugAtNextCommand = false;   // one shot: take a command, vanish without a reply
     double fuzzRate = 0;                // share of replies and requests mutated
     std::mt19937 fuzz;                  // seeded by setFuzz
 };
+
+/** What is left of a data request under the short-requests switch. */
+constexpr size_t kShortRequestBytes = 10;
 
 /** Stray bytes the garbage switches send (not 0x01, so never a request start). */
 constexpr uint8_t kGarbageByte = 0x5A;

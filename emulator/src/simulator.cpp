@@ -72,6 +72,10 @@ void Simulator::setDuplicatedReplies(bool on) {
 void Simulator::setLateReplies(int ms) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.lateReplyMs = std::max(0, ms); });
 }
+void Simulator::setShortRequests(bool on) {
+    withFaults(*impl_, [&](FaultSwitches& f) { f.shortRequests = on; });
+}
+
 void Simulator::setStrayBeforeRequests(bool on) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.strayBeforeRequests = on; });
 }

@@ -254,6 +254,12 @@ void* USBDataPollThread(void*)
             SleepEx(IDLE_PAUSE_MS);
             continue;
         }
+        // Between requests the pump waits up to two batch times for the next
+        // one to begin: a request that comes just after one batch time then
+        // costs no extra wake-up. Once bytes are in, the rest of the request
+        // has the one-batch read window, after which a short one is answered.
+        if (framer.Empty() && !WaitForInput(2 * readTimeout))
+            continue;
         const int wanted = framer.Wanted();
         const long long readStart = MonotonicMs();
         const int got = ReadDataEx(framer.Space(), wanted, readTimeout);
@@ -263,14 +269,14 @@ void* USBDataPollThread(void*)
             ServeRequest();
             continue;
         }
-        if (got <= 0) {
+        // A read that waited out its window is read again at once, so a
+        // request arriving just after it is answered without delay. Only a
+        // read that came back at once with nothing (no port, an error, a line
+        // that hung up) pauses, so the loop never spins; a line that hung up
+        // ends a wait at once, so only then is it worth looking for one.
+        if (got <= 0 && MonotonicMs() - readStart < readTimeout / 2) {
             ReportHangUp(hangUpReported);
-            // A read that waited out its window is read again at once, so a
-            // request arriving just after it is answered without delay. Only
-            // a read that came back at once (no port, an error) pauses, so
-            // the loop never spins.
-            if (MonotonicMs() - readStart < readTimeout / 2)
-                SleepEx(IDLE_PAUSE_MS);
+            SleepEx(IDLE_PAUSE_MS);
         }
     }
 }

@@ -11,6 +11,8 @@ public:
     // Where the next read puts its bytes, and how many it may put there.
     unsigned char* Space() { return m_bytes + m_length; }
     int Wanted() const { return REQUEST_SIZE - m_length; }
+    // True while no part of a request is held.
+    bool Empty() const { return m_length == 0; }
     // Takes in count bytes read into Space().
     void Added(int count);
     // True when a whole request is in hand; it is taken out.

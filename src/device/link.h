@@ -43,6 +43,10 @@ void UnlockDevice();
 int WriteData(const unsigned char* data, int length, int flags);
 int ReadDataEx(unsigned char* buffer, int length, unsigned int timeout);
 int ReadData(unsigned char* buffer, int length);
+// Waits up to timeout ms for the port to have something to read. False only
+// when the wait ran out; a missing port, an error or a hang-up count as
+// readable, so the read that follows reports them at once.
+bool WaitForInput(unsigned int timeout);
 // Drops whatever the device sent and nobody read (a stray byte, a late reply),
 // so the next reply read is the answer to the next command.
 void FlushInput();

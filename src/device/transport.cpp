@@ -55,18 +55,25 @@ int WriteData(const unsigned char* data, int length, int)
     const int fd = static_cast<int>(descriptor);
     const TransferClock clock(g_nDeviceWriteTimeout);
     int written = 0;
+    // The port almost always has room: write first and wait for room only when
+    // the line is full, which saves the pump a system call per batch.
+    bool waited = false;
     while (written < length) {
+        const ssize_t count = write(fd, data + written, static_cast<size_t>(length - written));
+        if (count > 0) {
+            written += static_cast<int>(count);
+            waited = false;
+            continue;
+        }
+        if (count < 0 && errno != EAGAIN && errno != EINTR)
+            return written;
+        // A line that said it had room and took nothing gets a pause, so a
+        // confused port cannot make this loop spin.
+        if (waited)
+            SleepEx(10);
         if (WaitReady(fd, true, clock) != platform::PortWait::Ready)
             return 0;
-        const ssize_t count = write(fd, data + written, static_cast<size_t>(length - written));
-        if (count < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                SleepEx(10);
-                continue;
-            }
-            return written;
-        }
-        written += static_cast<int>(count);
+        waited = true;
     }
     return written;
 }
@@ -97,6 +104,14 @@ int ReadDataEx(unsigned char* buffer, int length, unsigned int timeout)
         received += static_cast<int>(count);
     }
     return received;
+}
+
+bool WaitForInput(unsigned int timeout)
+{
+    const long descriptor = g_hDevice.load();
+    if (descriptor == -1)
+        return true;
+    return WaitReady(static_cast<int>(descriptor), false, TransferClock(timeout)) != platform::PortWait::TimedOut;
 }
 
 int ReadData(unsigned char* buffer, int length)
