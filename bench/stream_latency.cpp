@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
 #include <spawn.h>
@@ -162,8 +163,14 @@ double HostCpuPercent(int seconds)
     const std::string dir = "/tmp/orvo-cpu-bench-" + std::to_string(getpid());
     std::filesystem::create_directories(dir + "/lock");
     const char* argv[] = {ORVO_SIM_PATH, "--dir", dir.c_str(), "--port", "0", nullptr};
+    // orvo-sim prints its port's path; this program's output is the table.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t sim = -1;
-    if (posix_spawn(&sim, ORVO_SIM_PATH, nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+    const int spawned = posix_spawn(&sim, ORVO_SIM_PATH, &quiet, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return -1.0;
     double percent = -1.0;
     ORVOSetDevicePathFormat((dir + "/ttyACM%d").c_str());

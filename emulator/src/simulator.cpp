@@ -75,7 +75,6 @@ void Simulator::setLateReplies(int ms) {
 void Simulator::setShortRequests(bool on) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.shortRequests = on; });
 }
-
 void Simulator::setStrayBeforeRequests(bool on) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.strayBeforeRequests = on; });
 }
