@@ -138,9 +138,7 @@ Figures RunScenario(int seconds, int busyProcesses, int setterThreads)
     figures.counters.underrunsAfterLateRequest -= before.underrunsAfterLateRequest;
     figures.counters.sequenceGaps -= before.sequenceGaps;
     figures.counters.samples -= before.samples;
-    figures.latency = sim.latency();
-    for (size_t bin = 0; bin < figures.latency.counts.size(); ++bin)
-        figures.latency.counts[bin] -= latencyBefore.counts[bin];
+    figures.latency = sim.latency().since(latencyBefore);
     ORVOSetOutputFunction(FUNC_OFF);
     ORVOFree();
     sim.stop();

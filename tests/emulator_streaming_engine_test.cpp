@@ -134,6 +134,16 @@ TEST_F(StreamingEngineTest, LatencyRunsFromTheRequestToTheBatchsLastByte)
     EXPECT_NEAR(latency.maxMs, 1.23, 1e-9);
     EXPECT_NEAR(latency.percentileMs(0.5), 0.35, 1e-9);  // upper edge of the 0.30..0.35 ms bin
     EXPECT_NEAR(latency.percentileMs(1.0), 1.25, 1e-9);
+
+    // A span counts only what came after its start; its maximum is the upper
+    // edge of its own highest bin, not the whole history's.
+    const orvo::sim::LatencyHistogram start = latency;
+    Request(2 * kBatch);
+    DeliverBatch(2 * kBatch + 0.00042);
+    const orvo::sim::LatencyHistogram span = recorder.latency().since(start);
+    EXPECT_EQ(span.total(), 1u);
+    EXPECT_NEAR(span.maxMs, 0.45, 1e-9);
+    EXPECT_NEAR(span.percentileMs(1.0), 0.45, 1e-9);
 }
 
 // ---- packet sequences and what the device makes of them ----------------------

@@ -65,6 +65,10 @@ protected:
     {
         g_listener.Clear();
         device_ = std::make_unique<SimulatedDevice>(0, true);
+        // Counted once per test, not per case: a thread joined at the end of
+        // one case may still be listed for a moment (long enough under
+        // emulation).
+        idleThreads_ = CountThreads();
     }
     void TearDown() override
     {
@@ -81,6 +85,7 @@ protected:
         ASSERT_TRUE(g_listener.WaitForCount(1, CONNECT_WAIT_MS));
     }
     std::unique_ptr<SimulatedDevice> device_;
+    size_t idleThreads_ = 0;
 };
 
 // --- ORVOInit and ORVOFree racing -------------------------------------------
@@ -210,22 +215,16 @@ void ExpectLibraryUsable(const ReentryCase& c, const std::string& lockFile, size
 
 TEST_F(LifecycleFaultTest, ConnectionCallbackMayCallFreeConnectOrStopOutput)
 {
-    // Counted once: a thread joined at the end of the previous case may still
-    // be listed for a moment (long enough under emulation).
-    const size_t idleThreads = CountThreads();
     for (const ReentryCase& c : kReentryCases) {
         SCOPED_TRACE(c.name);
         ArmReentry(c.call);
         ASSERT_TRUE(ORVOInit(ReenterFromConnection));
-        ExpectLibraryUsable(c, LockFile(), idleThreads);
+        ExpectLibraryUsable(c, LockFile(), idleThreads_);
     }
 }
 
 TEST_F(LifecycleFaultTest, GraphCallbackOnThePollThreadMayCallFreeConnectOrStopOutput)
 {
-    // Counted once: a thread joined at the end of the previous case may still
-    // be listed for a moment (long enough under emulation).
-    const size_t idleThreads = CountThreads();
     for (const ReentryCase& c : kReentryCases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ORVOConnect(0, CONNECT_WAIT_MS));
@@ -235,7 +234,7 @@ TEST_F(LifecycleFaultTest, GraphCallbackOnThePollThreadMayCallFreeConnectOrStopO
         ArmReentry(c.call);
         ASSERT_TRUE(WaitFor([] { return g_reentryDone.load(); }, STUCK_MS));
         ORVORegisterSignalOutputCallback(nullptr);
-        ExpectLibraryUsable(c, LockFile(), idleThreads);
+        ExpectLibraryUsable(c, LockFile(), idleThreads_);
     }
 }
 
@@ -243,9 +242,6 @@ TEST_F(LifecycleFaultTest, GraphCallbackOnThePollThreadMayCallFreeConnectOrStopO
 // with the library lock held.
 TEST_F(LifecycleFaultTest, OutputFunctionCallbackInsideASetterMayCallFreeOrConnect)
 {
-    // Counted once: a thread joined at the end of the previous case may still
-    // be listed for a moment (long enough under emulation).
-    const size_t idleThreads = CountThreads();
     for (const ReentryCase& c : kReentryCases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ORVOConnect(0, CONNECT_WAIT_MS));
@@ -254,7 +250,7 @@ TEST_F(LifecycleFaultTest, OutputFunctionCallbackInsideASetterMayCallFreeOrConne
         // A sine frequency scan announces function 1 through the callback.
         ORVOSetFrequencyScan(true, 10, 1.0, 2.0);
         ORVORegisterOutputFunctionCallback(nullptr);
-        ExpectLibraryUsable(c, LockFile(), idleThreads);
+        ExpectLibraryUsable(c, LockFile(), idleThreads_);
     }
 }
 

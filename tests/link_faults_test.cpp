@@ -166,9 +166,7 @@ TEST_F(RealTimeConnectedTest, ShortRequestsAreAnsweredWhenTheReadWindowEnds)
     const orvo::sim::LatencyHistogram latencyBefore = sim().latency();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const size_t played = sim().sampleCount() - before;
-    orvo::sim::LatencyHistogram latency = sim().latency();
-    for (size_t bin = 0; bin < latency.counts.size(); ++bin)
-        latency.counts[bin] -= latencyBefore.counts[bin];
+    const orvo::sim::LatencyHistogram latency = sim().latency().since(latencyBefore);
     std::printf("short requests: %zu of 80000 samples in 2 s, request to batch p50 %.2f ms\n", played,
                 latency.percentileMs(0.5));
     // Answered after one window (17 ms), each batch of 17.5 ms still comes in

@@ -104,6 +104,10 @@ struct LatencyHistogram {
     /** Upper edge of the bin that holds the given fraction (0..1) of all
      *  latencies; 0 when there are none. */
     double percentileMs(double fraction) const;
+    /** The latencies added since earlier (a copy of this histogram) was taken.
+     *  Its maxMs is the upper edge of its highest bin (the exact maximum of a
+     *  span is not kept), or this histogram's maxMs when that is the last bin. */
+    LatencyHistogram since(const LatencyHistogram& earlier) const;
 };
 
 struct ChannelMasks {

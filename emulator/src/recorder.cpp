@@ -74,6 +74,17 @@ uint64_t LatencyHistogram::total() const {
     return sum;
 }
 
+LatencyHistogram LatencyHistogram::since(const LatencyHistogram& earlier) const {
+    LatencyHistogram span;
+    for (size_t bin = 0; bin < kBins; ++bin) span.counts[bin] = counts[bin] - earlier.counts[bin];
+    for (size_t bin = kBins; bin-- > 0;) {
+        if (span.counts[bin] == 0) continue;
+        span.maxMs = bin == kBins - 1 ? maxMs : double(bin + 1) * kBinMs;
+        break;
+    }
+    return span;
+}
+
 double LatencyHistogram::percentileMs(double fraction) const {
     const uint64_t all = total();
     if (all == 0) return 0.0;
