@@ -11,10 +11,8 @@
 // waits for a call that only stores a value.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <pthread.h>
 
 // What a host call does once admitted.
 enum class HostWork {
@@ -24,6 +22,11 @@ enum class HostWork {
 
 class RequestGate {
 public:
+    RequestGate();
+    ~RequestGate();
+    RequestGate(const RequestGate&) = delete;
+    RequestGate& operator=(const RequestGate&) = delete;
+
     // Host side, without the library lock: waits for the next request. Returns
     // the number of the request that admitted the call, or 0 when none came
     // within the time-out.
@@ -46,13 +49,14 @@ public:
     void Reset();
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_admitted;  // a request opened the gate
-    std::condition_variable m_left;      // an admitted exchange left
-    uint64_t m_request = 0;              // requests opened so far (the current one)
-    bool m_open = false;                 // the current request still takes host work
-    int m_waitingExchanges = 0;          // exchanges waiting for the next request
-    int m_inside = 0;                    // exchanges admitted by the current request, not yet left
+    // Inherits priority: the real-time pump takes it after host threads.
+    pthread_mutex_t m_mutex;
+    pthread_cond_t m_admitted;   // a request opened the gate
+    pthread_cond_t m_left;       // an admitted exchange left
+    uint64_t m_request = 0;      // requests opened so far (the current one)
+    bool m_open = false;         // the current request still takes host work
+    int m_waitingExchanges = 0;  // exchanges waiting for the next request
+    int m_inside = 0;            // exchanges admitted by the current request, not yet left
     bool m_deviceLost = false;
 };
 

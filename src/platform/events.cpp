@@ -37,11 +37,8 @@ bool DeadlinePassed(const struct timespec& deadline)
 
 CEventBase::CEventBase(bool initialState, bool autoReset) : m_signalled(initialState), m_autoReset(autoReset)
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_mutex, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    // The pump sets and reads events that host threads wait on.
+    platform::InitPriorityInheritingMutex(&m_mutex, PTHREAD_MUTEX_RECURSIVE);
     platform::InitEventCondition(&m_condition);
 }
 

@@ -134,4 +134,10 @@ struct timespec DurationOf(unsigned int milliseconds);
 // Absolute deadline, milliseconds from now, on the event clock.
 struct timespec DeadlineAfter(unsigned int milliseconds);
 bool DeadlinePassed(const struct timespec& deadline);
+// A mutex of the given type (PTHREAD_MUTEX_NORMAL, PTHREAD_MUTEX_RECURSIVE)
+// that inherits priority: a normal-priority thread holding it runs at the
+// real-time pump's priority while the pump waits for it, so busy processes
+// cannot hold the stream up through it. Where the system has no
+// priority-inheriting mutexes (some emulators), a plain one.
+void InitPriorityInheritingMutex(pthread_mutex_t* mutex, int type);
 }  // namespace platform

@@ -26,21 +26,22 @@ pthread_t ThreadFromHandle(unsigned long handle)
 
 }  // namespace
 
-// Priority inheritance: a host thread holding the lock runs at the real-time
-// pump's priority while the pump waits for it, so busy processes cannot hold
-// the stream up through it. Where the system has no priority-inheriting
-// mutexes (some emulators), a plain one.
-CSimpleCriticalSection::CSimpleCriticalSection()
+void platform::InitPriorityInheritingMutex(pthread_mutex_t* mutex, int type)
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutexattr_settype(&attributes, type);
     pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
-    if (pthread_mutex_init(&m_mutex, &attributes) != 0) {
+    if (pthread_mutex_init(mutex, &attributes) != 0) {
         pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
-        pthread_mutex_init(&m_mutex, &attributes);
+        pthread_mutex_init(mutex, &attributes);
     }
     pthread_mutexattr_destroy(&attributes);
+}
+
+CSimpleCriticalSection::CSimpleCriticalSection()
+{
+    platform::InitPriorityInheritingMutex(&m_mutex, PTHREAD_MUTEX_RECURSIVE);
 }
 
 CSimpleCriticalSection::~CSimpleCriticalSection()
