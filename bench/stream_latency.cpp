@@ -5,12 +5,18 @@
 // setters in tight loops (their call latency too); then the library's own CPU
 // time while it streams, with the simulator in a process of its own.
 //
-//   stream_latency [SECONDS]     (default 60 per scenario)
+//   stream_latency [SECONDS] [--no-deep-idle]     (default 60 s per scenario)
+//
+// --no-deep-idle keeps the CPUs out of deep idle states for the run, as
+// latency-tuned systems do (/dev/cpu_dma_latency held at 0; needs root): the
+// figures then show the stream without the time an idle CPU takes to wake.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
@@ -189,6 +195,21 @@ double HostCpuPercent(int seconds)
     return percent;
 }
 
+// True when the CPUs are held out of deep idle states until the program ends
+// (the request lasts while the descriptor stays open).
+bool HoldCpusOutOfDeepIdle()
+{
+    const int fd = open("/dev/cpu_dma_latency", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const int32_t noLatency = 0;
+    if (write(fd, &noLatency, sizeof noLatency) != static_cast<ssize_t>(sizeof noLatency)) {
+        close(fd);
+        return false;
+    }
+    return true;
+}
+
 double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty())
@@ -214,8 +235,21 @@ void Print(const char* name, const Figures& f)
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    int seconds = 60;
+    bool noDeepIdle = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-deep-idle") == 0)
+            noDeepIdle = true;
+        else
+            seconds = std::max(1, std::atoi(argv[i]));
+    }
     std::printf("Stream, function 8 with pacing + overshoot, respiration, mains noise, drift; %d s each\n", seconds);
+    if (noDeepIdle && !HoldCpusOutOfDeepIdle()) {
+        std::fprintf(stderr, "stream_latency: cannot hold the CPUs out of deep idle (/dev/cpu_dma_latency)\n");
+        return 1;
+    }
+    if (noDeepIdle)
+        std::printf("CPUs held out of deep idle states (/dev/cpu_dma_latency = 0)\n");
     // "device-late": underruns that followed a request the virtual device
     // itself sent late (its thread woke late), not a late answer of the host.
     std::printf("| %-22s | %7s | %7s | %7s | %6s | %9s | %11s | %9s | %17s |\n", "scenario", "p50 ms", "p99 ms",
