@@ -33,6 +33,19 @@ bool DeadlinePassed(const struct timespec& deadline)
     return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec > deadline.tv_nsec);
 }
 
+void InitPriorityInheritingMutex(pthread_mutex_t* mutex, int type)
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, type);
+    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(mutex, &attributes) != 0) {
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(mutex, &attributes);
+    }
+    pthread_mutexattr_destroy(&attributes);
+}
+
 }  // namespace platform
 
 CEventBase::CEventBase(bool initialState, bool autoReset) : m_signalled(initialState), m_autoReset(autoReset)

@@ -26,19 +26,6 @@ pthread_t ThreadFromHandle(unsigned long handle)
 
 }  // namespace
 
-void platform::InitPriorityInheritingMutex(pthread_mutex_t* mutex, int type)
-{
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, type);
-    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
-    if (pthread_mutex_init(mutex, &attributes) != 0) {
-        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_NONE);
-        pthread_mutex_init(mutex, &attributes);
-    }
-    pthread_mutexattr_destroy(&attributes);
-}
-
 CSimpleCriticalSection::CSimpleCriticalSection()
 {
     platform::InitPriorityInheritingMutex(&m_mutex, PTHREAD_MUTEX_RECURSIVE);
