@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks that the layers of the core library point down: every quoted #include
-of a file in src/ names a header of its own layer or of a layer below it, and no
-file calls an export that a layer above it defines. Exit status 0 when both hold.
+of a file in src/ names a header of its own layer or of a layer below it, no
+file calls an export that a layer above it defines, and no two files include
+each other's headers, directly or through others (a file and its header count
+as one). Exit status 0 when all hold.
 
     check_layers.py SOURCE_DIR
 """
@@ -71,6 +73,34 @@ def export_call_errors(src, sources):
     return errors
 
 
+def circle_errors(src, sources):
+    """Include circles between units (a .cpp with its .h), found by depth-first search."""
+    uses = {}
+    for source in sources:
+        unit = source.relative_to(src).with_suffix("").as_posix()
+        for name in INCLUDE.findall(source.read_text()):
+            target = Path(name).with_suffix("").as_posix()
+            if (src / name).exists() and target != unit:
+                uses.setdefault(unit, set()).add(target)
+    errors, done, path = [], set(), []
+
+    def visit(unit):
+        path.append(unit)
+        for target in sorted(uses.get(unit, ())):
+            if target in path:
+                circle = path[path.index(target):] + [target]
+                errors.append("include circle: " + " -> ".join(circle))
+            elif target not in done:
+                visit(target)
+        path.pop()
+        done.add(unit)
+
+    for unit in sorted(uses):
+        if unit not in done:
+            visit(unit)
+    return errors
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -80,7 +110,7 @@ def main():
     unknown = sorted({layer_of(s, src) for s in sources} - ALLOWED.keys())
     errors = [f"{name}: a folder of src/ that is no layer" for name in unknown]
     if not errors:
-        errors = include_errors(src, sources) + export_call_errors(src, sources)
+        errors = include_errors(src, sources) + export_call_errors(src, sources) + circle_errors(src, sources)
     for error in errors:
         print(error)
     if not errors:

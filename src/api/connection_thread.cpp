@@ -1,11 +1,14 @@
 #include "api/connection_thread.h"
-#include "api/lifecycle.h"
+#include "api/request_gate.h"
 #include "engine/callbacks.h"
 #include "platform/globals.h"
 
 #include <chrono>
 
 ConnectionThreadControl g_ConnectionThread;
+unsigned long g_hConnectDeviceThread = 0;
+std::atomic<int> g_bStopConnectDeviceThread{0};
+std::atomic<bool> g_bDeviceLost{false};
 
 namespace {
 thread_local bool t_libraryThread = false;
@@ -19,6 +22,18 @@ void MarkLibraryThread()
 bool MustNotWaitForConnectionThread()
 {
     return t_libraryThread || g_CriticalSection.HeldByCurrentThread();
+}
+
+void ReconnectDevice()
+{
+    g_hReconnectEvent.SetEvent();
+}
+
+void ReportDeviceLost()
+{
+    g_bDeviceLost.store(true);
+    g_RequestGate.DeviceLost();
+    ReconnectDevice();
 }
 
 bool ConnectionThreadControl::Start(void* (*body)(void*), ConnectionCallback callback)

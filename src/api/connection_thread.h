@@ -4,6 +4,7 @@
 // of keeping the stopping thread, and only one caller ever joins the thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -42,6 +43,18 @@ private:
 };
 
 extern ConnectionThreadControl g_ConnectionThread;
+extern unsigned long g_hConnectDeviceThread;  // 0 = not running
+extern std::atomic<int> g_bStopConnectDeviceThread;
+
+// Set when the port vanished; the connection thread cleans up.
+extern std::atomic<bool> g_bDeviceLost;
+
+// Wakes the connection thread: it looks at the device (and at a stop request)
+// at once instead of at its next pass.
+void ReconnectDevice();
+// The device vanished: wake the connection thread, which stops the pump and
+// closes the port.
+void ReportDeviceLost();
 
 // Marks the calling thread as one of the library's own (connection or poll
 // thread).

@@ -1,5 +1,4 @@
 #include "api/lifecycle.h"
-#include "api/connection_thread.h"
 #include "api/output_function.h"
 #include "api/pump.h"
 #include "api/setter_guard.h"
@@ -12,11 +11,8 @@
 #include "engine/parameters.h"
 #include "platform/globals.h"
 
-unsigned long g_hConnectDeviceThread = 0;
-std::atomic<int> g_bStopConnectDeviceThread{0};
 std::atomic<int> g_nPortNumber{-1};
 std::atomic<int> g_bConnected{0};
-std::atomic<bool> g_bDeviceLost{false};
 
 namespace {
 
@@ -212,18 +208,6 @@ void NotifyListener(bool connected)
     g_bConnected.store(connected ? 1 : 0);
     if (ConnectionCallback callback = g_Callback.load())
         callback(connected);
-}
-
-void ReconnectDevice()
-{
-    g_hReconnectEvent.SetEvent();
-}
-
-void ReportDeviceLost()
-{
-    g_bDeviceLost.store(true);
-    g_RequestGate.DeviceLost();
-    ReconnectDevice();
 }
 
 void WinEventCb(unsigned int message, unsigned int, unsigned long)

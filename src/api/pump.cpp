@@ -3,7 +3,6 @@
 // 50 packets, computed by the engine.
 #include "api/pump.h"
 #include "api/connection_thread.h"
-#include "api/lifecycle.h"
 #include "api/request_framer.h"
 #include "api/request_gate.h"
 #include "device/link.h"

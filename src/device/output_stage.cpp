@@ -4,21 +4,20 @@
 #include "device/output_stage.h"
 #include "device/exchange.h"
 #include "device/protocol.h"
-#include "device/standalone.h"
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 
+bool QueryOutputStage(unsigned char block[REPORT_SIZE])
+{
+    const unsigned char query[REPORT_SIZE] = {};
+    return Exchange(query, REPORT_SIZE, block, REPORT_SIZE);
+}
+
 namespace {
 
 using Block = unsigned char[REPORT_SIZE];
-
-bool QueryBlock(Block block)
-{
-    const Block query = {};
-    return Exchange(query, REPORT_SIZE, block, REPORT_SIZE);
-}
 
 unsigned char* ChannelBlock(Block block, int channel)
 {
@@ -34,7 +33,7 @@ unsigned char Flag(bool set)
 bool ModifyBlock(const std::function<void(Block)>& change)
 {
     Block block;
-    if (!QueryBlock(block))
+    if (!QueryOutputStage(block))
         return false;
     block[STAGE_WRITE_MARKER] = FLAG_SET;
     change(block);
@@ -85,7 +84,7 @@ bool SetInputImpedanceMode(int channel, int mode)
 int GetInputImpedanceMode(int channel)
 {
     Block block;
-    if (!IsValidChannel(channel) || !QueryBlock(block))
+    if (!IsValidChannel(channel) || !QueryOutputStage(block))
         return 0;
     const unsigned char* settings = ChannelBlock(block, channel);
     if (settings[CHANNEL_IMPEDANCE_1] == FLAG_SET)
@@ -105,7 +104,7 @@ bool SetSignalGroundToGNDGround(int channel, bool tied)
 bool GetSignalGroundToGNDGround(int channel)
 {
     Block block;
-    if (!IsValidChannel(channel) || !QueryBlock(block))
+    if (!IsValidChannel(channel) || !QueryOutputStage(block))
         return false;
     return ChannelBlock(block, channel)[CHANNEL_SIGNAL_GROUND] == FLAG_SET;
 }
@@ -146,25 +145,4 @@ int ECG_DC_VoltageToDAC(double millivolts)
 double MainChannelCode(double millivolts)
 {
     return MainChannelCode(millivolts, GetAttenuation());
-}
-
-bool FillControlRecord(double frequency, _DEVICE_CONTROL_SETTING* out)
-{
-    Block block;
-    if (!QueryBlock(block))
-        return false;
-    const int rate = GetSampleRateByFrequency(frequency);
-    const double samplesPerPeriod = rate / frequency;
-    const int fraction = static_cast<int>(1000.0 * (samplesPerPeriod - static_cast<int>(samplesPerPeriod)));
-
-    std::memset(out->bytes, 0, sizeof out->bytes);
-    out->bytes[0] = EA_COMMAND;
-    out->bytes[1] = EA_WRITE;
-    out->bytes[2] = EA_CONTROL;
-    out->bytes[CONTROL_RUN_FLAG] = 1;
-    PutBigEndian16(out->bytes + CONTROL_SAMPLE_RATE, static_cast<unsigned int>(rate) & 0xFFFF);
-    PutBigEndian16(out->bytes + CONTROL_RATE_FRACTION, static_cast<unsigned int>(fraction) & 0xFFFF);
-    out->bytes[CONTROL_MODE] = CONTROL_MODE_VALUE;
-    std::memcpy(out->bytes + STAGE_CHANNEL_BLOCKS, block + STAGE_CHANNEL_BLOCKS, REPORT_SIZE - STAGE_CHANNEL_BLOCKS);
-    return true;
 }

@@ -6,6 +6,8 @@
 #include "orvo.h"
 
 bool ResetHwStatus();
+// Reads the output-stage block as the device holds it.
+bool QueryOutputStage(unsigned char block[REPORT_SIZE]);
 // Rewrites output mode (playing or off) and sample rate in the output-stage
 // block; true when both exchanges were done.
 bool WriteOutputMode(bool playing, unsigned int samplesPerSecond);
@@ -50,10 +52,6 @@ inline void PutSample(unsigned char* out, unsigned int dcCode, double mainCode)
     PutBigEndian16(out, dcCode & 0xFFFF);
     PutBigEndian16(out + 2, static_cast<unsigned int>(static_cast<int16_t>(mainCode)) & 0xFFFF);
 }
-// The standalone control record for one period at frequency Hz, with the
-// channel blocks of the output stage; false when the stage query fails (out
-// is then untouched).
-bool FillControlRecord(double frequency, _DEVICE_CONTROL_SETTING* out);
 
 // The channel-enable and lead masks, one bit per channel (bit 0 = channel 0).
 struct ChannelMasks {

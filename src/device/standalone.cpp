@@ -70,6 +70,27 @@ bool WriteWaveformRawData(const unsigned char* data, unsigned int byteCount)
     return true;
 }
 
+bool FillControlRecord(double frequency, _DEVICE_CONTROL_SETTING* out)
+{
+    unsigned char block[REPORT_SIZE];
+    if (!QueryOutputStage(block))
+        return false;
+    const int rate = GetSampleRateByFrequency(frequency);
+    const double samplesPerPeriod = rate / frequency;
+    const int fraction = static_cast<int>(1000.0 * (samplesPerPeriod - static_cast<int>(samplesPerPeriod)));
+
+    std::memset(out->bytes, 0, sizeof out->bytes);
+    out->bytes[0] = EA_COMMAND;
+    out->bytes[1] = EA_WRITE;
+    out->bytes[2] = EA_CONTROL;
+    out->bytes[CONTROL_RUN_FLAG] = 1;
+    PutBigEndian16(out->bytes + CONTROL_SAMPLE_RATE, static_cast<unsigned int>(rate) & 0xFFFF);
+    PutBigEndian16(out->bytes + CONTROL_RATE_FRACTION, static_cast<unsigned int>(fraction) & 0xFFFF);
+    out->bytes[CONTROL_MODE] = CONTROL_MODE_VALUE;
+    std::memcpy(out->bytes + STAGE_CHANNEL_BLOCKS, block + STAGE_CHANNEL_BLOCKS, REPORT_SIZE - STAGE_CHANNEL_BLOCKS);
+    return true;
+}
+
 bool StartStandalone(double frequency)
 {
     _DEVICE_CONTROL_SETTING setting;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "orvo.h"
+
 int GetSampleRateByFrequency(double hz);
 int GetPixelNumberByFrequency(double hz);
 
@@ -23,6 +25,10 @@ bool SendWaveformInfo(const WaveformInfo& info);
 // Uploads byteCount / 4 samples in packets of 14; each must come back as sent
 // with its acknowledgement byte set. data must extend to a whole packet.
 bool WriteWaveformRawData(const unsigned char* data, unsigned int byteCount);
+// The standalone control record for one period at frequency Hz, with the
+// channel blocks of the output stage; false when the stage query fails (out
+// is then untouched).
+bool FillControlRecord(double frequency, _DEVICE_CONTROL_SETTING* out);
 // Starts playback of the uploaded period with the control record for frequency Hz.
 bool StartStandalone(double frequency);
 bool StopOutput();
