@@ -12,32 +12,22 @@
 #include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "engine/sample_assembly.h"
 #include "platform/globals.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/raw_capture.h"
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 
 int s_freqDivider = 10;
 bool s_loopPlay = true;
-std::atomic<bool> s_loopFile{true};  // set by host threads while the pump reads it
 void (*g_StandardStopCB)() = StopCallback;
 
 namespace {
 
 int s_graphCounter = 0;  // graph decimation: one sample in s_freqDivider
-
-// Time within the current period. A period that is not a positive finite
-// number (no file loaded, say) does not wrap.
-double InPeriodTime()
-{
-    if (!(g_fTimePeriod > 0.0) || !std::isfinite(g_fTimePeriod))
-        return g_fOutputTime;
-    return g_fOutputTime - std::trunc(g_fOutputTime / g_fTimePeriod) * g_fTimePeriod;
-}
 
 void ReportToGraph(double main)
 {
@@ -61,39 +51,21 @@ void ReportToGraph(double main)
 // dt: one sample period, s (the same for every sample of a batch).
 void BuildSample(unsigned char* out, double dt)
 {
-    const double t = InPeriodTime();
-    double pacing = 0.0;
-    const bool fileEnded = IsEndOfFile();
-    double main = fileEnded ? 0.0 : _GetMainFunctionVoltage(t);
-    double dc;
-    if (g_MainOutput == FUNC_FILE_WITH_DC)
-        dc = fileEnded ? 0.0 : FileDcVoltage(t);
-    else
-        dc = _GetPacingV5(pacing);
-
-    const bool baselineReset = g_BaseLineOverload != 0 && g_MainOutput == FUNC_SINE;
-    if (!baselineReset)
-        main += pacing;
-    ReportToGraph(main);
-    if (baselineReset) {
-        // The overload sine goes to the DC channel.
-        dc = main;
-        main = 0.0;
-    }
-
+    const AssembledSample sample = AssembleSample(SampleUse::Stream);
+    ReportToGraph(sample.shownMv);
     const unsigned int dcCode = g_nDcDACValue >= 0 ? static_cast<unsigned int>(g_nDcDACValue)
-                                                   : static_cast<unsigned int>(ECG_DC_VoltageToDAC(dc));
+                                                   : static_cast<unsigned int>(ECG_DC_VoltageToDAC(sample.dcMv));
     // The attenuation is read for every sample: a host callback called from
     // this batch may switch respiration.
-    const double mainCode = MainChannelCode(main, GetAttenuation());
+    const double mainCode = MainChannelCode(sample.mainMv, GetAttenuation());
     PutSample(out, dcCode, mainCode);
 
     g_fOutputTime += dt;
     g_fOutputTimeGraph += dt;
     if (s_FreqScanOn)
         AdvanceFrequencyScan();
-    RecordStreamedSample(mainCode, dc);
-    _CheckIfChangeRequired(t);
+    RecordStreamedSample(mainCode, sample.dcMv);
+    _CheckIfChangeRequired(sample.t);
 }
 
 // Serves one request with the library lock held.
@@ -109,12 +81,6 @@ void AnswerRequest()
 }
 
 }  // namespace
-
-bool IsEndOfFile()
-{
-    return (g_MainOutput == FUNC_FILE || g_MainOutput == FUNC_FILE_WITH_DC) && !s_loopFile &&
-           g_fOutputTime > g_fTimePeriod;
-}
 
 void _CheckStandardLoop()
 {

@@ -7,7 +7,6 @@
 #include "engine/upward_calls.h"
 
 void* USBDataPollThread(void*);
-bool IsEndOfFile();
 void StopCallback();
 void SetStandardWaveformLoop(bool loop);
 // Whether the poll thread asks for real-time scheduling (default: yes).
@@ -15,5 +14,4 @@ void SetPumpRealtimePriority(bool enable);
 
 extern int s_freqDivider;
 extern bool s_loopPlay;
-extern std::atomic<bool> s_loopFile;
 extern void (*g_StandardStopCB)();

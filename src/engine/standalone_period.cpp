@@ -6,6 +6,7 @@
 #include "engine/device_commands.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "engine/sample_assembly.h"
 
 #include <memory>
 
@@ -24,9 +25,7 @@ bool GenWaveform(int* count, double** volts, double** dcCodes)
     *dcCodes = new double[static_cast<size_t>(n)]();
     const int dcCode = g_nDcDACValue >= 0 ? (g_nDcDACValue & 0xFFFF) : (ECG_DC_VoltageToDAC(g_DCSetting) & 0xFFFF);
     for (int i = 0; i < n; ++i) {
-        const double t =
-            g_fOutputTime - g_fTimePeriod * static_cast<double>(static_cast<long long>(g_fOutputTime / g_fTimePeriod));
-        (*volts)[i] = _GetMainFunctionVoltage(t);
+        (*volts)[i] = AssembleSample(SampleUse::StandalonePeriod).mainMv;
         (*dcCodes)[i] = dcCode;
         g_fOutputTime += dt;
     }
