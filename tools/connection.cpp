@@ -10,7 +10,7 @@
 #include "errors.h"
 #include "orvo.h"
 #include "progress.h"
-#include "signals.h"
+#include "interrupts.h"
 
 namespace orvoctl {
 

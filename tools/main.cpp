@@ -12,7 +12,7 @@
 #include "global_options.h"
 #include "help_texts.h"
 #include "progress.h"
-#include "signals.h"
+#include "interrupts.h"
 
 namespace {
 

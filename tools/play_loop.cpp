@@ -9,7 +9,7 @@
 #include "orvo.h"
 #include "play_settings.h"
 #include "progress.h"
-#include "signals.h"
+#include "interrupts.h"
 #include "stream_monitor.h"
 
 namespace orvoctl {

@@ -6,7 +6,7 @@
 #include "errors.h"
 #include "progress.h"
 #include "recording_source.h"
-#include "signals.h"
+#include "interrupts.h"
 #include "stream_monitor.h"
 
 namespace orvoctl {

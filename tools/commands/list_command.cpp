@@ -7,7 +7,7 @@
 #include "connection.h"
 #include "errors.h"
 #include "progress.h"
-#include "signals.h"
+#include "interrupts.h"
 
 namespace orvoctl {
 

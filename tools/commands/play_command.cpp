@@ -8,7 +8,7 @@
 #include "errors.h"
 #include "play_loop.h"
 #include "play_settings.h"
-#include "signals.h"
+#include "interrupts.h"
 #include "stream_monitor.h"
 
 namespace orvoctl {

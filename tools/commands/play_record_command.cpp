@@ -8,7 +8,7 @@
 #include "play_loop.h"
 #include "record_options.h"
 #include "recording_source.h"
-#include "signals.h"
+#include "interrupts.h"
 #include "stream_monitor.h"
 
 namespace orvoctl {

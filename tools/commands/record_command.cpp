@@ -11,7 +11,7 @@
 #include "play_settings.h"
 #include "record_options.h"
 #include "recording_source.h"
-#include "signals.h"
+#include "interrupts.h"
 #include "stream_capture.h"
 #include "stream_monitor.h"
 

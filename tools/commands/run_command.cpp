@@ -9,7 +9,7 @@
 #include "orvo.h"
 #include "orvo_rhythms.h"
 #include "progress.h"
-#include "signals.h"
+#include "interrupts.h"
 
 namespace orvoctl {
 

@@ -11,7 +11,7 @@
 #include "play_loop.h"
 #include "play_settings.h"
 #include "progress.h"
-#include "signals.h"
+#include "interrupts.h"
 #include "stream_monitor.h"
 
 namespace orvoctl {

@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "interrupts.h"
 
 #include <algorithm>
 #include <atomic>
