@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "orvoctl/connection.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "errors.h"
+#include "orvoctl/errors.h"
 #include "orvo.h"
-#include "progress.h"
-#include "interrupts.h"
+#include "orvoctl/progress.h"
+#include "orvoctl/interrupts.h"
 
 namespace orvoctl {
 

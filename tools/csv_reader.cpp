@@ -1,4 +1,4 @@
-#include "csv_reader.h"
+#include "orvoctl/csv_reader.h"
 
 #include <cctype>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "errors.h"
-#include "progress.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

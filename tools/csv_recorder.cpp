@@ -1,4 +1,4 @@
-#include "csv_recorder.h"
+#include "orvoctl/csv_recorder.h"
 
 #include <cerrno>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "errors.h"
+#include "orvoctl/errors.h"
 #include "orvo.h"
-#include "stream_monitor.h"
+#include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
 

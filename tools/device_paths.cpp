@@ -1,4 +1,4 @@
-#include "device_paths.h"
+#include "orvoctl/device_paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "errors.h"
+#include "orvoctl/errors.h"
 
 namespace orvoctl {
 

@@ -1,7 +1,7 @@
-#include "function_table.h"
+#include "orvoctl/function_table.h"
 
-#include "errors.h"
-#include "option_parser.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/option_parser.h"
 #include "orvo.h"
 
 namespace orvoctl {

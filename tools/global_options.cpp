@@ -1,9 +1,9 @@
-#include "global_options.h"
+#include "orvoctl/global_options.h"
 
 #include <cstdlib>
 
-#include "errors.h"
-#include "option_parser.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/option_parser.h"
 #include "orvo.h"
 
 namespace orvoctl {

@@ -1,11 +1,11 @@
-#include "help_texts.h"
+#include "orvoctl/help_texts.h"
 
 #include <cstring>
 
-#include "commands/commands.h"
-#include "function_table.h"
-#include "play_options.h"
-#include "record_options.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/function_table.h"
+#include "orvoctl/play_options.h"
+#include "orvoctl/record_options.h"
 
 namespace orvoctl {
 

@@ -1,4 +1,4 @@
-#include "interrupts.h"
+#include "orvoctl/interrupts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "errors.h"
-#include "progress.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

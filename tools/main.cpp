@@ -7,12 +7,12 @@
 #include <map>
 #include <string>
 
-#include "commands/commands.h"
-#include "errors.h"
-#include "global_options.h"
-#include "help_texts.h"
-#include "progress.h"
-#include "interrupts.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/global_options.h"
+#include "orvoctl/help_texts.h"
+#include "orvoctl/progress.h"
+#include "orvoctl/interrupts.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "option_parser.h"
+#include "orvoctl/option_parser.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-#include "errors.h"
+#include "orvoctl/errors.h"
 
 namespace orvoctl {
 
@@ -89,13 +89,6 @@ bool ParseWholeNumber(const std::string& text, long& value)
         return false;
     value = parsed;
     return true;
-}
-
-std::string FormatNumber(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
 }
 
 std::string DescribeRange(const OptionRule& rule)

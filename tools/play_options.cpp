@@ -1,8 +1,8 @@
-#include "play_options.h"
+#include "orvoctl/play_options.h"
 
 #include <string>
 
-#include "function_table.h"
+#include "orvoctl/function_table.h"
 
 namespace orvoctl {
 

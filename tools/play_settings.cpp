@@ -1,11 +1,11 @@
-#include "play_settings.h"
+#include "orvoctl/play_settings.h"
 
 #include <cmath>
 
-#include "connection.h"
-#include "errors.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
 #include "orvo.h"
-#include "play_options.h"
+#include "orvoctl/play_options.h"
 
 namespace orvoctl {
 

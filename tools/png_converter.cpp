@@ -1,4 +1,4 @@
-#include "png_converter.h"
+#include "orvoctl/png_converter.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "errors.h"
+#include "orvoctl/errors.h"
 
 extern char** environ;
 

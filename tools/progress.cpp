@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "orvoctl/progress.h"
 
 #include <condition_variable>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "record_options.h"
+#include "orvoctl/record_options.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "errors.h"
+#include "orvoctl/errors.h"
 
 namespace orvoctl {
 

@@ -1,4 +1,4 @@
-#include "recording_file.h"
+#include "orvoctl/recording_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,12 +7,12 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "csv_reader.h"
-#include "errors.h"
-#include "library_path.h"
-#include "option_parser.h"
+#include "orvoctl/csv_reader.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/library_path.h"
+#include "orvoctl/option_parser.h"
 #include "orvo.h"
-#include "progress.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

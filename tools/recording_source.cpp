@@ -1,11 +1,11 @@
-#include "recording_source.h"
+#include "orvoctl/recording_source.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
-#include "errors.h"
-#include "progress.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

@@ -1,13 +1,13 @@
-#include "stream_capture.h"
+#include "orvoctl/stream_capture.h"
 
 #include <cstdio>
 
-#include "connection.h"
-#include "errors.h"
-#include "progress.h"
-#include "recording_source.h"
-#include "interrupts.h"
-#include "stream_monitor.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/progress.h"
+#include "orvoctl/recording_source.h"
+#include "orvoctl/interrupts.h"
+#include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
 

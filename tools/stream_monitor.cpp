@@ -1,4 +1,4 @@
-#include "stream_monitor.h"
+#include "orvoctl/stream_monitor.h"
 
 #include <atomic>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "csv_recorder.h"
+#include "orvoctl/csv_recorder.h"
 #include "orvo.h"
 
 namespace orvoctl {

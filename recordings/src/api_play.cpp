@@ -1,10 +1,10 @@
 // C API: resampling, playing through liborvo, capturing and exporting.
 #include <cmath>
 
-#include "api_handles.h"
-#include "error.h"
-#include "play.h"
-#include "resampler.h"
+#include "recordings/api_handles.h"
+#include "recordings/error.h"
+#include "recordings/play.h"
+#include "recordings/resampler.h"
 
 using namespace orvo::rec;
 

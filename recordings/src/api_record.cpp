@@ -3,11 +3,11 @@
 #include <cstring>
 #include <limits>
 
-#include "api_handles.h"
-#include "error.h"
-#include "mit_annotations.h"
-#include "text.h"
-#include "units.h"
+#include "recordings/api_handles.h"
+#include "recordings/error.h"
+#include "recordings/mit_annotations.h"
+#include "recordings/text.h"
+#include "recordings/units.h"
 
 using namespace orvo::rec;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "api_handles.h"
-#include "error.h"
+#include "recordings/api_handles.h"
+#include "recordings/error.h"
 
 using namespace orvo::rec;
 

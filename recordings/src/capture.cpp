@@ -1,14 +1,14 @@
-#include "capture.h"
+#include "recordings/capture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "error.h"
+#include "recordings/error.h"
 #include "orvo.h"
-#include "record.h"
-#include "signal_writer.h"
+#include "recordings/record.h"
+#include "recordings/signal_writer.h"
 
 namespace orvo::rec {
 

@@ -5,11 +5,11 @@
 #include <limits>
 #include <memory>
 
-#include "csv_table.h"
-#include "error.h"
-#include "file_bytes.h"
-#include "record.h"
-#include "text.h"
+#include "recordings/csv_table.h"
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
+#include "recordings/record.h"
+#include "recordings/text.h"
 
 namespace orvo::rec {
 

@@ -1,8 +1,8 @@
-#include "csv_table.h"
+#include "recordings/csv_table.h"
 
 #include <algorithm>
 
-#include "text.h"
+#include "recordings/text.h"
 
 namespace orvo::rec {
 

@@ -2,9 +2,9 @@
 // reader); annotations are not written.
 #include <cstdio>
 
-#include "error.h"
-#include "file_bytes.h"
-#include "signal_writer.h"
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
+#include "recordings/signal_writer.h"
 
 namespace orvo::rec {
 

@@ -1,10 +1,10 @@
-#include "edf_header.h"
+#include "recordings/edf_header.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "error.h"
-#include "text.h"
+#include "recordings/error.h"
+#include "recordings/text.h"
 
 namespace orvo::rec {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <memory>
 
-#include "edf_header.h"
-#include "error.h"
-#include "file_bytes.h"
-#include "record.h"
+#include "recordings/edf_header.h"
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
+#include "recordings/record.h"
 
 namespace orvo::rec {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "error.h"
-#include "signal_writer.h"
+#include "recordings/error.h"
+#include "recordings/signal_writer.h"
 
 namespace orvo::rec {
 

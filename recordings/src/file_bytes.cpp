@@ -1,4 +1,4 @@
-#include "file_bytes.h"
+#include "recordings/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "error.h"
+#include "recordings/error.h"
 
 namespace orvo::rec {
 

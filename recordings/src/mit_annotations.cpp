@@ -1,9 +1,9 @@
-#include "mit_annotations.h"
+#include "recordings/mit_annotations.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "error.h"
+#include "recordings/error.h"
 
 namespace orvo::rec {
 

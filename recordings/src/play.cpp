@@ -1,4 +1,4 @@
-#include "play.h"
+#include "recordings/play.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "recordings/error.h"
 #include "orvo.h"
-#include "resampler.h"
+#include "recordings/resampler.h"
 
 namespace orvo::rec {
 

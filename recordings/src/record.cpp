@@ -1,9 +1,9 @@
-#include "record.h"
+#include "recordings/record.h"
 
 #include <algorithm>
 
-#include "error.h"
-#include "file_bytes.h"
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
 
 namespace orvo::rec {
 

@@ -1,4 +1,4 @@
-#include "resampler.h"
+#include "recordings/resampler.h"
 
 #include <cmath>
 #include <vector>

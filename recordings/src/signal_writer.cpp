@@ -1,10 +1,10 @@
-#include "signal_writer.h"
+#include "recordings/signal_writer.h"
 
 #include <algorithm>
 
-#include "error.h"
-#include "file_bytes.h"
-#include "mit_annotations.h"
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
+#include "recordings/mit_annotations.h"
 
 namespace orvo::rec {
 

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "recordings/text.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "units.h"
+#include "recordings/units.h"
 
-#include "text.h"
+#include "recordings/text.h"
 
 namespace orvo::rec {
 

@@ -1,9 +1,9 @@
-#include "wfdb_formats.h"
+#include "recordings/wfdb_formats.h"
 
 #include <cstring>
 #include <string>
 
-#include "error.h"
+#include "recordings/error.h"
 
 namespace orvo::rec {
 

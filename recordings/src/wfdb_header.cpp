@@ -1,9 +1,9 @@
-#include "wfdb_header.h"
+#include "recordings/wfdb_header.h"
 
 #include <cmath>
 
-#include "error.h"
-#include "text.h"
+#include "recordings/error.h"
+#include "recordings/text.h"
 
 namespace orvo::rec {
 

@@ -5,13 +5,13 @@
 #include <limits>
 #include <memory>
 
-#include "error.h"
-#include "file_bytes.h"
-#include "mit_annotations.h"
-#include "record.h"
-#include "text.h"
-#include "wfdb_formats.h"
-#include "wfdb_header.h"
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
+#include "recordings/mit_annotations.h"
+#include "recordings/record.h"
+#include "recordings/text.h"
+#include "recordings/wfdb_formats.h"
+#include "recordings/wfdb_header.h"
 
 namespace orvo::rec {
 

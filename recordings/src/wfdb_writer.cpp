@@ -5,10 +5,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "error.h"
-#include "file_bytes.h"
-#include "mit_annotations.h"
-#include "signal_writer.h"
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
+#include "recordings/mit_annotations.h"
+#include "recordings/signal_writer.h"
 
 namespace orvo::rec {
 

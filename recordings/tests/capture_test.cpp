@@ -8,8 +8,8 @@
 #include <cmath>
 #include <memory>
 
-#include "capture.h"
-#include "record.h"
+#include "recordings/capture.h"
+#include "recordings/record.h"
 #include "recording_files.h"
 #include "sim_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "recording_files.h"
 #include "sim_fixture.h"
-#include "wfdb_formats.h"
+#include "recordings/wfdb_formats.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "adaptation.h"
+#include "rhythms/adaptation.h"
 
 #include <algorithm>
 #include <cmath>

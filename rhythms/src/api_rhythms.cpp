@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "error.h"
-#include "rhythms.h"
-#include "settings.h"
+#include "rhythms/error.h"
+#include "rhythms/rhythms.h"
+#include "rhythms/settings.h"
 
 using namespace orvo::rhy;
 

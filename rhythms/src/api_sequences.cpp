@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "error.h"
-#include "runner.h"
-#include "sequence_handle.h"
+#include "rhythms/error.h"
+#include "rhythms/runner.h"
+#include "rhythms/sequence_handle.h"
 
 using namespace orvo::rhy;
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "artifacts.h"
-#include "error.h"
-#include "morphology.h"
-#include "play.h"
-#include "rhythms.h"
-#include "strip_handle.h"
+#include "rhythms/artifacts.h"
+#include "rhythms/error.h"
+#include "rhythms/morphology.h"
+#include "rhythms/play.h"
+#include "rhythms/rhythms.h"
+#include "rhythms/strip_handle.h"
 
 using namespace orvo::rhy;
 

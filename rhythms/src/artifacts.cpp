@@ -1,13 +1,13 @@
-#include "artifacts.h"
+#include "rhythms/artifacts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "error.h"
-#include "random.h"
-#include "settings.h"
+#include "rhythms/error.h"
+#include "rhythms/random.h"
+#include "rhythms/settings.h"
 
 namespace orvo::rhy {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "backgrounds.h"
-#include "rhythms.h"
+#include "rhythms/backgrounds.h"
+#include "rhythms/rhythms.h"
 
 namespace orvo::rhy {
 

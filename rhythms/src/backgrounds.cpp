@@ -1,8 +1,8 @@
-#include "backgrounds.h"
+#include "rhythms/backgrounds.h"
 
 #include <cmath>
 
-#include "random.h"
+#include "rhythms/random.h"
 
 namespace orvo::rhy {
 

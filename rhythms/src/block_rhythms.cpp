@@ -2,7 +2,7 @@
 // sinus rhythm with a long PR interval.)
 #include <cmath>
 
-#include "rhythms.h"
+#include "rhythms/rhythms.h"
 
 namespace orvo::rhy {
 

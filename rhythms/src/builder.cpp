@@ -1,9 +1,9 @@
-#include "builder.h"
+#include "rhythms/builder.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "morphology.h"
+#include "rhythms/morphology.h"
 
 namespace orvo::rhy {
 

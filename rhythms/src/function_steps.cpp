@@ -1,4 +1,4 @@
-#include "function_steps.h"
+#include "rhythms/function_steps.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "morphology.h"
+#include "rhythms/morphology.h"
 
 #include <cmath>
 

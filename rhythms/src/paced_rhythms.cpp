@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "rhythms.h"
+#include "rhythms/rhythms.h"
 
 namespace orvo::rhy {
 

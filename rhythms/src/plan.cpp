@@ -1,12 +1,12 @@
-#include "plan.h"
+#include "rhythms/plan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "artifacts.h"
-#include "random.h"
-#include "rhythms.h"
+#include "rhythms/artifacts.h"
+#include "rhythms/random.h"
+#include "rhythms/rhythms.h"
 
 namespace orvo::rhy {
 

@@ -1,11 +1,11 @@
-#include "play.h"
+#include "rhythms/play.h"
 
 #include <cmath>
 #include <vector>
 
-#include "error.h"
+#include "rhythms/error.h"
 #include "orvo.h"
-#include "settings.h"
+#include "rhythms/settings.h"
 
 namespace orvo::rhy {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "artifacts.h"
-#include "backgrounds.h"
-#include "canvas.h"
-#include "morphology.h"
-#include "strip.h"
+#include "rhythms/artifacts.h"
+#include "rhythms/backgrounds.h"
+#include "rhythms/canvas.h"
+#include "rhythms/morphology.h"
+#include "rhythms/strip.h"
 
 namespace orvo::rhy {
 

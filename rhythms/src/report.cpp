@@ -1,13 +1,13 @@
-#include "report.h"
+#include "rhythms/report.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
-#include "error.h"
-#include "report_html.h"
-#include "strip_plot.h"
+#include "rhythms/error.h"
+#include "rhythms/report_html.h"
+#include "orvo_support/strip_plot.h"
 
 namespace orvo::rhy {
 
@@ -101,12 +101,12 @@ int64_t Report::beatsWritten() const
 void Report::FlushStrip(size_t step)
 {
     if (stripMain_.empty() || stripWritten_[step]) return;
-    orvoctl::Recording recording;
+    support::StripSamples recording;
     recording.sampleRate = kStreamRate;
     recording.startSeconds = plan_.stepStarts[step] / kStreamRate;
     recording.main.swap(stripMain_);
     recording.dc.swap(stripDc_);
-    orvoctl::StripOptions options;
+    support::StripOptions options;
     const Step& s = sequence_.steps[step];
     options.title = "Step " + std::to_string(step + 1) + ": " + s.name + (s.parameters.empty() ? "" : " (" + s.parameters + ")");
     const double from = recording.startSeconds;
@@ -116,7 +116,7 @@ void Report::FlushStrip(size_t step)
         if (a.onset >= from && a.onset < to && !text.empty()) options.marks.push_back({a.onset - from, text});
     }
     try {
-        orvoctl::WriteStripSvg(recording, options, directory_ + "/" + StripFileName(step));
+        support::WriteStripSvg(recording, options, directory_ + "/" + StripFileName(step));
     } catch (const std::exception& error) {
         Fail(ORVORHY_E_WRITE, error.what());
     }

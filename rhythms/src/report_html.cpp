@@ -1,10 +1,10 @@
-#include "report_html.h"
+#include "rhythms/report_html.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "error.h"
+#include "rhythms/error.h"
 #include "orvo.h"
 
 namespace orvo::rhy {

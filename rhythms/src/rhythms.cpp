@@ -1,8 +1,8 @@
-#include "rhythms.h"
+#include "rhythms/rhythms.h"
 
 #include <cmath>
 
-#include "error.h"
+#include "rhythms/error.h"
 
 namespace orvo::rhy {
 

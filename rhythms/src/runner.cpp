@@ -1,4 +1,4 @@
-#include "runner.h"
+#include "rhythms/runner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "error.h"
+#include "rhythms/error.h"
 #include "orvo.h"
-#include "plan.h"
-#include "play.h"
-#include "report.h"
-#include "stream_clock.h"
+#include "rhythms/plan.h"
+#include "rhythms/play.h"
+#include "rhythms/report.h"
+#include "rhythms/stream_clock.h"
 
 namespace orvo::rhy {
 

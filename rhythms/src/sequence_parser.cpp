@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "artifacts.h"
-#include "error.h"
-#include "rhythms.h"
-#include "sequence.h"
+#include "rhythms/artifacts.h"
+#include "rhythms/error.h"
+#include "rhythms/rhythms.h"
+#include "rhythms/sequence.h"
 
 namespace orvo::rhy {
 

@@ -1,9 +1,9 @@
-#include "settings.h"
+#include "rhythms/settings.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "error.h"
+#include "rhythms/error.h"
 
 namespace orvo::rhy {
 
@@ -134,13 +134,6 @@ void SetSetting(Settings& settings, std::string_view name, double value)
     if (setting == nullptr) Fail(ORVORHY_E_ARGUMENT, "no setting '" + std::string(name) + "'");
     CheckValue(*setting, value);
     settings.*setting->field = value;
-}
-
-std::string FormatNumber(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
 }
 
 }  // namespace orvo::rhy

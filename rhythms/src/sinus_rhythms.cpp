@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "rhythms.h"
+#include "rhythms/rhythms.h"
 
 namespace orvo::rhy {
 

@@ -1,4 +1,4 @@
-#include "stream_clock.h"
+#include "rhythms/stream_clock.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,12 +1,12 @@
-#include "strip.h"
+#include "rhythms/strip.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "artifacts.h"
-#include "morphology.h"
+#include "rhythms/artifacts.h"
+#include "rhythms/morphology.h"
 
 namespace orvo::rhy {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "rhythms.h"
+#include "rhythms/rhythms.h"
 
 namespace orvo::rhy {
 

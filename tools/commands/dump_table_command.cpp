@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/commands.h"
-#include "errors.h"
-#include "library_path.h"
-#include "option_parser.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/library_path.h"
+#include "orvoctl/option_parser.h"
 #include "orvo.h"
-#include "progress.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

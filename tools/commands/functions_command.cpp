@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "commands/commands.h"
-#include "errors.h"
-#include "function_table.h"
-#include "play_options.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/function_table.h"
+#include "orvoctl/play_options.h"
 
 namespace orvoctl {
 

@@ -1,9 +1,9 @@
 // info and version: what the device and the library say about themselves.
 #include <cstdio>
 
-#include "commands/commands.h"
-#include "connection.h"
-#include "errors.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
 #include "orvo.h"
 
 namespace orvoctl {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "commands/commands.h"
-#include "connection.h"
-#include "errors.h"
-#include "progress.h"
-#include "interrupts.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/progress.h"
+#include "orvoctl/interrupts.h"
 
 namespace orvoctl {
 

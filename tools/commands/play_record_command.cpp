@@ -2,14 +2,14 @@
 // signal of a WFDB, EDF/EDF+/BDF or CSV recording, resampled and played.
 #include <cstdio>
 
-#include "commands/commands.h"
-#include "connection.h"
-#include "errors.h"
-#include "play_loop.h"
-#include "record_options.h"
-#include "recording_source.h"
-#include "interrupts.h"
-#include "stream_monitor.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/play_loop.h"
+#include "orvoctl/record_options.h"
+#include "orvoctl/recording_source.h"
+#include "orvoctl/interrupts.h"
+#include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
 

@@ -3,18 +3,21 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "commands/commands.h"
-#include "csv_reader.h"
-#include "errors.h"
-#include "png_converter.h"
-#include "progress.h"
-#include "strip_plot.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/csv_reader.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/png_converter.h"
+#include "orvoctl/progress.h"
+#include "orvo_support/strip_plot.h"
 
 namespace orvoctl {
 
 namespace {
 
 using K = ValueKind;
+using orvo::support::StripOptions;
+using orvo::support::StripWidthMm;
+using orvo::support::WriteStripSvg;
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kPngDpi = 200.0;               // 1 mm = 7.9 pixels: the 1 mm grid stays clear

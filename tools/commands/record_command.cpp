@@ -4,16 +4,16 @@
 // a recording that has them.
 #include <cstdio>
 
-#include "commands/commands.h"
-#include "connection.h"
-#include "errors.h"
-#include "function_table.h"
-#include "play_settings.h"
-#include "record_options.h"
-#include "recording_source.h"
-#include "interrupts.h"
-#include "stream_capture.h"
-#include "stream_monitor.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/function_table.h"
+#include "orvoctl/play_settings.h"
+#include "orvoctl/record_options.h"
+#include "orvoctl/recording_source.h"
+#include "orvoctl/interrupts.h"
+#include "orvoctl/stream_capture.h"
+#include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
 

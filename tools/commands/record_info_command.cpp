@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
-#include "errors.h"
-#include "record_options.h"
-#include "recording_source.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/record_options.h"
+#include "orvoctl/recording_source.h"
 
 namespace orvoctl {
 

@@ -1,7 +1,7 @@
 // record-info, play-record and record in a build without liborvo_recordings
 // (EDFlib was not found, or ORVO_BUILD_RECORDINGS was off): each says so.
-#include "commands/commands.h"
-#include "errors.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/errors.h"
 
 namespace orvoctl {
 

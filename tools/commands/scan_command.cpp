@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <memory>
 
-#include "commands/commands.h"
-#include "connection.h"
-#include "csv_recorder.h"
-#include "errors.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/csv_recorder.h"
+#include "orvoctl/errors.h"
 #include "orvo.h"
-#include "play_loop.h"
-#include "play_settings.h"
-#include "progress.h"
-#include "interrupts.h"
-#include "stream_monitor.h"
+#include "orvoctl/play_loop.h"
+#include "orvoctl/play_settings.h"
+#include "orvoctl/progress.h"
+#include "orvoctl/interrupts.h"
+#include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
 

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <functional>
 
-#include "commands/commands.h"
-#include "connection.h"
-#include "errors.h"
+#include "orvoctl/commands.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
 #include "orvo.h"
-#include "play_settings.h"
-#include "progress.h"
+#include "orvoctl/play_settings.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

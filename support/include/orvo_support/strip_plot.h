@@ -1,0 +1,40 @@
+// Draws a recording as a strip of ECG paper (SVG, in millimetres): a 1 mm and
+// 5 mm grid, one band per channel with its scale printed and a calibration
+// pulse, time marks every second, a mark at every pacing pulse and, when
+// given, labelled marks (annotations) over the main channel. Every column of
+// the drawing keeps the lowest and the highest sample in it, so a pulse of
+// one sample stays visible.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvo::support {
+
+// The two channels of a recording at a constant rate.
+struct StripSamples {
+    double sampleRate = 0.0;  // samples/s
+    double startSeconds = 0.0;
+    std::vector<double> main;  // mV
+    std::vector<double> dc;    // mV
+};
+
+struct StripMark {
+    double seconds;    // from the start of the recording drawn
+    std::string text;  // a few characters ("N", "V", "(AFIB")
+};
+
+struct StripOptions {
+    double mmPerSecond = 25.0;
+    double mmPerMillivolt = 10.0;  // of the main channel
+    std::string title;
+    std::vector<StripMark> marks;
+};
+
+// Millimetres of the whole drawing across.
+double StripWidthMm(const StripSamples& recording, const StripOptions& options);
+
+// Throws Error when the file cannot be written.
+void WriteStripSvg(const StripSamples& recording, const StripOptions& options, const std::string& path);
+
+}  // namespace orvo::support
