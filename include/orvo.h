@@ -1104,6 +1104,82 @@ ORVO_API void ORVOReset(void);
 /** @} */
 
 /**
+ * @defgroup tables Parameters and output functions as data
+ * @brief The library's own table of the parameters its setters take and of its
+ *        output functions, for clients that show, check or set them by name.
+ *
+ * A command line, a companion library or a language binding takes names, units,
+ * ranges, defaults and caps from here rather than writing them again, so that
+ * what it checks is what the setters accept. The records have a fixed layout;
+ * their strings are NUL-terminated and cut to fit.
+ * @{
+ */
+
+/** Samples per second that the library streams while output runs (one main and
+ *  one DC value each); it also bounds the rate of a loaded recording. */
+#define ORVO_STREAM_SAMPLES_PER_S 40000
+
+/** One value that an exported setter checks against a range. */
+typedef struct ORVOParameterInfo {
+    char name[32];       /**< "amplitude_mv": lower case, the unit last (the Python package's name) */
+    char unit[16];       /**< "mV", "ms", "Hz", "s", "pulses/min", or "" */
+    char setter[48];     /**< the export that sets it, "ORVOSetAmplitude" */
+    char getter[48];     /**< the export that reads it back, "ORVOGetAmplitude" */
+    double minimum;      /**< the lowest value the setter accepts */
+    double maximum;      /**< the highest value the setter accepts (the range is inclusive) */
+    double initial;      /**< the value at load; ORVOReset() restores it where it resets the parameter */
+    int32_t argument;    /**< which argument of the setter carries it, 1 for the first */
+    int32_t rangeResult; /**< what the setter returns for a value outside the range */
+    int32_t immediate;   /**< 1: a change takes effect at once; 0: while output runs, at the
+                              end of the waveform period being played */
+    int32_t whole;       /**< 1: the setter takes a whole number */
+    int32_t magnitude;   /**< 1: the range applies to the value's magnitude (the sign is dropped) */
+    int32_t reserved;    /**< 0 */
+} ORVOParameterInfo;
+
+/**
+ * @brief Describes one parameter of the setters' table.
+ *
+ * The table holds every parameter whose setter checks a range: the signal, the
+ * ECG shape, pacing, the output stage, the ANE20000 lead and the test overlays.
+ * Its order is fixed; clients look a parameter up by its name.
+ * @param index 0 up to the first index that returns ::ORVO_ERR_RANGE
+ * @param info filled on success
+ * @retval ORVO_OK info holds the parameter
+ * @retval ORVO_ERR_RANGE index past the table, or info is null
+ * @par Waits
+ * No; takes no lock.
+ */
+ORVO_API int ORVOGetParameterInfo(int index, ORVOParameterInfo *info);
+
+/** One output function (::OutputFunction). */
+typedef struct ORVOFunctionInfo {
+    int32_t code;          /**< the ::OutputFunction code */
+    int32_t heartRate;     /**< 1 for the ECG functions: their frequency is the heart rate (1 Hz = 60 beats/min) */
+    int32_t waveformCount; /**< waveforms of its table to choose from (SetSpecialWave227(), SetSpecialWave251(),
+                                SetSpecialWave247(), SetANE20000Lead()); 0: no table */
+    int32_t standalone;    /**< 1: ORVOOutputSignal() can upload one period of it */
+    char name[32];         /**< "ecg-no-p": the name orvoctl and the Python package use */
+    double maxFrequencyHz; /**< the highest frequency it plays: applying the function lowers a higher
+                                one to this (::FUNC_BIPOLAR_EXP always plays 1 Hz; 0 for ::FUNC_OFF) */
+    double maxAmplitudeMv; /**< the largest amplitude it plays (magnitude): the ECG functions limit
+                                the amplitude to it; 0 where the amplitude plays no part */
+} ORVOFunctionInfo;
+
+/**
+ * @brief Describes one output function.
+ * @param code ::OutputFunction code, ::FUNC_OFF to ::FUNC_FILE_WITH_DC
+ * @param info filled on success
+ * @retval ORVO_OK info holds the function
+ * @retval ORVO_ERR_RANGE code outside 0..18, or info is null
+ * @par Waits
+ * No; takes no lock.
+ */
+ORVO_API int ORVOGetFunctionInfo(int code, ORVOFunctionInfo *info);
+
+/** @} */
+
+/**
  * @defgroup respiration Respiration
  * @brief The device's respiration impedance and the host-side modulation of the ECG.
  * @{

@@ -128,7 +128,7 @@ ORVO_API int SetANE20000Lead(int lead)
         return ORVO_ERR_LEAD_RANGE;
     CAutoCriticalSection lock(g_CriticalSection);
     g_nANE20000ChannelNumber = lead;
-    _Change();
+    ApplyChange(ANE20000_LEAD);
     return ORVO_OK;
 }
 
@@ -179,7 +179,7 @@ ORVO_API int SetECG2_27_Noise(int type, double amplitudeMv)
         return ORVO_ERR_RANGE;
     g_MainNoise = static_cast<uint32_t>(type);
     g_MainsNoiseAmp = amplitudeMv;
-    _ChangeRequested();
+    ApplyChange(MAINS_NOISE_MV);
     return ORVO_OK;
 }
 
@@ -217,7 +217,7 @@ ORVO_API int SetECG2_27_AAMIDriftTestAmp(double amplitudeMv)
     g_AAMIDriftTestAmp = amplitudeMv;
     UpdateDriftSlope();
     if (g_AAMIDriftTest)
-        _ChangeRequested();
+        ApplyChange(DRIFT_AMPLITUDE_MV);
     return ORVO_OK;
 }
 
@@ -236,7 +236,7 @@ ORVO_API int SetECG2_27_AAMIDriftTestFreq(double frequencyHz)
     SetDriftPeriod(frequencyHz);
     UpdateDriftSlope();
     if (g_AAMIDriftTest)
-        _ChangeRequested();
+        ApplyChange(DRIFT_FREQUENCY_HZ);
     return ORVO_OK;
 }
 

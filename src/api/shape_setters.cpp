@@ -1,5 +1,6 @@
 // Setters of the waveform parameters that follow the common pattern: guard,
-// range check, store, then apply at once (_Change) or at the period end.
+// range check, store, then apply at once (_Change) or at the period end, as
+// engine/parameter_table.h says.
 #include "api/setter_guard.h"
 #include "device/protocol.h"
 #include "engine/engine.h"
@@ -9,9 +10,7 @@
 
 namespace {
 
-enum class Apply { AtOnce, AtPeriodEnd };
-
-int SetValue(double value, const Parameter<double>& parameter, double& target, Apply apply)
+int SetValue(double value, const Parameter<double>& parameter, double& target)
 {
     SetterGuard guard(HostWork::StoresOnly);
     if (!guard.Ready())
@@ -19,10 +18,7 @@ int SetValue(double value, const Parameter<double>& parameter, double& target, A
     if (!InRange(value, parameter))
         return ORVO_ERR_RANGE;
     target = value;
-    if (apply == Apply::AtOnce)
-        _Change();
-    else
-        _ChangeRequested();
+    ApplyChange(parameter);
     return ORVO_OK;
 }
 
@@ -40,7 +36,7 @@ ORVO_API int ORVOSetAmplitude(double amplitudeMv)
     if (g_BaseLineOverload != 0)
         return ORVO_ERR_AMPLITUDE_BASELINE_RESET;
     g_Amplitude = amplitudeMv;
-    _ChangeRequested();
+    ApplyChange(AMPLITUDE_MV);
     return ORVO_OK;
 }
 
@@ -58,28 +54,28 @@ ORVO_API int ORVOSetFrequency(double frequencyHz)
     if (g_BaseLineOverload != 0)
         return ORVO_ERR_FREQUENCY_BASELINE_RESET;
     g_F = frequencyHz;
-    _ChangeRequested();
+    ApplyChange(FREQUENCY_HZ);
     return ORVO_OK;
 }
 
 ORVO_API int ORVOSetPulseWidth(double widthMs)
 {
-    return SetValue(widthMs, PULSE_WIDTH_MS, g_PulseWidth, Apply::AtPeriodEnd);
+    return SetValue(widthMs, PULSE_WIDTH_MS, g_PulseWidth);
 }
 
 ORVO_API int ORVOSetQRSDuration(double durationMs)
 {
-    return SetValue(durationMs, QRS_DURATION_MS, g_QRSDuration, Apply::AtOnce);
+    return SetValue(durationMs, QRS_DURATION_MS, g_QRSDuration);
 }
 
 ORVO_API int ORVOSetTWave(double amplitudeMv)
 {
-    return SetValue(amplitudeMv, T_WAVE_MV, g_CusT, Apply::AtOnce);
+    return SetValue(amplitudeMv, T_WAVE_MV, g_CusT);
 }
 
 ORVO_API int ORVOSetPDuration(double durationMs)
 {
-    return SetValue(durationMs, P_DURATION_MS, g_PDuration, Apply::AtOnce);
+    return SetValue(durationMs, P_DURATION_MS, g_PDuration);
 }
 
 // A PR interval below 50 ms takes the P duration with it; a P duration below
@@ -96,33 +92,33 @@ ORVO_API int ORVOSetPRInterval(double intervalMs)
         g_PDuration = intervalMs;
     else if (g_PDuration < 50.0)
         g_PDuration = 50.0;
-    _Change();
+    ApplyChange(PR_INTERVAL_MS);
     return ORVO_OK;
 }
 
 ORVO_API int ORVOSetQTInterval(double intervalMs)
 {
-    return SetValue(intervalMs, QT_INTERVAL_MS, g_QTInterval, Apply::AtOnce);
+    return SetValue(intervalMs, QT_INTERVAL_MS, g_QTInterval);
 }
 
 ORVO_API int ORVOSetPWave(double amplitudeMv)
 {
-    return SetValue(amplitudeMv, P_WAVE_MV, g_CusP, Apply::AtOnce);
+    return SetValue(amplitudeMv, P_WAVE_MV, g_CusP);
 }
 
 ORVO_API int ORVOSetSTDeviation(double levelMv)
 {
-    return SetValue(levelMv, ST_DEVIATION_MV, g_CusST, Apply::AtOnce);
+    return SetValue(levelMv, ST_DEVIATION_MV, g_CusST);
 }
 
 ORVO_API int ORVOSetSTSegment(double durationMs)
 {
-    return SetValue(durationMs, ST_SEGMENT_MS, g_STSegment, Apply::AtPeriodEnd);
+    return SetValue(durationMs, ST_SEGMENT_MS, g_STSegment);
 }
 
 ORVO_API int ORVOSetTDuration(double durationMs)
 {
-    return SetValue(durationMs, T_DURATION_MS, g_TDuration, Apply::AtPeriodEnd);
+    return SetValue(durationMs, T_DURATION_MS, g_TDuration);
 }
 
 ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
@@ -138,13 +134,13 @@ ORVO_API int ORVOSetPacingAmplitude(double amplitudeMv)
         for (int channel = 0; channel < OUTPUT_CHANNEL_COUNT; ++channel)
             ORVOSetDCOffsetVariableMode(channel, true);
     }
-    _ChangeRequested();
+    ApplyChange(PACING_AMPLITUDE_MV);
     return ORVO_OK;
 }
 
 ORVO_API int ORVOSetPacingDuration(double durationMs)
 {
-    return SetValue(durationMs, PACING_DURATION_MS, g_PacingDuration, Apply::AtPeriodEnd);
+    return SetValue(durationMs, PACING_DURATION_MS, g_PacingDuration);
 }
 
 ORVO_API int ORVOSetPacingRate(unsigned int pulsesPerMinute)
@@ -156,7 +152,7 @@ ORVO_API int ORVOSetPacingRate(unsigned int pulsesPerMinute)
         return ORVO_ERR_RANGE;
     g_PacingRate = pulsesPerMinute;
     g_pacingSynchronized = false;
-    _ChangeRequested();
+    ApplyChange(PACING_RATE);
     return ORVO_OK;
 }
 
@@ -190,7 +186,7 @@ ORVO_API int ORVOSetOvershootTimeConstant(unsigned int timeConstantMs)
     if (!InRange(timeConstantMs, OVERSHOOT_TIME_CONSTANT_MS))
         return ORVO_ERR_RANGE;
     g_PacingOvershootTC = timeConstantMs;
-    _ChangeRequested();
+    ApplyChange(OVERSHOOT_TIME_CONSTANT_MS);
     return ORVO_OK;
 }
 
@@ -203,7 +199,7 @@ ORVO_API int ORVOSetOvershootAmplitude(double amplitudeMv)
     if (!InRange(magnitude, OVERSHOOT_AMPLITUDE_MV))
         return ORVO_ERR_RANGE;
     g_POA = magnitude;
-    _ChangeRequested();
+    ApplyChange(OVERSHOOT_AMPLITUDE_MV);
     return ORVO_OK;
 }
 

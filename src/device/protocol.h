@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "orvo.h"
+
 // ---- Common -----------------------------------------------------------------
 constexpr int REPORT_SIZE = 64;  // every reply unless a command says otherwise
 constexpr unsigned char FLAG_SET = 0xFF;
@@ -178,7 +180,7 @@ constexpr double DC_FULL_SCALE_CODE = 65535.0;
 constexpr double MAIN_CODES_PER_MV = 4.0 * 1600.0;
 constexpr double MAIN_CODE_MIN = -32768.0;
 constexpr double MAIN_CODE_MAX = 32767.0;
-constexpr int STREAM_SAMPLES_PER_S = 40000;
+constexpr int STREAM_SAMPLES_PER_S = ORVO_STREAM_SAMPLES_PER_S;
 
 // One batch time, whole ms (17 at 40000 samples/s).
 constexpr unsigned int BatchMilliseconds(unsigned int samplesPerSecond)

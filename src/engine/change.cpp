@@ -4,6 +4,7 @@
 #include "engine/callbacks.h"
 #include "engine/device_commands.h"
 #include "engine/engine.h"
+#include "engine/function_table.h"
 #include "engine/parameter_table.h"
 #include "engine/parameters.h"
 #include "engine/upward_calls.h"
@@ -16,21 +17,6 @@
 namespace {
 
 bool s_changeInProcess = false;
-
-double FrequencyCap(uint32_t function)
-{
-    switch (function) {
-    case FUNC_PULSE:
-    case FUNC_TRIANGLE_PULSE:
-    case FUNC_EXP_DECAY:
-        return PULSE_MAX_FREQUENCY_HZ;
-    case FUNC_ECG_QRS_T:
-    case FUNC_ECG_PQRST:
-        return ECG_MAX_FREQUENCY_HZ;
-    default:
-        return FREQUENCY_HZ.high;
-    }
-}
 
 void StopStreaming()
 {
@@ -112,13 +98,13 @@ void _Change()
         if (g_MainOutput != FUNC_FILE_WITH_DC)
             g_bRawVariableDC = false;
         if (g_MainOutput == FUNC_BIPOLAR_EXP) {
-            g_F = 1.0;
-            g_PulseWidth = 50.0;
+            g_F = BIPOLAR_EXP_HZ;
+            g_PulseWidth = BIPOLAR_EXP_PULSE_WIDTH_MS;
         }
         s_A = g_Amplitude / 2.0;
         const double cap = FrequencyCap(g_MainOutput);
         if (g_MainOutput == FUNC_ECG_QRS_T || g_MainOutput == FUNC_ECG_PQRST)
-            s_A = std::fmax(-5.0, std::fmin(5.0, g_Amplitude));
+            s_A = std::fmax(-ECG_MAX_AMPLITUDE_MV, std::fmin(ECG_MAX_AMPLITUDE_MV, g_Amplitude));
         if (g_F > cap) {
             g_F = cap;
             NotifyFrequency(g_F);

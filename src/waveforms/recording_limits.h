@@ -7,14 +7,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "orvo.h"
+
 constexpr double FILE_SAMPLE_LIMIT_MV = 2.5;       // text and binary files
 constexpr double RAW_MAIN_SAMPLE_LIMIT_MV = 5.0;   // ORVOLoadRawData, main channel
 constexpr double RAW_DC_SAMPLE_LIMIT_MV = 1000.0;  // ORVOLoadRawData, DC channel
 
 constexpr double TEXT_MIN_RATE = 100.0;  // multi-channel text, samples/s
-constexpr double TEXT_MAX_RATE = 40000.0;
+constexpr double TEXT_MAX_RATE = ORVO_STREAM_SAMPLES_PER_S;
 constexpr double RAW_MIN_RATE = 100.0;  // host arrays, samples/s
-constexpr double RAW_MAX_RATE = 40000.0;
+constexpr double RAW_MAX_RATE = ORVO_STREAM_SAMPLES_PER_S;
 constexpr int BINARY_MIN_RATE = 30;  // binary files, samples/s
 constexpr int BINARY_MAX_RATE = 5000;
 constexpr int32_t BINARY_MAX_COUNT = 20000000;
