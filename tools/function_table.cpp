@@ -3,6 +3,7 @@
 #include "orvoctl/errors.h"
 #include "orvoctl/option_parser.h"
 #include "orvo.h"
+#include "orvo_support/core_tables.h"
 
 namespace orvoctl {
 
@@ -11,67 +12,87 @@ namespace {
 constexpr uint32_t kDcPath = kPacing | kDcOffset | kOutputStage;
 constexpr uint32_t kPeriodic = kAmplitude | kFrequency | kDcPath;
 constexpr uint32_t kEcg = kAmplitude | kBpm | kEcgQrsT | kDcPath | kRespiration | kMains | kDrift;
-constexpr double kMaxHz = 500.0;       // every function
-constexpr double kMaxPulseHz = 5.0;    // pulses and the exponential decay
-constexpr double kMaxEcgHz = 6.0;      // 360 beats/min
 
-const std::vector<OutputFunctionInfo> kFunctions = {
-    {FUNC_OFF, "off", "no output", 0, 0.0, 0},
-    {FUNC_SINE, "sine", "sine wave", kPeriodic | kBaselineReset, kMaxHz, 0},
-    {FUNC_TRIANGLE, "triangle", "triangle wave", kPeriodic | kDynamicRange, kMaxHz, 0},
-    {FUNC_SQUARE, "square", "square wave", kPeriodic | kDynamicRange, kMaxHz, 0},
-    {FUNC_PULSE, "pulse", "rectangular pulse", kPeriodic | kPulseWidth, kMaxPulseHz, 0},
-    {FUNC_TRIANGLE_PULSE, "triangle-pulse", "triangular pulse", kPeriodic | kPulseWidth, kMaxPulseHz, 0},
-    {FUNC_EXP_DECAY, "exp-decay", "exponential decay, time constant 50 ms", kPeriodic, kMaxPulseHz, 0},
-    {FUNC_ECG_QRS_T, "ecg-no-p", "ECG: QRS and T wave", kEcg, kMaxEcgHz, 0},
-    {FUNC_ECG_PQRST, "ecg", "ECG: P, PR, QRS, ST, T", kEcg | kEcgPqrst, kMaxEcgHz, 0},
-    {FUNC_IEC227, "iec227", "IEC 60601-2-27 test ECG (720 samples/s)", kTableIndex | kDcPath | kLoop, 0.0, 10},
-    {FUNC_IEC251, "iec251", "IEC 60601-2-51 test signal (1 s, 1000 samples/s)", kTableIndex | kDcPath | kLoop,
-     0.0, 16},
-    {FUNC_QRS_NOTCHED, "qrs-notched", "notched QRS model; plays 0 mV (the model has no parameters)",
-     kFrequency | kDcPath, kMaxHz, 0},
-    {FUNC_QRS_SINGLE, "qrs-single", "single QRS model; plays 0 mV (the model has no parameters)",
-     kFrequency | kDcPath, kMaxHz, 0},
-    {FUNC_BIPOLAR_EXP, "bipolar-exp", "bipolar exponential pulses, 1 Hz", kAmplitude | kDcPath, 0.0, 0},
-    {FUNC_FILE, "file", "a recording (--file)", kFile | kChannel | kDcPath | kLoop, 0.0, 0},
-    {FUNC_DC_RANGE_SWEEP, "dc-sweep", "+-300 mV DC range sweep (1220 s)", kOutputStage, 0.0, 0},
-    {FUNC_IEC247, "iec247", "IEC 60601-2-47 pattern (60 s; pattern 4: 1 h)", kPattern | kDcPath | kLoop, 0.0, 5},
-    {FUNC_ANE20000, "ane20000", "ANE20000 test ECG (1 s, 1000 samples/s)", kLead | kMains | kDcPath | kLoop, 0.0,
-     9},
-    {FUNC_FILE_WITH_DC, "file-with-dc", "a recording with its DC channel (--file FILE.csv)",
-     kFile | kOutputStage | kLoop, 0.0, 0},
+// What orvoctl says of each function and which of its options apply; the
+// code, the caps and the table sizes are liborvo's.
+struct FunctionText {
+    const char* name;
+    const char* description;
+    uint32_t groups;
 };
+
+const FunctionText kTexts[] = {
+    {"off", "no output", 0},
+    {"sine", "sine wave", kPeriodic | kBaselineReset},
+    {"triangle", "triangle wave", kPeriodic | kDynamicRange},
+    {"square", "square wave", kPeriodic | kDynamicRange},
+    {"pulse", "rectangular pulse", kPeriodic | kPulseWidth},
+    {"triangle-pulse", "triangular pulse", kPeriodic | kPulseWidth},
+    {"exp-decay", "exponential decay, time constant 50 ms", kPeriodic},
+    {"ecg-no-p", "ECG: QRS and T wave", kEcg},
+    {"ecg", "ECG: P, PR, QRS, ST, T", kEcg | kEcgPqrst},
+    {"iec227", "IEC 60601-2-27 test ECG (720 samples/s)", kTableIndex | kDcPath | kLoop},
+    {"iec251", "IEC 60601-2-51 test signal (1 s, 1000 samples/s)", kTableIndex | kDcPath | kLoop},
+    {"qrs-notched", "notched QRS model; plays 0 mV (the model has no parameters)", kFrequency | kDcPath},
+    {"qrs-single", "single QRS model; plays 0 mV (the model has no parameters)", kFrequency | kDcPath},
+    {"bipolar-exp", "bipolar exponential pulses, 1 Hz", kAmplitude | kDcPath},
+    {"file", "a recording (--file)", kFile | kChannel | kDcPath | kLoop},
+    {"dc-sweep", "+-300 mV DC range sweep (1220 s)", kOutputStage},
+    {"iec247", "IEC 60601-2-47 pattern (60 s; pattern 4: 1 h)", kPattern | kDcPath | kLoop},
+    {"ane20000", "ANE20000 test ECG (1 s, 1000 samples/s)", kLead | kMains | kDcPath | kLoop},
+    {"file-with-dc", "a recording with its DC channel (--file FILE.csv)", kFile | kOutputStage | kLoop},
+};
+
+std::vector<OutputFunctionInfo> MakeFunctions()
+{
+    std::vector<OutputFunctionInfo> functions;
+    for (const auto& text : kTexts) {
+        const ORVOFunctionInfo* info = orvo::support::FindCoreFunction(text.name);
+        if (info == nullptr)
+            throw DeviceError(std::string("liborvo does not know the function ") + text.name);
+        // The frequency cap counts where --frequency or --bpm applies.
+        const bool hasFrequency = (text.groups & (kFrequency | kBpm)) != 0;
+        functions.push_back({info->code, text.name, text.description, text.groups,
+                             hasFrequency ? info->maxFrequencyHz : 0.0, info->waveformCount});
+    }
+    return functions;
+}
 
 }  // namespace
 
 const std::vector<OutputFunctionInfo>& OutputFunctions()
 {
-    return kFunctions;
+    static const std::vector<OutputFunctionInfo> functions = MakeFunctions();
+    return functions;
 }
 
 const OutputFunctionInfo& FindOutputFunction(const std::string& nameOrCode)
 {
-    for (const auto& function : kFunctions)
+    const auto& functions = OutputFunctions();
+    for (const auto& function : functions)
         if (nameOrCode == function.name)
             return function;
     long code = 0;
     if (ParseWholeNumber(nameOrCode, code)) {
-        for (const auto& function : kFunctions)
+        for (const auto& function : functions)
             if (code == function.code)
                 return function;
-        throw UsageError("unknown function code " + nameOrCode + ": the codes are 0..18 (see orvoctl functions)");
+        throw UsageError("unknown function code " + nameOrCode + ": the codes are 0.." +
+                         std::to_string(functions.back().code) + " (see orvoctl functions)");
     }
     throw UsageError("unknown function '" + nameOrCode + "' (see orvoctl functions)");
 }
 
 bool IsEcgFunction(int code)
 {
-    return code == FUNC_ECG_QRS_T || code == FUNC_ECG_PQRST;
+    const ORVOFunctionInfo* info = orvo::support::FindCoreFunction(code);
+    return info != nullptr && info->heartRate != 0;
 }
 
 bool IsStandaloneFunction(int code)
 {
-    return code >= FUNC_SINE && code <= FUNC_ECG_PQRST;
+    const ORVOFunctionInfo* info = orvo::support::FindCoreFunction(code);
+    return info != nullptr && info->standalone != 0;
 }
 
 }  // namespace orvoctl

@@ -5,27 +5,31 @@
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
 #include "orvo.h"
+#include "orvo_support/core_tables.h"
 #include "orvoctl/play_options.h"
 
 namespace orvoctl {
 
 namespace {
 
+using orvo::support::CoreParameter;
+using orvo::support::FindCoreFunction;
+using orvo::support::RangeText;
+
 constexpr int kChannels = 4;
-constexpr double kMaxEcgAmplitudeMv = 5.0;  // the ECG functions play at most this
-constexpr double kOverlayLimitMv = 5.0;     // signal plus dynamic-range sine
-constexpr double kMinSyncPeriodS = 1.0 / 6.0;  // synchronised pacing: 10..360 periods/min
-constexpr double kMaxSyncPeriodS = 6.0;
-constexpr double kShortPrIntervalMs = 50.0;  // below it the P wave shrinks to the PR interval
-constexpr double kDefaultAmplitudeMv = 1.0;
-constexpr double kDefaultPDurationMs = 100.0;
+constexpr double kOverlayLimitMv = 5.0;  // signal plus dynamic-range sine
+constexpr double kSecondsPerMinute = 60.0;
+constexpr int kIec247LongPattern = 4;
 constexpr double kIec247LongPatternS = 3600.0;
 constexpr double kIec247PatternS = 60.0;
-constexpr int kIec247LongPattern = 4;
 constexpr int kRespirationDefaultRatio = 2;
 constexpr int kRespirationDefaultVariation = 1;
-constexpr double kDefaultDynamicRangeHz = 40.0;
-constexpr double kDefaultMainsMv = 0.1;
+
+// The value liborvo starts a parameter at.
+double Initial(const char* parameter)
+{
+    return CoreParameter(parameter).initial;
+}
 
 // Attenuation of the respiration network by baseline impedance (500..2500 ohm):
 // the library divides the main channel by it so that the output keeps its size.
@@ -56,10 +60,10 @@ void CheckApplicable(const PlaySettings& settings, uint32_t commandGroups)
     }
 }
 
-void CheckRequires(const PlaySettings& s, const char* option, const char* needed, const char* why = nullptr)
+void CheckRequires(const PlaySettings& s, const char* option, const char* needed, const std::string& why = "")
 {
     if (s.has(option) && !s.has(needed))
-        Refuse(std::string(option) + " needs " + needed + (why != nullptr ? why : ""));
+        Refuse(std::string(option) + " needs " + needed + why);
 }
 
 void CheckSignal(PlaySettings& s)
@@ -72,9 +76,11 @@ void CheckSignal(PlaySettings& s)
     if ((s.has("--frequency") || s.has("--bpm")) && s.frequencyHz > f.maxFrequencyHz)
         Refuse(std::string(f.name) + " plays at most " + Hz(f.maxFrequencyHz) +
                (IsEcgFunction(f.code) ? " (360 beats/min)" : "") + ", not " + Hz(s.frequencyHz));
-    const double amplitude = s.options.numberOr("--amplitude", kDefaultAmplitudeMv);
-    if (IsEcgFunction(f.code) && std::fabs(amplitude) > kMaxEcgAmplitudeMv)
-        Refuse("--amplitude must be -5..5 mV for " + std::string(f.name) + ", not " + FormatNumber(amplitude));
+    const double amplitude = s.options.numberOr("--amplitude", Initial("amplitude_mv"));
+    const double maxMv = FindCoreFunction(f.code)->maxAmplitudeMv;
+    if (IsEcgFunction(f.code) && std::fabs(amplitude) > maxMv)
+        Refuse("--amplitude must be -" + FormatNumber(maxMv) + ".." + FormatNumber(maxMv) + " mV for " +
+               std::string(f.name) + ", not " + FormatNumber(amplitude));
     if (s.has("--pulse-width") && s.options.number("--pulse-width") >= 1000.0 / s.frequencyHz)
         Refuse("--pulse-width " + FormatNumber(s.options.number("--pulse-width")) +
                " ms does not fit in the period of " + FormatNumber(1000.0 / s.frequencyHz) + " ms");
@@ -84,13 +90,16 @@ void CheckEcgShape(const PlaySettings& s)
 {
     if (!s.has("--pr"))
         return;
+    // Below the shortest P wave the P wave lasts the PR interval.
+    const double shortestP = CoreParameter("p_duration_ms").minimum;
     const double pr = s.options.number("--pr");
-    const double pDuration = s.options.numberOr("--p-duration", kDefaultPDurationMs);
-    if (pr >= kShortPrIntervalMs && pDuration > pr)
+    const double pDuration = s.options.numberOr("--p-duration", Initial("p_duration_ms"));
+    if (pr >= shortestP && pDuration > pr)
         Refuse("--pr " + FormatNumber(pr) + " ms is shorter than the P wave (--p-duration " + FormatNumber(pDuration) +
-               " ms); give a --p-duration of 50.." + FormatNumber(pr) + " ms");
-    if (pr < kShortPrIntervalMs && s.has("--p-duration"))
-        Refuse("below 50 ms the P wave lasts the PR interval: --p-duration does not go with --pr " + FormatNumber(pr));
+               " ms); give a --p-duration of " + FormatNumber(shortestP) + ".." + FormatNumber(pr) + " ms");
+    if (pr < shortestP && s.has("--p-duration"))
+        Refuse("below " + FormatNumber(shortestP) + " ms the P wave lasts the PR interval: --p-duration does not go with --pr " +
+               FormatNumber(pr));
 }
 
 void CheckPacing(const PlaySettings& s)
@@ -102,14 +111,22 @@ void CheckPacing(const PlaySettings& s)
             Refuse(std::string(option) + " needs a non-zero --pacing-amplitude");
     if (s.has("--pacing-rate") && s.has("--pacing-sync"))
         Refuse("--pacing-rate and --pacing-sync exclude each other");
-    CheckRequires(s, "--overshoot", "--overshoot-tc", " (1..100 ms)");
-    CheckRequires(s, "--overshoot-tc", "--overshoot", " (its size, 0..5 mV)");
+    const ORVOParameterInfo& overshoot = CoreParameter("overshoot_amplitude_mv");
+    const std::string overshootTc = "1.." + FormatNumber(CoreParameter("overshoot_time_constant_ms").maximum) + " ms";
+    CheckRequires(s, "--overshoot", "--overshoot-tc", " (" + overshootTc + ")");
+    CheckRequires(s, "--overshoot-tc", "--overshoot",
+                  " (its size, " + FormatNumber(overshoot.minimum) + ".." + FormatNumber(overshoot.maximum) + " " +
+                      overshoot.unit + ")");
     if (s.has("--overshoot-tc") && s.options.integer("--overshoot-tc") == 0 && s.has("--overshoot"))
-        Refuse("--overshoot needs an --overshoot-tc of 1..100 ms (0 is no overshoot)");
+        Refuse("--overshoot needs an --overshoot-tc of " + overshootTc + " (0 is no overshoot)");
+    // Synchronised pacing: one pulse per period, at a rate the pacing rate may take.
+    const ORVOParameterInfo& rate = CoreParameter("pacing_rate_ppm");
     const double p = s.periodSeconds;
-    if (s.has("--pacing-sync") && (p < kMinSyncPeriodS - 1e-12 || p > kMaxSyncPeriodS + 1e-12))
-        Refuse("--pacing-sync needs a period of 0.167..6 s (10..360 per minute); " + std::string(s.function->name) +
-               " has " + FormatNumber(p) + " s: use --pacing-rate");
+    const double shortest = kSecondsPerMinute / rate.maximum, longest = kSecondsPerMinute / rate.minimum;
+    if (s.has("--pacing-sync") && (p < shortest - 1e-12 || p > longest + 1e-12))
+        Refuse("--pacing-sync needs a period of " + FormatNumber(std::round(shortest * 1000.0) / 1000.0) + ".." +
+               FormatNumber(longest) + " s (" + FormatNumber(rate.minimum) + ".." + FormatNumber(rate.maximum) +
+               " per minute); " + std::string(s.function->name) + " has " + FormatNumber(p) + " s: use --pacing-rate");
 }
 
 void CheckOverlays(const PlaySettings& s)
@@ -119,9 +136,10 @@ void CheckOverlays(const PlaySettings& s)
           "--resp-heart-rate"})
         CheckRequires(s, option, "--resp-rate");
     CheckRequires(s, "--mains-amplitude", "--mains", " (50, 60 or random)");
-    CheckRequires(s, "--dynamic-range-frequency", "--dynamic-range", " (its size, 0..10 mV)");
+    CheckRequires(s, "--dynamic-range-frequency", "--dynamic-range",
+                  " (its size, " + RangeText(CoreParameter("dynamic_range_mv")) + ")");
     if (s.has("--dynamic-range")) {
-        const double amplitude = s.options.numberOr("--amplitude", kDefaultAmplitudeMv);
+        const double amplitude = s.options.numberOr("--amplitude", Initial("amplitude_mv"));
         const double sine = s.options.number("--dynamic-range");
         if (std::fabs(amplitude) / 2.0 + sine / 2.0 > kOverlayLimitMv)
             Refuse("--amplitude " + FormatNumber(amplitude) + " mV with --dynamic-range " + FormatNumber(sine) +
@@ -239,7 +257,7 @@ void ApplyPacing(const PlaySettings& s)
 void ApplyOverlays(const PlaySettings& s)
 {
     if (s.has("--mains"))
-        CheckSetter(SetECG2_27_Noise(s.options.integer("--mains"), s.options.numberOr("--mains-amplitude", kDefaultMainsMv)),
+        CheckSetter(SetECG2_27_Noise(s.options.integer("--mains"), s.options.numberOr("--mains-amplitude", Initial("noise_amplitude_mv"))),
                     "--mains-amplitude");
     if (s.has("--drift-amplitude"))
         CheckSetter(SetECG2_27_AAMIDriftTestAmp(s.options.number("--drift-amplitude")), "--drift-amplitude");
@@ -324,7 +342,7 @@ void StartFunction(const PlaySettings& s)
         CheckSetter(SetBaselineResetTest(s.options.integer("--baseline-reset")), "--baseline-reset");
     if (s.has("--dynamic-range"))
         CheckSetter(ORVOSetDynamicRangeTest(true, code == FUNC_TRIANGLE, s.options.number("--dynamic-range"),
-                                            s.options.numberOr("--dynamic-range-frequency", kDefaultDynamicRangeHz)),
+                                            s.options.numberOr("--dynamic-range-frequency", Initial("dynamic_range_hz"))),
                     "--dynamic-range");
     CheckSetter(ORVOSetOutputFunction(code), "the function");
 }

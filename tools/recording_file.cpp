@@ -19,7 +19,7 @@ namespace orvoctl {
 namespace {
 
 constexpr double kMinRate = 100.0;    // samples/s the player takes from host memory and text files
-constexpr double kMaxRate = 40000.0;
+constexpr double kMaxRate = ORVO_STREAM_SAMPLES_PER_S;
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -104,7 +104,9 @@ std::string TextLoadFailure(int result)
 {
     switch (result) {
     case -1: return "cannot be opened";
-    case -2: return "has no sample rate in its first line, or one outside 100..40000 samples/s";
+    case -2:
+        return "has no sample rate in its first line, or one outside " + FormatNumber(kMinRate) + ".." +
+               FormatNumber(kMaxRate) + " samples/s";
     case -3: return "has no sample count in its second line";
     case -4: return "has no channel count in its third line (or memory ran out)";
     case -5: return "has no channel names in its fourth line";
@@ -144,7 +146,8 @@ RecordingFile::RecordingFile(const std::string& path, int channel, bool withDc) 
         Recording recording = ReadRecording(path);
         if (recording.sampleRate < kMinRate || recording.sampleRate > kMaxRate)
             throw DeviceError(path + " has " + FormatNumber(recording.sampleRate) +
-                              " samples/s; the player takes 100..40000 samples/s");
+                              " samples/s; the player takes " + FormatNumber(kMinRate) + ".." +
+                              FormatNumber(kMaxRate) + " samples/s");
         rate_ = recording.sampleRate;
         count_ = static_cast<double>(recording.main.size());
         main_ = std::move(recording.main);

@@ -117,9 +117,9 @@ PlayEnd CaptureAndWait(Session& session, StreamCapture& capture, const std::func
 
 void ReportCapture(const StreamCapture& capture, bool sourceHasBeats)
 {
-    std::printf("wrote %lld samples (%.3f s at 40000 samples/s, ECG and DC in mV) to %s",
+    std::printf("wrote %lld samples (%.3f s at %s samples/s, ECG and DC in mV) to %s",
                 static_cast<long long>(capture.samples()), capture.samples() / kStreamSampleRate,
-                capture.path().c_str());
+                FormatNumber(kStreamSampleRate).c_str(), capture.path().c_str());
     if (!sourceHasBeats) {
         std::printf("\n");
         return;

@@ -1,72 +1,87 @@
 #include "rhythms/function_steps.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "orvo.h"
+#include "orvo_support/core_tables.h"
 
 namespace orvo::rhy {
 
 namespace {
 
-const std::vector<FunctionInfo> kFunctions = {
-    {"sine", FUNC_SINE, false, ""},
-    {"triangle", FUNC_TRIANGLE, false, ""},
-    {"square", FUNC_SQUARE, false, ""},
-    {"pulse", FUNC_PULSE, false, ""},
-    {"triangle-pulse", FUNC_TRIANGLE_PULSE, false, ""},
-    {"exp-decay", FUNC_EXP_DECAY, false, ""},
-    {"ecg-no-p", FUNC_ECG_QRS_T, true, ""},
-    {"ecg", FUNC_ECG_PQRST, true, ""},
-    {"iec227", FUNC_IEC227, false, "iec227"},
-    {"iec251", FUNC_IEC251, false, "iec251"},
-    {"qrs-notched", FUNC_QRS_NOTCHED, false, ""},
-    {"qrs-single", FUNC_QRS_SINGLE, false, ""},
-    {"bipolar-exp", FUNC_BIPOLAR_EXP, false, ""},
-    {"dc-sweep", FUNC_DC_RANGE_SWEEP, false, ""},
-    {"iec247", FUNC_IEC247, false, "iec247"},
-    {"ane20000", FUNC_ANE20000, false, "ane20000"},
-};
+using support::CoreParameter;
+using support::FindCoreFunction;
 
-// The setters' ranges as include/orvo.h gives them.
-const std::vector<FunctionParameter> kParameters = {
-    {"amplitude_mv", -10, 10, false, "amplitude, mV"},
-    {"frequency_hz", 0.017, 500, false, "frequency, Hz"},
-    {"bpm", 1.02, 360, false, "heart rate of the ECG functions, /min"},
-    {"pulse_width_ms", 1, 300, false, "pulse width, ms"},
-    {"qrs_duration_ms", 5, 200, false, "QRS duration, ms"},
-    {"t_wave_mv", 0, 5, false, "T-wave amplitude, mV"},
-    {"p_wave_mv", 0, 2, false, "P-wave amplitude, mV"},
-    {"p_duration_ms", 50, 100, false, "P-wave duration, ms"},
-    {"pr_interval_ms", 0, 200, false, "PR interval, ms"},
-    {"qt_interval_ms", 100, 900, false, "QT interval, ms"},
-    {"st_mv", -2, 2, false, "ST deviation, mV"},
-    {"st_segment_ms", 100, 900, false, "ST-segment weight, ms"},
-    {"t_duration_ms", 100, 900, false, "T-duration weight, ms"},
-    {"pacing_amplitude_mv", -700, 700, false, "pacing amplitude, mV (0: off)"},
-    {"pacing_duration_ms", 0.1, 3, false, "pacing pulse width, ms"},
-    {"pacing_rate_ppm", 10, 360, true, "fixed pacing rate, pulses/min"},
-    {"pacing_pulse_mode", 0, 2, true, "0 one pulse, 1/2 a second pulse 150/250 ms earlier"},
-    {"overshoot_time_constant_ms", 0, 100, true, "overshoot time constant, ms"},
-    {"overshoot_amplitude_mv", -5, 5, false, "overshoot amplitude, mV"},
-    {"special_waveform", 0, 15, true, "index of the IEC 60601-2-27 (0..9), -2-51 (0..15) or -2-47 (0..4) waveform"},
-    {"ane20000_lead", 0, 8, true, "ANE20000 lead"},
-    {"noise_type", 0, 3, true, "mains noise: 0 none, 1 50 Hz, 2 60 Hz, 3 random"},
-    {"noise_amplitude_mv", 0.01, 5, false, "mains-noise amplitude, mV peak-to-peak"},
-    {"drift", 0, 1, true, "baseline drift test on"},
-    {"drift_amplitude_mv", 1, 8, false, "drift amplitude, mV"},
-    {"drift_frequency_hz", 0.05, 2, false, "drift frequency, Hz"},
-};
-
-constexpr double kMaxEcgHz = 6.0;  // the ECG functions' cap (360/min)
+constexpr double kBpmPerHz = 60.0;
 constexpr double kQrsTLead = 0.01;  // function 7 starts each beat with 10 ms of baseline
 constexpr double kRShare = 0.4375;  // R peak at 7/16 of the QRS
-constexpr double kDefaultPrMs = 160.0;
-constexpr double kDefaultQrsMs = 100.0;
+
+// Every output function but off and the two that play a loaded recording:
+// liborvo's names, codes and tables.
+std::vector<FunctionInfo> MakeFunctions()
+{
+    std::vector<FunctionInfo> functions;
+    for (const ORVOFunctionInfo& f : support::CoreFunctions()) {
+        if (f.code == FUNC_OFF || f.code == FUNC_FILE || f.code == FUNC_FILE_WITH_DC) continue;
+        functions.push_back({f.name, f.code, f.heartRate != 0, f.waveformCount > 0 ? f.name : ""});
+    }
+    return functions;
+}
+
+// A parameter of liborvo's table: its range and whether it is whole are the library's.
+FunctionParameter Setter(const char* name, const char* description)
+{
+    const ORVOParameterInfo& p = CoreParameter(name);
+    return {name, support::LowestValue(p), p.maximum, p.whole != 0, description};
+}
+
+// The largest table's last index.
+double LastTableIndex()
+{
+    int count = 0;
+    for (const char* table : {"iec227", "iec251", "iec247"}) count = std::max(count, FindCoreFunction(table)->waveformCount);
+    return count - 1;
+}
+
+std::vector<FunctionParameter> MakeParameters()
+{
+    const ORVOParameterInfo& frequency = CoreParameter("frequency_hz");
+    const double ecgMaxHz = FindCoreFunction("ecg")->maxFrequencyHz;
+    return {
+        Setter("amplitude_mv", "amplitude, mV"),
+        Setter("frequency_hz", "frequency, Hz"),
+        {"bpm", frequency.minimum * kBpmPerHz, ecgMaxHz * kBpmPerHz, false, "heart rate of the ECG functions, /min"},
+        Setter("pulse_width_ms", "pulse width, ms"),
+        Setter("qrs_duration_ms", "QRS duration, ms"),
+        Setter("t_wave_mv", "T-wave amplitude, mV"),
+        Setter("p_wave_mv", "P-wave amplitude, mV"),
+        Setter("p_duration_ms", "P-wave duration, ms"),
+        Setter("pr_interval_ms", "PR interval, ms"),
+        Setter("qt_interval_ms", "QT interval, ms"),
+        Setter("st_mv", "ST deviation, mV"),
+        Setter("st_segment_ms", "ST-segment weight, ms"),
+        Setter("t_duration_ms", "T-duration weight, ms"),
+        Setter("pacing_amplitude_mv", "pacing amplitude, mV (0: off)"),
+        Setter("pacing_duration_ms", "pacing pulse width, ms"),
+        Setter("pacing_rate_ppm", "fixed pacing rate, pulses/min"),
+        {"pacing_pulse_mode", 0, 2, true, "0 one pulse, 1/2 a second pulse 150/250 ms earlier"},
+        Setter("overshoot_time_constant_ms", "overshoot time constant, ms"),
+        Setter("overshoot_amplitude_mv", "overshoot amplitude, mV"),
+        {"special_waveform", 0, LastTableIndex(), true,
+         "index of the IEC 60601-2-27 (0..9), -2-51 (0..15) or -2-47 (0..4) waveform"},
+        Setter("ane20000_lead", "ANE20000 lead"),
+        {"noise_type", 0, 3, true, "mains noise: 0 none, 1 50 Hz, 2 60 Hz, 3 random"},
+        Setter("noise_amplitude_mv", "mains-noise amplitude, mV peak-to-peak"),
+        {"drift", 0, 1, true, "baseline drift test on"},
+        Setter("drift_amplitude_mv", "drift amplitude, mV"),
+        Setter("drift_frequency_hz", "drift frequency, Hz"),
+    };
+}
 
 int TableCount(const FunctionInfo& function)
 {
-    const std::string table = function.table;
-    return table == "iec227" ? 10 : table == "iec251" ? 16 : table == "iec247" ? 5 : table == "ane20000" ? 9 : 0;
+    return FindCoreFunction(function.code)->waveformCount;
 }
 
 double Value(const std::vector<std::pair<const FunctionParameter*, double>>& values, const char* name, double otherwise)
@@ -81,26 +96,28 @@ double Value(const std::vector<std::pair<const FunctionParameter*, double>>& val
 
 const FunctionInfo* FindFunction(std::string_view name)
 {
-    for (const auto& function : kFunctions)
+    for (const auto& function : SequenceFunctions())
         if (name == function.name) return &function;
     return nullptr;
 }
 
 const std::vector<FunctionInfo>& SequenceFunctions()
 {
-    return kFunctions;
+    static const std::vector<FunctionInfo> functions = MakeFunctions();
+    return functions;
 }
 
 const FunctionParameter* FindFunctionParameter(std::string_view name)
 {
-    for (const auto& parameter : kParameters)
+    for (const auto& parameter : FunctionParameters())
         if (name == parameter.name) return &parameter;
     return nullptr;
 }
 
 const std::vector<FunctionParameter>& FunctionParameters()
 {
-    return kParameters;
+    static const std::vector<FunctionParameter> parameters = MakeParameters();
+    return parameters;
 }
 
 std::string ParameterMismatch(const FunctionInfo& function, const FunctionParameter& parameter)
@@ -177,10 +194,12 @@ std::vector<double> FunctionBeatTimes(const FunctionInfo& function,
 {
     std::vector<double> times;
     if (!function.ecg) return times;
-    const double hz = std::min(Value(values, "bpm", 60.0) / 60.0, kMaxEcgHz);
+    const double defaultBpm = CoreParameter("frequency_hz").initial * kBpmPerHz;
+    const double hz = std::min(Value(values, "bpm", defaultBpm) / kBpmPerHz, FindCoreFunction(function.code)->maxFrequencyHz);
     const double period = 1.0 / hz;
-    const double qrs = std::min(Value(values, "qrs_duration_ms", kDefaultQrsMs) / 1000.0, period);
-    const double onset = function.code == FUNC_ECG_PQRST ? Value(values, "pr_interval_ms", kDefaultPrMs) / 1000.0 : kQrsTLead;
+    const double qrs = std::min(Value(values, "qrs_duration_ms", CoreParameter("qrs_duration_ms").initial) / 1000.0, period);
+    const double onset =
+        function.code == FUNC_ECG_PQRST ? Value(values, "pr_interval_ms", CoreParameter("pr_interval_ms").initial) / 1000.0 : kQrsTLead;
     for (double t = onset + kRShare * qrs; t < seconds; t += period) times.push_back(t);
     return times;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "orvo_support/core_tables.h"
 #include "rhythms/error.h"
 
 namespace orvo::rhy {
@@ -12,7 +13,16 @@ namespace {
 const char* const kQtCorrections[] = {"none", "bazett", "fridericia", nullptr};
 const char* const kOnOff[] = {"off", "on", nullptr};
 
-const std::vector<SettingRow> kSettingRows = {
+// A rhythm's pacing is played through liborvo's pacing: its ranges are the library's.
+SettingRow Pacing(const char* name, double Settings::*field, const char* parameter, const char* description)
+{
+    const ORVOParameterInfo& p = support::CoreParameter(parameter);
+    return {name, field, p.unit, p.minimum, p.maximum, description, nullptr};
+}
+
+std::vector<SettingRow> MakeSettingRows()
+{
+    return {
     {"bpm", &Settings::bpm, "/min", 10, 350, "heart rate (the ventricular or sinus rate the rhythm names)", nullptr},
     {"amplitude_mv", &Settings::amplitudeMv, "mV", -5, 5, "R-to-S span of a normal QRS", nullptr},
     {"p_wave_mv", &Settings::pWaveMv, "mV", -1, 2, "P-wave height", nullptr},
@@ -43,15 +53,16 @@ const std::vector<SettingRow> kSettingRows = {
     {"vf_hz", &Settings::vfHz, "Hz", 2, 10, "ventricular fibrillation: dominant frequency", nullptr},
     {"wide_escape", &Settings::wideEscape, "", 0, 1, "third-degree block: 1 ventricular escape, 0 junctional",
      kOnOff},
-    {"pacing_mv", &Settings::pacingMv, "mV", -700, 700, "pacing pulse on the DC channel", nullptr},
-    {"pacing_width_ms", &Settings::pacingWidthMs, "ms", 0.1, 3, "pacing pulse width", nullptr},
-    {"overshoot_mv", &Settings::overshootMv, "mV", 0, 5, "pacing overshoot on the main channel", nullptr},
-    {"overshoot_ms", &Settings::overshootMs, "ms", 0, 100, "overshoot time constant (0: none)", nullptr},
+    Pacing("pacing_mv", &Settings::pacingMv, "pacing_amplitude_mv", "pacing pulse on the DC channel"),
+    Pacing("pacing_width_ms", &Settings::pacingWidthMs, "pacing_duration_ms", "pacing pulse width"),
+    Pacing("overshoot_mv", &Settings::overshootMv, "overshoot_amplitude_mv", "pacing overshoot on the main channel"),
+    Pacing("overshoot_ms", &Settings::overshootMs, "overshoot_time_constant_ms", "overshoot time constant (0: none)"),
     {"av_delay_ms", &Settings::avDelayMs, "ms", 50, 350, "AV sequential pacing: atrial to ventricular pulse", nullptr},
     {"failure_every", &Settings::failureEvery, "", 1, 100, "failure to capture: every n-th pulse fails", nullptr},
     {"pacing_bpm", &Settings::pacingBpm, "/min", 30, 200, "failure to sense: the fixed pacing rate", nullptr},
     {"seed", &Settings::seed, "", 0, 2147483647, "random parts (AF intervals, f waves, VF, noise)", nullptr},
-};
+    };
+}
 
 bool IsWhole(const SettingRow& setting)
 {
@@ -74,12 +85,13 @@ void CheckValue(const SettingRow& setting, double value)
 
 const std::vector<SettingRow>& SettingRows()
 {
-    return kSettingRows;
+    static const std::vector<SettingRow> rows = MakeSettingRows();
+    return rows;
 }
 
 const SettingRow* FindSetting(std::string_view name)
 {
-    for (const auto& setting : kSettingRows)
+    for (const auto& setting : SettingRows())
         if (name == setting.name) return &setting;
     return nullptr;
 }
@@ -125,7 +137,7 @@ Settings BaseSettings()
 
 void CheckSettings(const Settings& settings)
 {
-    for (const auto& setting : kSettingRows) CheckValue(setting, settings.*setting.field);
+    for (const auto& setting : SettingRows()) CheckValue(setting, settings.*setting.field);
 }
 
 void SetSetting(Settings& settings, std::string_view name, double value)

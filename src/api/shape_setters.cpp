@@ -88,10 +88,10 @@ ORVO_API int ORVOSetPRInterval(double intervalMs)
     if (!InRange(intervalMs, PR_INTERVAL_MS))
         return ORVO_ERR_RANGE;
     g_PRInterval = intervalMs;
-    if (intervalMs < 50.0)
+    if (intervalMs < P_DURATION_MS.low)
         g_PDuration = intervalMs;
-    else if (g_PDuration < 50.0)
-        g_PDuration = 50.0;
+    else if (g_PDuration < P_DURATION_MS.low)
+        g_PDuration = P_DURATION_MS.low;
     ApplyChange(PR_INTERVAL_MS);
     return ORVO_OK;
 }

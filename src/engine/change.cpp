@@ -63,7 +63,9 @@ void SetUpPacing()
     s_OTC = g_PacingOvershootTC / 1000.0;
     s_ppc = 1000;
     s_PacingPulseRaised = false;
-    if (g_pacingSynchronized && g_fTimePeriod >= 1.0 / 6.0 && g_fTimePeriod <= 6.0)
+    // Synchronised: one pulse per period, when that is a rate the pacing rate may take.
+    const double shortest = 60.0 / PACING_RATE.high, longest = 60.0 / PACING_RATE.low;
+    if (g_pacingSynchronized && g_fTimePeriod >= shortest && g_fTimePeriod <= longest)
         s_pp = g_fTimePeriod;
     else
         s_pp = 60.0 / g_PacingRate;

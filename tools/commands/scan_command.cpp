@@ -8,6 +8,7 @@
 #include "orvoctl/csv_recorder.h"
 #include "orvoctl/errors.h"
 #include "orvo.h"
+#include "orvo_support/core_tables.h"
 #include "orvoctl/play_loop.h"
 #include "orvoctl/play_settings.h"
 #include "orvoctl/progress.h"
@@ -19,29 +20,46 @@ namespace orvoctl {
 namespace {
 
 using K = ValueKind;
+using orvo::support::CoreParameter;
+using orvo::support::FindCoreFunction;
 
-// The sine scan's defaults are the library's; the ECG scan's figures are fixed.
-constexpr double kSineFromHz = 0.67;
-constexpr double kSineToHz = 150.0;
-constexpr int kSineSeconds = 30;
+// The sine scan's ranges and defaults are the library's; the ECG scan's
+// figures are fixed.
 constexpr double kEcgFromHz = 0.05;
 constexpr double kEcgToHz = 0.5;
 constexpr int kEcgSeconds = 30;
-constexpr double kMaxEcgAmplitudeMv = 5.0;
 
-const std::vector<OptionRule> kScanOptions = {
-    {"--from", K::Real, "HZ", "Hz", 0.67, 500.0, {}, "start frequency (sine; default 0.67)"},
-    {"--to", K::Real, "HZ", "Hz", 0.67, 500.0, {}, "end frequency, above the start (sine; default 150)"},
-    {"--seconds", K::Integer, "S", "s", 10, 180, {}, "duration of the scan (sine; default 30)"},
-    {"--amplitude", K::Real, "MV", "mV", -10.0, 10.0, {}, "amplitude (ecg: -5..5 mV)"},
-    {"--record", K::Text, "FILE.csv", "", 0, 0, {}, "write the streamed samples as time_s,main_mV,dc_mV"},
-};
+double SineDefault(const char* parameter)
+{
+    return CoreParameter(parameter).initial;
+}
+
+OptionRule FromLibrary(const char* option, const char* parameter, const char* placeholder, const std::string& help)
+{
+    const ORVOParameterInfo& p = CoreParameter(parameter);
+    return {option, p.whole != 0 ? K::Integer : K::Real, placeholder, p.unit, p.minimum, p.maximum, {}, help};
+}
+
+std::vector<OptionRule> MakeScanOptions()
+{
+    const std::string ecgMaxMv = FormatNumber(FindCoreFunction("ecg-no-p")->maxAmplitudeMv);
+    return {
+        FromLibrary("--from", "scan_start_hz", "HZ",
+                    "start frequency (sine; default " + FormatNumber(SineDefault("scan_start_hz")) + ")"),
+        FromLibrary("--to", "scan_stop_hz", "HZ",
+                    "end frequency, above the start (sine; default " + FormatNumber(SineDefault("scan_stop_hz")) + ")"),
+        FromLibrary("--seconds", "scan_duration_s", "S",
+                    "duration of the scan (sine; default " + FormatNumber(SineDefault("scan_duration_s")) + ")"),
+        FromLibrary("--amplitude", "amplitude_mv", "MV", "amplitude (ecg: -" + ecgMaxMv + ".." + ecgMaxMv + " mV)"),
+        {"--record", K::Text, "FILE.csv", "", 0, 0, {}, "write the streamed samples as time_s,main_mV,dc_mV"},
+    };
+}
 
 struct Scan {
     bool ecg = false;
-    double fromHz = kSineFromHz;
-    double toHz = kSineToHz;
-    int seconds = kSineSeconds;
+    double fromHz = 0.0;
+    double toHz = 0.0;
+    int seconds = 0;
     ParsedOptions options;
 };
 
@@ -55,7 +73,7 @@ void CheckFixed(const ParsedOptions& options, const char* name, double fixed)
 Scan ParseScan(const std::vector<std::string>& args)
 {
     Scan scan;
-    scan.options = ParseOptions(args, kScanOptions, "scan");
+    scan.options = ParseOptions(args, ScanOptionRules(), "scan");
     const auto& words = scan.options.words();
     if (words.size() != 1 || (words[0] != "sine" && words[0] != "ecg"))
         throw UsageError("scan needs sine or ecg (see orvoctl scan --help)");
@@ -68,13 +86,15 @@ Scan ParseScan(const std::vector<std::string>& args)
         scan.fromHz = kEcgFromHz;
         scan.toHz = kEcgToHz;
         scan.seconds = kEcgSeconds;
-        if (std::fabs(o.numberOr("--amplitude", 1.0)) > kMaxEcgAmplitudeMv)
-            throw UsageError("--amplitude must be -5..5 mV for the ECG scan");
+        const double maxMv = FindCoreFunction("ecg-no-p")->maxAmplitudeMv;
+        if (std::fabs(o.numberOr("--amplitude", CoreParameter("amplitude_mv").initial)) > maxMv)
+            throw UsageError("--amplitude must be -" + FormatNumber(maxMv) + ".." + FormatNumber(maxMv) +
+                             " mV for the ECG scan");
         return scan;
     }
-    scan.fromHz = o.numberOr("--from", kSineFromHz);
-    scan.toHz = o.numberOr("--to", kSineToHz);
-    scan.seconds = o.integerOr("--seconds", kSineSeconds);
+    scan.fromHz = o.numberOr("--from", SineDefault("scan_start_hz"));
+    scan.toHz = o.numberOr("--to", SineDefault("scan_stop_hz"));
+    scan.seconds = o.integerOr("--seconds", static_cast<int>(SineDefault("scan_duration_s")));
     if (!(scan.toHz > scan.fromHz))
         throw UsageError("--to must lie above --from: the scan only rises (from " + FormatNumber(scan.fromHz) +
                          " Hz to " + FormatNumber(scan.toHz) + " Hz)");
@@ -111,7 +131,8 @@ void StartScan(const Scan& scan)
 
 const std::vector<OptionRule>& ScanOptionRules()
 {
-    return kScanOptions;
+    static const std::vector<OptionRule> rules = MakeScanOptions();
+    return rules;
 }
 
 int RunScan(const GlobalOptions& options)

@@ -1,5 +1,5 @@
 // The output functions by name and code, and which option groups apply to
-// each. The names are shared with the Python package.
+// each. Names, codes, caps and table sizes are liborvo's (ORVOGetFunctionInfo).
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,7 @@ const std::vector<OutputFunctionInfo>& OutputFunctions();
 const OutputFunctionInfo& FindOutputFunction(const std::string& nameOrCode);
 
 bool IsEcgFunction(int code);
-// Functions 1..8: those the device can play standalone.
+// Those the device can play standalone.
 bool IsStandaloneFunction(int code);
 
 }  // namespace orvoctl

@@ -34,7 +34,7 @@ struct OptionRule {
     double low;
     double high;
     std::vector<ChoiceWord> choices;
-    const char* help;
+    std::string help;
 };
 
 // What the command line said: values by option name, and the words that are

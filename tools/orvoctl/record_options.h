@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "orvo.h"
 #include "orvoctl/option_parser.h"
 
 namespace orvoctl {
@@ -14,7 +15,7 @@ namespace orvoctl {
 // A capture is held in memory until it is written: 16 bytes per sample at
 // 40000 samples/s, 640 kB per second; 300 s hold 192 MB.
 constexpr double kMaxCaptureSeconds = 300.0;
-constexpr double kCaptureBytesPerSecond = 16.0 * 40000.0;
+constexpr double kCaptureBytesPerSecond = 16.0 * ORVO_STREAM_SAMPLES_PER_S;
 
 // record-info: how to read the file.
 const std::vector<OptionRule>& RecordInfoOptionRules();

@@ -6,11 +6,13 @@
 
 #include <vector>
 
+#include "orvo.h"
+
 namespace orvoctl {
 
 class StreamRecorder;
 
-constexpr double kStreamSampleRate = 40000.0;  // samples/s of every stream
+constexpr double kStreamSampleRate = ORVO_STREAM_SAMPLES_PER_S;  // samples/s of every stream
 
 struct FrequencyReport {
     double second;  // whole seconds of output

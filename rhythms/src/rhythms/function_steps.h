@@ -1,6 +1,6 @@
 // The output functions a sequence step may play, and their parameters by
 // the names of the Python package, with the ranges of the setters that take
-// them.
+// them (liborvo's own table, where the setter checks one).
 #pragma once
 
 #include <string>
