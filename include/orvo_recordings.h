@@ -24,6 +24,8 @@
 
 #include <stdint.h>
 
+#include "orvo.h"
+
 #if defined(ORVOREC_BUILDING_LIBRARY)
 #define ORVOREC_API __attribute__((visibility("default")))
 #else
@@ -212,7 +214,7 @@ ORVOREC_API int ORVORecResample(const double *in, int64_t inCount, double inRate
  * array), so the default budget of 4,500,000 samples holds 72 MB: 30 minutes play
  * at 2500 samples/s (each sample held 0.4 ms), 1 minute at 40000. */
 #define ORVOREC_PLAY_DEFAULT_MAX_SAMPLES 4500000
-#define ORVOREC_PLAY_MAX_RATE 40000.0
+#define ORVOREC_PLAY_MAX_RATE ((double)ORVO_STREAM_SAMPLES_PER_S)
 #define ORVOREC_PLAY_MIN_RATE 100.0
 
 typedef struct ORVORecPlayOptions {
@@ -266,7 +268,7 @@ ORVOREC_API int ORVORecPlaySamples(const double *millivolts, int64_t count, doub
 
 typedef struct ORVORecCapture ORVORecCapture;
 
-#define ORVOREC_CAPTURE_RATE 40000.0 /* samples/s: every streamed sample */
+#define ORVOREC_CAPTURE_RATE ((double)ORVO_STREAM_SAMPLES_PER_S) /* samples/s: every streamed sample */
 #define ORVOREC_CAPTURE_MAIN 0       /* main channel, mV (DAC units / 6400) */
 #define ORVOREC_CAPTURE_DC 1         /* DC channel, mV */
 

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "recordings/error.h"
 #include "orvo.h"
+#include "orvo_support/number_text.h"
+#include "recordings/error.h"
 #include "recordings/resampler.h"
 
 namespace orvo::rec {
@@ -16,7 +17,10 @@ namespace {
 
 // Rates that divide the 40000 samples/s output: every sample is held for the
 // same whole number of output samples.
-constexpr double kPlayRates[] = {40000, 20000, 10000, 8000, 5000, 4000, 2500, 2000, 1000};
+constexpr double kStreamRate = ORVO_STREAM_SAMPLES_PER_S;
+constexpr double kPlayRates[] = {kStreamRate,      kStreamRate / 2,  kStreamRate / 4,
+                                 kStreamRate / 5,  kStreamRate / 8,  kStreamRate / 10,
+                                 kStreamRate / 16, kStreamRate / 20, kStreamRate / 40};
 constexpr double kLibraryLimitMv = 5.0;  // ORVOLoadRawData limits the main channel to this
 
 struct FreeDeleter {
@@ -69,7 +73,8 @@ double PlayRate(const ORVORecPlayOptions& options, double seconds, int64_t budge
 {
     if (options.rate != 0.0) {
         if (!(options.rate >= ORVOREC_PLAY_MIN_RATE && options.rate <= ORVOREC_PLAY_MAX_RATE))
-            Fail(ORVOREC_E_ARGUMENT, "the play rate must be 100..40000 samples/s");
+            Fail(ORVOREC_E_ARGUMENT, "the play rate must be " + support::FormatNumber(ORVOREC_PLAY_MIN_RATE) + ".." +
+                                      support::FormatNumber(ORVOREC_PLAY_MAX_RATE) + " samples/s");
         return options.rate;
     }
     const double rate = ChoosePlayRate(seconds, budget);

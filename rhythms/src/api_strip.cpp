@@ -15,8 +15,8 @@ using namespace orvo::rhy;
 namespace {
 
 constexpr double kMsPerS = 1000.0;
-constexpr double kMinRate = 100.0;
-constexpr double kMaxRate = 40000.0;
+constexpr double kMinRate = ORVOREC_PLAY_MIN_RATE;
+constexpr double kMaxRate = ORVOREC_PLAY_MAX_RATE;
 
 Strip& StripOf(ORVORhyStrip* handle)
 {

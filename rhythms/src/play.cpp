@@ -33,7 +33,8 @@ Played PlayStrip(const Strip& strip, const ORVORhyPlayOptions& options)
                                          std::to_string(budget) + " samples even at 1000 samples/s");
     }
     if (!(rate >= ORVOREC_PLAY_MIN_RATE && rate <= ORVOREC_PLAY_MAX_RATE))
-        Fail(ORVORHY_E_RANGE, "the play rate must be 100..40000 samples/s, not " + FormatNumber(rate));
+        Fail(ORVORHY_E_RANGE, "the play rate must be " + FormatNumber(ORVOREC_PLAY_MIN_RATE) + ".." +
+                                  FormatNumber(ORVOREC_PLAY_MAX_RATE) + " samples/s, not " + FormatNumber(rate));
     const int64_t count = SampleCount(strip, rate);
     if (count > budget) Fail(ORVORHY_E_TOO_LONG, std::to_string(count) + " samples are over the budget of " + std::to_string(budget));
     if (count < 1) Fail(ORVORHY_E_ARGUMENT, "the strip is empty");

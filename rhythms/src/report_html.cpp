@@ -67,7 +67,7 @@ void Summary(std::ostringstream& html, const ReportPage& page)
          << "<tr><th>Device</th><td>" << Escape(serial[0] != '\0' ? serial : "not connected") << "</td></tr>"
          << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << Escape(page.status) << "</td></tr>"
          << "<tr><th>Recorded</th><td>" << Seconds(recorded) << " s of " << Seconds(page.sequence.seconds)
-         << " s (40000 samples/s)</td></tr>"
+         << " s (" << FormatNumber(kStreamRate) << " samples/s)</td></tr>"
          << "<tr><th>Beats annotated</th><td>" << BeatsIn(page.plan, 0.0, recorded) << "</td></tr></table>\n"
          << "<p>Files: <a href='recording.edf'>recording.edf</a> (EDF+, signals ECG and DC in mV, annotations), "
             "<a href='recording.hea'>recording.hea</a> with recording.dat (WFDB, format 16) and "

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "orvo.h"
+
 namespace orvo::rec {
 
-constexpr double WRITER_RATE = 40000.0;   // samples/s of every written file
+constexpr double WRITER_RATE = ORVO_STREAM_SAMPLES_PER_S;  // samples/s of every written file
 constexpr int WRITER_EDF_RECORD = 700;    // EDF+ data record: one streamed batch
 constexpr double WRITER_MAIN_CODES_PER_MV = 6400.0;
 constexpr double WRITER_DC_UNITS_PER_MV = 32.0;   // WFDB: +-1000 mV within 16 bits

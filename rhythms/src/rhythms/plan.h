@@ -15,8 +15,8 @@
 
 namespace orvo::rhy {
 
-constexpr double kStreamRate = 40000.0;
-constexpr int64_t kPartSamples = 60 * 40000;
+constexpr double kStreamRate = ORVO_STREAM_SAMPLES_PER_S;
+constexpr int64_t kPartSamples = 60 * ORVO_STREAM_SAMPLES_PER_S;
 
 struct Segment {
     Strip strip;
