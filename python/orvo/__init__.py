@@ -16,6 +16,10 @@ Recordings in WFDB, EDF/EDF+/BDF and CSV (through liborvo_recordings):
         capture.wait()
         capture.write("played.hea", played)
 
+The library's own tables of its parameters (names, units, ranges, defaults,
+setters) and output functions: orvo.parameter_table(), orvo.function_table()
+and orvo.range_text("qrs_duration_ms").
+
 Rhythms with their annotations and test sequences with a report come from
 liborvo_rhythms (orvo.rhythms, orvo.sequences, Simulator.play_rhythm and
 Simulator.run).
@@ -28,6 +32,7 @@ ORVO_RHYTHMS_LIBRARY. docs/guide.md has the concepts.
 from ._library import LibraryNotFound, constant, library
 from ._recordings import recordings_library
 from .capture import Capture, PlayedSection
+from .core_tables import function_table, parameter_table, range_text
 from .errors import (
     DeviceError,
     FileError,
@@ -81,8 +86,11 @@ __all__ = [
     "constant",
     "describe",
     "function_names",
+    "function_table",
     "library",
     "library_version",
+    "parameter_table",
+    "range_text",
     "read_record",
     "recordings_library",
     "rhythms",

@@ -59,6 +59,36 @@ class RAW_ECG_DATA(Structure):
     ]
 
 
+class ParameterInfo(Structure):
+    _fields_ = [
+        ("name", c_char * 32),
+        ("unit", c_char * 16),
+        ("setter", c_char * 48),
+        ("getter", c_char * 48),
+        ("minimum", c_double),
+        ("maximum", c_double),
+        ("initial", c_double),
+        ("argument", c_int32),
+        ("rangeResult", c_int32),
+        ("immediate", c_int32),
+        ("whole", c_int32),
+        ("magnitude", c_int32),
+        ("reserved", c_int32),
+    ]
+
+
+class FunctionInfo(Structure):
+    _fields_ = [
+        ("code", c_int32),
+        ("heartRate", c_int32),
+        ("waveformCount", c_int32),
+        ("standalone", c_int32),
+        ("name", c_char * 32),
+        ("maxFrequencyHz", c_double),
+        ("maxAmplitudeMv", c_double),
+    ]
+
+
 ConnectionCallback = CFUNCTYPE(None, c_bool)
 SignalOutputCallback = CFUNCTYPE(None, c_double, c_double)
 PacingOutputCallback = CFUNCTYPE(None, c_double, c_double)
@@ -147,6 +177,8 @@ PROTOTYPES = {
     "ORVOSetFrequencyScan": (c_int, (c_bool, c_int, c_double, c_double)),
     "ORVOGetFrequencyScan": (c_bool, _NONE),
     "ORVOReset": (None, _NONE),
+    "ORVOGetParameterInfo": (c_int, (c_int, POINTER(ParameterInfo))),
+    "ORVOGetFunctionInfo": (c_int, (c_int, POINTER(FunctionInfo))),
     "SetRespiration": (c_bool, (c_int, c_int, c_int, c_int, c_int)),
     "EnableRespiration": (c_bool, _BOOL),
     "SetRespireAlgorithmParam": (c_int, (c_int,) * 6),
@@ -322,10 +354,12 @@ def constant(name):
 
 
 __all__ = [
+    "FunctionInfo",
     "HW_INFORMATION",
     "MODEL_INFORMATION",
     "RAW_ECG_DATA",
     "LibraryNotFound",
+    "ParameterInfo",
     "PROTOTYPES",
     "CPP_PROTOTYPES",
     "library",

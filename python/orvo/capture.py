@@ -11,7 +11,7 @@ import os
 import time
 
 from . import _recordings
-from .recording import to_array
+from .recording import SAMPLE_RATE, to_array
 from .records import LibraryHandle, Record, library_call, library_handle, read_record
 
 WAIT_POLL_S = 0.01
@@ -79,7 +79,7 @@ class Capture(LibraryHandle):
     len(), duration_s, main_mv and dc_mv (in mV), write(path). close() (or the
     end of a with block) releases the memory."""
 
-    sample_rate = _recordings.CAPTURE_RATE
+    sample_rate = float(SAMPLE_RATE)
     _release = "ORVORecCaptureFree"
     _what = "the capture"
 

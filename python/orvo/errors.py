@@ -1,5 +1,7 @@
 """Exceptions, the library's result names, and the one table that says what
-each call's failing results mean."""
+each call's failing results mean. The ranges in its texts are liborvo's own
+(orvo.core_tables), read when a text is first shown."""
+from .recording import SAMPLE_RATE
 
 # Result names of include/orvo.h (enum OrvoResult). Several names share a
 # value; the table below says which name a call means by it.
@@ -79,6 +81,31 @@ class FileError(OrvoError):
     recording the loader accepts."""
 
 
+class LibraryText:
+    """A message made when it is shown, from liborvo's tables: make() returns the text."""
+
+    def __init__(self, make):
+        self._make = make
+
+    def __str__(self):
+        return self._make()
+
+    def __format__(self, spec):
+        return format(str(self), spec)
+
+    def __repr__(self):
+        return repr(str(self))
+
+
+def _ranged(template, *names, maximum=False):
+    """template with the ranges of the named parameters ("-10..10 mV"), or with
+    their highest values ("100 ms")."""
+    from . import core_tables
+
+    text = core_tables.maximum_text if maximum else core_tables.range_text
+    return LibraryText(lambda: template.format(*(text(name) for name in names)))
+
+
 NOT_READY_TEXT = "no device is open, or output runs and the pump did not become ready within 3000 ms"
 _NOT_READY = (NoDeviceError, "ORVO_ERR_NOT_READY", NOT_READY_TEXT)
 _NO_DEVICE = (NoDeviceError, "ORVO_ERR_NOT_READY", "no device is open")
@@ -90,12 +117,24 @@ def _range(text):
     return (RangeError, "ORVO_ERR_RANGE", text)
 
 
-def _setter(text):
-    return {-1: _NOT_READY, -2: _range(text)}
+def _setter(label, name):
+    """A setter whose one argument is the parameter name of liborvo's table."""
+    return {-1: _NOT_READY, -2: _range(_ranged(label + " outside {}", name))}
 
 
-def _channel_setter(text):
-    return {-1: _NOT_READY, -2: _range(text + ", or channel outside 0..3")}
+def _channel_setter(label, name):
+    return {-1: _NOT_READY, -2: _range(_ranged(label + " outside {}, or channel outside 0..3", name))}
+
+
+def _frequency_text():
+    def make():
+        from . import core_tables
+
+        pulse = core_tables.number_text(core_tables.function("pulse").max_frequency_hz)
+        return (f"frequency outside {core_tables.range_text('frequency_hz')}, or above {pulse} Hz while a pulse "
+                "function (4, 5) is selected")
+
+    return LibraryText(make)
 
 
 def _bool(kind, text):
@@ -134,53 +173,59 @@ RESULTS = {
         -1: _NOT_READY,
         -2: (DeviceError, "ORVO_ERR_DEVICE_REFUSED", "the device did not confirm the lead (or channel outside 0..3)"),
     },
-    "ORVOSetDCOffset": _channel_setter("offset outside -1000..1000 mV"),
+    "ORVOSetDCOffset": _channel_setter("offset", "dc_offset_mv"),
     "ORVOSetDCOffsetVariableMode": {-1: _NOT_READY, -2: _BAD_CHANNEL},
-    "ORVOSetInputImpedanceMode": _channel_setter("mode outside 0..3"),
+    "ORVOSetInputImpedanceMode": _channel_setter("mode", "input_impedance_mode"),
     "ORVOGetInputImpedanceMode": {-1: _PUMP, -2: _BAD_CHANNEL},
     "ORVOSetSignalGroundToGNDGround": {-1: _NOT_READY, -2: _BAD_CHANNEL},
     "ORVOGetSignalGroundToGNDGround": {-2: _BAD_CHANNEL},
     "ORVOSetAmplitude": {
         -1: _NOT_READY,
-        -2: _range("amplitude outside -10..10 mV"),
+        -2: _range(_ranged("amplitude outside {}", "amplitude_mv")),
         -3: (StateError, "ORVO_ERR_AMPLITUDE_BASELINE_RESET", "the baseline-reset test holds the amplitude"),
     },
     "ORVOSetFrequency": {
         -1: _NOT_READY,
-        -2: _range("frequency outside 0.017..500 Hz, or above 5 Hz while a pulse function (4, 5) is selected"),
+        -2: _range(_frequency_text()),
         -3: (StateError, "ORVO_ERR_FREQUENCY_SCAN_RUNNING", "a frequency scan drives the frequency"),
         -4: (StateError, "ORVO_ERR_FREQUENCY_BASELINE_RESET", "the baseline-reset test holds the frequency"),
     },
-    "ORVOSetPulseWidth": _setter("pulse width outside 1..300 ms"),
-    "ORVOSetQRSDuration": _setter("QRS duration outside 5..200 ms"),
-    "ORVOSetTWave": _setter("T wave outside 0..5 mV"),
-    "ORVOSetPDuration": _setter("P duration outside 50..100 ms"),
-    "ORVOSetPRInterval": _setter("PR interval outside 0..200 ms"),
-    "ORVOSetQTInterval": _setter("QT interval outside 100..900 ms"),
-    "ORVOSetPWave": _setter("P wave outside 0..2 mV"),
-    "ORVOSetSTDeviation": _setter("ST deviation outside -2..2 mV"),
-    "ORVOSetSTSegment": _setter("ST segment outside 100..900 ms"),
-    "ORVOSetTDuration": _setter("T duration outside 100..900 ms"),
-    "ORVOSetPacingAmplitude": _setter("pacing amplitude outside -700..700 mV"),
-    "ORVOSetPacingDuration": _setter("pacing duration outside 0.1..3 ms"),
-    "ORVOSetPacingRate": _setter("pacing rate outside 10..360 pulses/min"),
+    "ORVOSetPulseWidth": _setter("pulse width", "pulse_width_ms"),
+    "ORVOSetQRSDuration": _setter("QRS duration", "qrs_duration_ms"),
+    "ORVOSetTWave": _setter("T wave", "t_wave_mv"),
+    "ORVOSetPDuration": _setter("P duration", "p_duration_ms"),
+    "ORVOSetPRInterval": _setter("PR interval", "pr_interval_ms"),
+    "ORVOSetQTInterval": _setter("QT interval", "qt_interval_ms"),
+    "ORVOSetPWave": _setter("P wave", "p_wave_mv"),
+    "ORVOSetSTDeviation": _setter("ST deviation", "st_mv"),
+    "ORVOSetSTSegment": _setter("ST segment", "st_segment_ms"),
+    "ORVOSetTDuration": _setter("T duration", "t_duration_ms"),
+    "ORVOSetPacingAmplitude": _setter("pacing amplitude", "pacing_amplitude_mv"),
+    "ORVOSetPacingDuration": _setter("pacing duration", "pacing_duration_ms"),
+    "ORVOSetPacingRate": _setter("pacing rate", "pacing_rate_ppm"),
     "ORVOSetPacingRateSynchronized": {
         -1: _NOT_READY,
-        -2: (StateError, "ORVO_ERR_RANGE", "60 x the frequency lies outside 10..360 pulses/min"),
+        -2: (StateError, "ORVO_ERR_RANGE", _ranged("60 x the frequency lies outside {}", "pacing_rate_ppm")),
     },
     "ORVOSetPacingPulseMode": {-1: _NOT_READY},
-    "ORVOSetOvershootTimeConstant": _setter("overshoot time constant above 100 ms"),
-    "ORVOSetOvershootAmplitude": _setter("overshoot amplitude magnitude above 5 mV"),
+    "ORVOSetOvershootTimeConstant": {
+        -1: _NOT_READY,
+        -2: _range(_ranged("overshoot time constant above {}", "overshoot_time_constant_ms", maximum=True)),
+    },
+    "ORVOSetOvershootAmplitude": {
+        -1: _NOT_READY,
+        -2: _range(_ranged("overshoot amplitude magnitude above {}", "overshoot_amplitude_mv", maximum=True)),
+    },
     "ORVOSetDynamicRangeTest": {
         -1: _NOT_READY,
-        -2: _range("test amplitude outside 0..10 mV"),
-        -3: (RangeError, "ORVO_ERR_TEST_FREQUENCY_RANGE", "test frequency outside 1..60 Hz"),
+        -2: _range(_ranged("test amplitude outside {}", "dynamic_range_mv")),
+        -3: (RangeError, "ORVO_ERR_TEST_FREQUENCY_RANGE", _ranged("test frequency outside {}", "dynamic_range_hz")),
     },
     "ORVOSetFrequencyScan": {
         -1: _NOT_READY,
-        -2: (RangeError, "ORVO_ERR_SCAN_START_RANGE", "scan start outside 0.67..500 Hz"),
-        -3: (RangeError, "ORVO_ERR_SCAN_STOP_RANGE", "scan stop outside 0.67..500 Hz"),
-        -4: (RangeError, "ORVO_ERR_SCAN_DURATION_RANGE", "scan duration outside 10..180 s"),
+        -2: (RangeError, "ORVO_ERR_SCAN_START_RANGE", _ranged("scan start outside {}", "scan_start_hz")),
+        -3: (RangeError, "ORVO_ERR_SCAN_STOP_RANGE", _ranged("scan stop outside {}", "scan_stop_hz")),
+        -4: (RangeError, "ORVO_ERR_SCAN_DURATION_RANGE", _ranged("scan duration outside {}", "scan_duration_s")),
     },
     "SetRespiration": _bool(DeviceError, "no device, the pump did not become ready, or the device refused the settings"),
     "EnableRespiration": _bool(NoDeviceError, NOT_READY_TEXT),
@@ -190,12 +235,15 @@ RESULTS = {
     "SetAllOutputState": {-1: _NOT_READY},
     "SetSelectedChannelEnabled": _bool(DeviceError, "no device, the pump did not become ready, or the device refused the masks"),
     "SetSelectedChannelLeads": _bool(DeviceError, "no device, the pump did not become ready, or the device refused the masks"),
-    "SetANE20000Lead": {-1: (RangeError, "ORVO_ERR_LEAD_RANGE", "ANE20000 lead outside 0..8")},
+    "SetANE20000Lead": {-1: (RangeError, "ORVO_ERR_LEAD_RANGE", _ranged("ANE20000 lead outside {}", "ane20000_lead"))},
     "SetBaselineResetTest": {-1: _NO_DEVICE},
-    "SetECG2_27_Noise": {-1: _NO_DEVICE, -2: _range("noise amplitude outside 0.01..5 mV")},
+    "SetECG2_27_Noise": {-1: _NO_DEVICE, -2: _range(_ranged("noise amplitude outside {}", "noise_amplitude_mv"))},
     "SetECG2_27_AAMIDriftTest": {-1: _NO_DEVICE},
-    "SetECG2_27_AAMIDriftTestAmp": {-1: _NO_DEVICE, -2: _range("drift amplitude outside 1..8 mV")},
-    "SetECG2_27_AAMIDriftTestFreq": {-1: _NO_DEVICE, -2: _range("drift frequency outside 0.05..2 Hz")},
+    "SetECG2_27_AAMIDriftTestAmp": {-1: _NO_DEVICE, -2: _range(_ranged("drift amplitude outside {}", "drift_amplitude_mv"))},
+    "SetECG2_27_AAMIDriftTestFreq": {
+        -1: _NO_DEVICE,
+        -2: _range(_ranged("drift frequency outside {}", "drift_frequency_hz")),
+    },
     "SetFreqScanECG": {-1: _NO_DEVICE},
     "ORVOGetDeviceInformation": _bool(NoDeviceError, "no device is connected"),
     "ORVOGetHWInformation": _bool(NoDeviceError, "no device is connected"),
@@ -210,14 +258,14 @@ RESULTS = {
     "ORVOUpdateFwLoadFirmwareFile": {-1: (OrvoError, "ORVO_ERR_NOT_SUPPORTED", "there is no firmware loader")},
     "ORVOLoadRawData": {
         -1: (OrvoError, "ORVO_LOAD_ERR_INPUT", "no samples (count below 1), a null array, or no memory"),
-        -2: (RangeError, "ORVO_LOAD_ERR_RATE", "sample rate outside 100..40000 samples/s (the samples stay loaded)"),
+        -2: (RangeError, "ORVO_LOAD_ERR_RATE", f"sample rate outside 100..{SAMPLE_RATE} samples/s (the samples stay loaded)"),
     },
     "CheckECGTxtChannel": {
         **_file_loader("the sample rate (line 1) is missing or 0", _CHANNELS),
         -5: _NAMES,
     },
     "LoadECGtxt(path, channel)": {
-        **_file_loader("the sample rate (line 1) is missing, 0 or outside 100..40000 samples/s", _CHANNELS),
+        **_file_loader(f"the sample rate (line 1) is missing, 0 or outside 100..{SAMPLE_RATE} samples/s", _CHANNELS),
         -5: _NAMES,
         -6: (OrvoError, "ORVO_LOAD_ERR_MULTI_MEMORY", "no memory for the samples"),
         -7: (FileError, "ORVO_LOAD_ERR_CHANNEL", "channel not below the number of channels, or a data line has too few fields"),
@@ -278,7 +326,7 @@ def describe(call, result):
     if entry is None:
         return "success"
     _, name, text = entry
-    return f"{name}: {text}" if name else text
+    return f"{name}: {text}" if name else str(text)
 
 
 def check(call, result, detail=None):

@@ -1,5 +1,7 @@
 """The waveform parameters by their Python names: which library call sets each,
-which reads it back, and in which unit."""
+which reads it back, and in which unit. Where the setter checks a range, its
+setter, getter, kind and range are liborvo's own (orvo.parameter_table())."""
+from . import core_tables
 from .errors import check
 
 BPM_PER_HZ = 60.0
@@ -13,6 +15,7 @@ class Parameter:
         self.getter = getter
         self.kind = kind
         self.doc = doc
+        self.info = None  # the library's row, for a parameter whose setter checks a range
 
     def convert(self, name, value):
         if isinstance(value, bool) and self.kind is not bool:
@@ -28,6 +31,39 @@ class Parameter:
 
     def read(self, library):
         return getattr(library, self.getter)()
+
+
+class TableParameter(Parameter):
+    """A parameter of liborvo's table: setter, getter, kind and range come from
+    the loaded library. doc names the range as {range} ("-10..10") or its ends
+    as {minimum} and {maximum}."""
+
+    def __init__(self, name, doc):
+        self.name = name
+        self._doc = doc
+
+    @property
+    def info(self):
+        return core_tables.parameter(self.name)
+
+    @property
+    def setter(self):
+        return self.info.setter
+
+    @property
+    def getter(self):
+        return self.info.getter
+
+    @property
+    def kind(self):
+        return int if self.info.whole else float
+
+    @property
+    def doc(self):
+        info = self.info
+        return self._doc.format(range=core_tables.numbers_text(self.name),
+                                minimum=core_tables.number_text(info.minimum),
+                                maximum=core_tables.number_text(info.maximum))
 
 
 class HeartRate(Parameter):
@@ -56,6 +92,14 @@ class NoisePart(Parameter):
         check(self.setter, library.SetECG2_27_Noise(int(pair[0]), float(pair[1])))
 
 
+class NoiseAmplitude(TableParameter, NoisePart):
+    """The amplitude half of the mains-noise pair: a parameter of liborvo's table."""
+
+    def __init__(self, doc):
+        TableParameter.__init__(self, "noise_amplitude_mv", doc)
+        self.part = 1
+
+
 class PacingSynchronized(Parameter):
     """pacing_synchronized=True paces once per waveform period; a fixed rate
     (pacing_rate_ppm) ends the synchronisation."""
@@ -74,49 +118,41 @@ class PacingSynchronized(Parameter):
 
 # Name -> parameter, in the order a listing shows them.
 PARAMETERS = {
-    "amplitude_mv": Parameter("ORVOSetAmplitude", "ORVOGetAmplitude", float, "amplitude, mV, -10..10"),
-    "frequency_hz": Parameter("ORVOSetFrequency", "ORVOGetFrequency", float, "frequency, Hz, 0.017..500"),
+    "amplitude_mv": TableParameter("amplitude_mv", "amplitude, mV, {range}"),
+    "frequency_hz": TableParameter("frequency_hz", "frequency, Hz, {range}"),
     "bpm": HeartRate(),
-    "pulse_width_ms": Parameter("ORVOSetPulseWidth", "ORVOGetPulseWidth", float, "pulse width, ms, 1..300"),
-    "qrs_duration_ms": Parameter("ORVOSetQRSDuration", "ORVOGetQRSDuration", float, "QRS duration, ms, 5..200"),
-    "t_wave_mv": Parameter("ORVOSetTWave", "ORVOGetTWave", float, "T-wave amplitude, mV, 0..5"),
-    "p_wave_mv": Parameter("ORVOSetPWave", "ORVOGetPWave", float, "P-wave amplitude, mV, 0..2"),
-    "p_duration_ms": Parameter("ORVOSetPDuration", "ORVOGetPDuration", float, "P-wave duration, ms, 50..100"),
-    "pr_interval_ms": Parameter("ORVOSetPRInterval", "ORVOGetPRInterval", float, "PR interval, ms, 0..200"),
-    "qt_interval_ms": Parameter("ORVOSetQTInterval", "ORVOGetQTInterval", float, "QT interval, ms, 100..900"),
-    "st_mv": Parameter("ORVOSetSTDeviation", "ORVOGetSTDeviation", float, "ST deviation, mV, -2..2"),
-    "st_segment_ms": Parameter("ORVOSetSTSegment", "ORVOGetSTSegment", float, "ST-segment weight, ms, 100..900"),
-    "t_duration_ms": Parameter("ORVOSetTDuration", "ORVOGetTDuration", float, "T-duration weight, ms, 100..900"),
-    "pacing_amplitude_mv": Parameter(
-        "ORVOSetPacingAmplitude", "ORVOGetPacingAmplitude", float, "pacing amplitude, mV, -700..700 (0 = off)"
-    ),
-    "pacing_duration_ms": Parameter(
-        "ORVOSetPacingDuration", "ORVOGetPacingDuration", float, "pacing pulse width, ms, 0.1..3"
-    ),
-    "pacing_rate_ppm": Parameter("ORVOSetPacingRate", "ORVOGetPacingRate", int, "fixed pacing rate, pulses/min, 10..360"),
+    "pulse_width_ms": TableParameter("pulse_width_ms", "pulse width, ms, {range}"),
+    "qrs_duration_ms": TableParameter("qrs_duration_ms", "QRS duration, ms, {range}"),
+    "t_wave_mv": TableParameter("t_wave_mv", "T-wave amplitude, mV, {range}"),
+    "p_wave_mv": TableParameter("p_wave_mv", "P-wave amplitude, mV, {range}"),
+    "p_duration_ms": TableParameter("p_duration_ms", "P-wave duration, ms, {range}"),
+    "pr_interval_ms": TableParameter("pr_interval_ms", "PR interval, ms, {range}"),
+    "qt_interval_ms": TableParameter("qt_interval_ms", "QT interval, ms, {range}"),
+    "st_mv": TableParameter("st_mv", "ST deviation, mV, {range}"),
+    "st_segment_ms": TableParameter("st_segment_ms", "ST-segment weight, ms, {range}"),
+    "t_duration_ms": TableParameter("t_duration_ms", "T-duration weight, ms, {range}"),
+    "pacing_amplitude_mv": TableParameter("pacing_amplitude_mv", "pacing amplitude, mV, {range} (0 = off)"),
+    "pacing_duration_ms": TableParameter("pacing_duration_ms", "pacing pulse width, ms, {range}"),
+    "pacing_rate_ppm": TableParameter("pacing_rate_ppm", "fixed pacing rate, pulses/min, {range}"),
     "pacing_synchronized": PacingSynchronized(),
     "pacing_pulse_mode": Parameter(
         "ORVOSetPacingPulseMode", "ORVOGetPacingPulseMode", int, "0 one pulse, 1/2 a second pulse 150/250 ms earlier"
     ),
-    "overshoot_time_constant_ms": Parameter(
-        "ORVOSetOvershootTimeConstant", "ORVOGetOvershootTimeConstant", int, "overshoot time constant, ms, 0..100"
+    "overshoot_time_constant_ms": TableParameter(
+        "overshoot_time_constant_ms", "overshoot time constant, ms, {range}"
     ),
-    "overshoot_amplitude_mv": Parameter(
-        "ORVOSetOvershootAmplitude", "ORVOGetOvershootAmplitude", float, "overshoot amplitude, mV, |x| 0..5"
+    "overshoot_amplitude_mv": TableParameter(
+        "overshoot_amplitude_mv", "overshoot amplitude, mV, |x| {minimum}..{maximum}"
     ),
     "special_waveform": Parameter(
         "SetSpecialWave227", "GetSpecialWave227", int, "IEC 60601-2-27 (0..9), -2-51 (0..15) or -2-47 (0..4) index"
     ),
-    "ane20000_lead": Parameter("SetANE20000Lead", "GetANE20000Lead", int, "ANE20000 lead, 0..8"),
+    "ane20000_lead": TableParameter("ane20000_lead", "ANE20000 lead, {range}"),
     "noise_type": NoisePart(0, int, "mains noise: 0 none, 1 50 Hz, 3 random, other 60 Hz"),
-    "noise_amplitude_mv": NoisePart(1, float, "mains-noise amplitude, mV peak-to-peak, 0.01..5"),
+    "noise_amplitude_mv": NoiseAmplitude("mains-noise amplitude, mV peak-to-peak, {range}"),
     "drift": Parameter("SetECG2_27_AAMIDriftTest", "GetECG2_27_AAMIDriftTest", bool, "baseline drift test on"),
-    "drift_amplitude_mv": Parameter(
-        "SetECG2_27_AAMIDriftTestAmp", "GetECG2_27_AAMIDriftTestAmp", float, "drift amplitude, mV, 1..8"
-    ),
-    "drift_frequency_hz": Parameter(
-        "SetECG2_27_AAMIDriftTestFreq", "GetECG2_27_AAMIDriftTestFreq", float, "drift frequency, Hz, 0.05..2"
-    ),
+    "drift_amplitude_mv": TableParameter("drift_amplitude_mv", "drift amplitude, mV, {range}"),
+    "drift_frequency_hz": TableParameter("drift_frequency_hz", "drift frequency, Hz, {range}"),
     "baseline_reset": Parameter(
         "SetBaselineResetTest", "GetBaselineResetTest", int, "baseline-reset test: 0 off, 1..4 = 50/60/80/100 Hz"
     ),
