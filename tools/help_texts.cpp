@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "orvoctl/command_table.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/function_table.h"
 #include "orvoctl/play_options.h"
@@ -10,6 +11,11 @@
 namespace orvoctl {
 
 namespace {
+
+std::string StreamRate()
+{
+    return FormatNumber(ORVO_STREAM_SAMPLES_PER_S);
+}
 
 struct GroupTitle {
     uint32_t groups;
@@ -87,7 +93,7 @@ const char* const kGlobalHelp =
     "  --path-format FMT       device path with one %d (ORVO_PATH_FORMAT); default /dev/ttyACM%d\n"
     "  --lock-dir DIR          directory of the lock files (ORVO_LOCK_DIR); default /var/lock\n";
 
-std::string PlayHelp()
+std::string PlayOverview()
 {
     return "usage: orvoctl play NAME [--seconds S] [OPTIONS]\n\n"
            "Streams an output function until Ctrl-C, or for S seconds of output. NAME is a function\n"
@@ -102,7 +108,7 @@ std::string PlayHelp()
            "  orvoctl play file --file recording.txt --channel 1 --loop off\n";
 }
 
-std::string ScanHelp()
+std::string ScanOverview()
 {
     return "usage: orvoctl scan sine [--from HZ] [--to HZ] [--seconds S] [OPTIONS]\n"
            "       orvoctl scan ecg [OPTIONS]\n\n"
@@ -119,7 +125,7 @@ const char* const kRecordingFormats =
     "PATH: a WFDB record (NAME.hea, or NAME when NAME.hea exists), EDF, EDF+ or BDF (.edf, .bdf,\n"
     ".rec) or CSV (.csv, .tsv, .txt; a header row or none, a time column or --rate).\n";
 
-std::string RecordInfoHelp()
+std::string RecordInfoOverview()
 {
     return std::string("usage: orvoctl record-info PATH [OPTIONS]\n\n"
                        "What a recording holds: its format, duration, annotation and beat counts, every signal\n"
@@ -129,11 +135,12 @@ std::string RecordInfoHelp()
            "\nexample:\n  orvoctl record-info 100s.hea\n";
 }
 
-std::string PlayRecordHelp()
+std::string PlayRecordOverview()
 {
     return std::string("usage: orvoctl play-record PATH [--signal NAME|N] [--start S] [--seconds S] [--loop] [OPTIONS]\n\n"
                        "Plays one signal of a recording: the section is read in mV, resampled (band-limited) to\n"
-                       "the highest rate dividing 40000 samples/s that the memory of liborvo allows (40000/s up\n"
+                       "the highest rate dividing " + StreamRate() + " samples/s that the memory of liborvo allows (" +
+           StreamRate() + "/s up\n"
                        "to 112 s, 2500/s for 30 min, at most 75 min at 1000/s) and played once, ending by\n"
                        "itself, or with --loop until Ctrl-C. The file, the signal and the section are checked\n"
                        "before connecting.\n") +
@@ -144,14 +151,14 @@ std::string PlayRecordHelp()
            "  orvoctl play-record trace.csv --rate 500 --units uV\n";
 }
 
-std::string RecordHelp()
+std::string RecordOverview()
 {
     return "usage: orvoctl record NAME [OPTIONS] --out FILE.edf|FILE.hea|FILE.csv\n"
            "       orvoctl record PATH [OPTIONS] --out FILE.edf|FILE.hea|FILE.csv\n\n"
            "Plays an output function (NAME with the options of play but respiration; orvoctl record\n"
            "NAME --help lists them) or a recording (PATH with the options of play-record) and writes\n"
            "every sample the library streamed: FILE.edf as EDF+, FILE.hea as a WFDB record (FILE.dat\n"
-           "in format 16), both with the signals ECG and DC in mV at 40000 samples/s and the played\n"
+           "in format 16), both with the signals ECG and DC in mV at " + StreamRate() + " samples/s and the played\n"
            "beats of a recording that has them (EDF+ annotations, FILE.atr); FILE.csv as\n"
            "time_s,ECG_mV,DC_mV. The capture is held in memory until it is written, 16 bytes per\n"
            "sample or 640 kB per second, so it lasts at most " +
@@ -176,7 +183,7 @@ std::string RecordFunctionHelp(const OutputFunctionInfo& function)
            GroupedOptionHelp(function.groups & ~kRespiration, false);
 }
 
-std::string StandaloneHelp(const char* command, const char* what)
+std::string StandaloneOverview(const char* command, const char* what)
 {
     return std::string("usage: orvoctl ") + command + " NAME [OPTIONS]\n\n" + what +
            "\nNAME: " + FunctionNames(true) + ".\n" + GroupedOptionHelp(kStandaloneGroups, false);
@@ -194,99 +201,133 @@ bool AsksForHelp(const std::vector<std::string>& args)
 
 std::string GeneralHelp()
 {
-    return std::string("usage: orvoctl [--port N] [--path-format FMT] [--lock-dir DIR] COMMAND [OPTIONS]\n\n"
-                       "Drives the USB ECG patient simulator, or the virtual one (orvo-sim).\n\n"
-                       "commands:\n"
-                       "  list                    every candidate port: does it answer, serial number, lock\n"
-                       "  info                    serial number, model, hardware information, library version\n"
-                       "  functions               the output functions with their codes and options\n"
-                       "  play NAME [OPTIONS]     stream a function until Ctrl-C or for --seconds S\n"
-                       "  scan sine|ecg [OPTIONS] frequency scan, printing the frequency as it goes\n"
-                       "  standalone NAME [OPT]   upload one period and start standalone playback\n"
-                       "  store NAME [OPT]        store one period in the device for standalone use\n"
-                       "  stop                    stop standalone playback\n"
-                       "  plot FILE.csv --out FILE.svg|FILE.png   ECG-paper strip of a recording\n"
-                       "  record-info PATH        signals of a WFDB, EDF/EDF+/BDF or CSV recording\n"
-                       "  play-record PATH [OPT]  play one signal of such a recording, resampled\n"
-                       "  record NAME|PATH [OPT] --out FILE.edf|FILE.hea|FILE.csv   play and write what streamed\n"
-                       "  dump-table 227|251|247|ane20000 INDEX FILE   a standard waveform as a text file\n"
-                       "  run SEQUENCE.json [--report DIR]   a test sequence of rhythms and functions\n"
-                       "  version                 library version\n\n") +
-           kGlobalHelp +
+    constexpr size_t kUsageWidth = 24;
+    std::string commands;
+    for (const CommandRow& command : Commands()) {
+        std::string usage = command.usage;
+        usage += usage.size() < kUsageWidth ? std::string(kUsageWidth - usage.size(), ' ') : "   ";
+        commands += "  " + usage + command.summary + "\n";
+    }
+    return "usage: orvoctl [--port N] [--path-format FMT] [--lock-dir DIR] COMMAND [OPTIONS]\n\n"
+           "Drives the USB ECG patient simulator, or the virtual one (orvo-sim).\n\n"
+           "commands:\n" +
+           commands + "\n" + kGlobalHelp +
            "\nexit codes: 0 done; 1 the device, the library or a file failed; 2 a usage or range error;\n"
            "  130 interrupted (SIGINT); 143 terminated (SIGTERM)\n\n"
            "orvoctl COMMAND --help shows the command's options; the manual is orvoctl(1).\n";
 }
 
-std::string CommandHelp(const std::string& command, const std::vector<std::string>& args)
+std::string ListHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl list\n\nEvery port that matches the device path format: whether a simulator answers\n"
+           "there, its serial number, and a lock file held by another process (its pid) or an\n"
+           "empty lock file that blocks the port. With --port, only that port.\n\n" +
+           std::string(kGlobalHelp);
+}
+
+std::string InfoHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl info\n\nConnects and prints the serial number, the model, the hardware information\n"
+           "and the library version.\n";
+}
+
+std::string FunctionsHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl functions\n\nEvery output function: its code, name, what it plays and the options\n"
+           "that apply to it. No device is needed.\n";
+}
+
+std::string PlayHelp(const std::vector<std::string>& args)
 {
     const OutputFunctionInfo* function = NamedFunction(args);
-    if (function != nullptr && command == "play")
-        return FunctionHelp(command, *function, ~0u, true);
-    if (function != nullptr && command == "record" && !args.empty() && args[0] == function->name)
-        return RecordFunctionHelp(*function);
-    if (function != nullptr && (command == "standalone" || command == "store") &&
-        IsStandaloneFunction(function->code))
-        return FunctionHelp(command, *function, kStandaloneGroups, false);
-    if (command == "list")
-        return "usage: orvoctl list\n\nEvery port that matches the device path format: whether a simulator answers\n"
-               "there, its serial number, and a lock file held by another process (its pid) or an\n"
-               "empty lock file that blocks the port. With --port, only that port.\n\n" +
-               std::string(kGlobalHelp);
-    if (command == "info")
-        return "usage: orvoctl info\n\nConnects and prints the serial number, the model, the hardware information\n"
-               "and the library version.\n";
-    if (command == "functions")
-        return "usage: orvoctl functions\n\nEvery output function: its code, name, what it plays and the options\n"
-               "that apply to it. No device is needed.\n";
-    if (command == "play")
-        return PlayHelp();
-    if (command == "scan")
-        return ScanHelp();
-    if (command == "standalone")
-        return StandaloneHelp("standalone", "Uploads one period of the function and starts standalone playback: the\n"
+    return function != nullptr ? FunctionHelp("play", *function, ~0u, true) : PlayOverview();
+}
+
+std::string ScanHelp(const std::vector<std::string>&)
+{
+    return ScanOverview();
+}
+
+std::string StandaloneHelp(const std::vector<std::string>& args)
+{
+    const OutputFunctionInfo* function = NamedFunction(args);
+    if (function != nullptr && IsStandaloneFunction(function->code))
+        return FunctionHelp("standalone", *function, kStandaloneGroups, false);
+    return StandaloneOverview("standalone", "Uploads one period of the function and starts standalone playback: the\n"
                                             "device plays it from its own memory until orvoctl stop.");
-    if (command == "store")
-        return StandaloneHelp("store", "Stores one period of the function in ROM slot 1 of the device for standalone\n"
+}
+
+std::string StoreHelp(const std::vector<std::string>& args)
+{
+    const OutputFunctionInfo* function = NamedFunction(args);
+    if (function != nullptr && IsStandaloneFunction(function->code))
+        return FunctionHelp("store", *function, kStandaloneGroups, false);
+    return StandaloneOverview("store", "Stores one period of the function in ROM slot 1 of the device for standalone\n"
                                        "use; waits until the device confirms the slot (up to 16 s).");
-    if (command == "stop")
-        return "usage: orvoctl stop\n\nStops standalone playback and reports the device's answer.\n";
-    if (command == "plot")
-        return "usage: orvoctl plot FILE.csv --out FILE.svg|FILE.png [OPTIONS]\n\n"
-               "Draws a recording (play --record) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
-               "trace with its scale printed, a calibration pulse, time marks every second and\n"
-               "pacing marks. Every pixel column keeps the lowest and the highest sample, so a\n"
-               "0.1 ms pulse stays visible. A PNG is made from the SVG by rsvg-convert\n"
-               "(Debian package librsvg2-bin), looked for on PATH.\n\noptions:\n" +
-               OptionHelp(PlotOptionRules());
-    if (command == "dump-table")
-        return "usage: orvoctl dump-table TABLE INDEX FILE\n\n"
-               "Writes one waveform of a standard table as a text file that play file --file reads:\n"
-               "  227 (or iec227)     IEC 60601-2-27 test ECG, INDEX 0..9, 720 samples/s\n"
-               "  251 (or iec251)     IEC 60601-2-51 test signal, INDEX 0..15, 1000 samples/s\n"
-               "  247 (or iec247)     IEC 60601-2-47 pattern, INDEX 0..4, 1000 samples/s\n"
-               "  ane20000            ANE20000 test ECG, INDEX = lead 0..8, 1000 samples/s\n"
-               "No device is needed.\n";
-    if (command == "record-info")
-        return RecordInfoHelp();
-    if (command == "play-record")
-        return PlayRecordHelp();
-    if (command == "record")
-        return RecordHelp();
-    if (command == "version")
-        return "usage: orvoctl version\n\nPrints the library version.\n";
+}
+
+std::string StopHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl stop\n\nStops standalone playback and reports the device's answer.\n";
+}
+
+std::string PlotHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl plot FILE.csv --out FILE.svg|FILE.png [OPTIONS]\n\n"
+           "Draws a recording (play --record) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
+           "trace with its scale printed, a calibration pulse, time marks every second and\n"
+           "pacing marks. Every pixel column keeps the lowest and the highest sample, so a\n"
+           "0.1 ms pulse stays visible. A PNG is made from the SVG by rsvg-convert\n"
+           "(Debian package librsvg2-bin), looked for on PATH.\n\noptions:\n" +
+           OptionHelp(PlotOptionRules());
+}
+
+std::string RecordInfoHelp(const std::vector<std::string>&)
+{
+    return RecordInfoOverview();
+}
+
+std::string PlayRecordHelp(const std::vector<std::string>&)
+{
+    return PlayRecordOverview();
+}
+
+std::string RecordHelp(const std::vector<std::string>& args)
+{
+    const OutputFunctionInfo* function = NamedFunction(args);
+    if (function != nullptr && !args.empty() && args[0] == function->name)
+        return RecordFunctionHelp(*function);
+    return RecordOverview();
+}
+
+std::string DumpTableHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl dump-table TABLE INDEX FILE\n\n"
+           "Writes one waveform of a standard table as a text file that play file --file reads:\n"
+           "  227 (or iec227)     IEC 60601-2-27 test ECG, INDEX 0..9, 720 samples/s\n"
+           "  251 (or iec251)     IEC 60601-2-51 test signal, INDEX 0..15, 1000 samples/s\n"
+           "  247 (or iec247)     IEC 60601-2-47 pattern, INDEX 0..4, 1000 samples/s\n"
+           "  ane20000            ANE20000 test ECG, INDEX = lead 0..8, 1000 samples/s\n"
+           "No device is needed.\n";
+}
+
 #ifdef ORVOCTL_WITH_RHYTHMS
-    if (command == "run")
-        return "usage: orvoctl run SEQUENCE.json [--report DIR] [--plan]\n\n"
-               "Plays a test sequence (docs/sequences.md): rhythm steps, each beat with its annotation,\n"
-               "and output-function steps, with loops and marks. Consecutive rhythm steps play as one\n"
-               "recording; between other steps the output stops for a moment. With --report, what the\n"
-               "library streamed is recorded and written with the report. Ctrl-C ends the run and\n"
-               "writes the report of what was played.\n\noptions:\n" +
-               OptionHelp(RunOptionRules()) +
-               "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
+std::string RunHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl run SEQUENCE.json [--report DIR] [--plan]\n\n"
+           "Plays a test sequence (docs/sequences.md): rhythm steps, each beat with its annotation,\n"
+           "and output-function steps, with loops and marks. Consecutive rhythm steps play as one\n"
+           "recording; between other steps the output stops for a moment. With --report, what the\n"
+           "library streamed is recorded and written with the report. Ctrl-C ends the run and\n"
+           "writes the report of what was played.\n\noptions:\n" +
+           OptionHelp(RunOptionRules()) +
+           "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
+}
 #endif
-    return "";
+
+std::string VersionHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl version\n\nPrints the library version.\n";
 }
 
 }  // namespace orvoctl

@@ -4,9 +4,9 @@
 // range error, 130/143 interrupted.
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <string>
 
+#include "orvoctl/command_table.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/global_options.h"
@@ -17,28 +17,6 @@
 namespace {
 
 using namespace orvoctl;
-
-using Command = int (*)(const GlobalOptions&);
-
-const std::map<std::string, Command> kCommands = {
-    {"list", RunList},
-    {"info", RunInfo},
-    {"functions", RunFunctions},
-    {"play", RunPlay},
-    {"scan", RunScan},
-    {"standalone", RunStandalone},
-    {"store", RunStore},
-    {"stop", RunStop},
-    {"plot", RunPlot},
-    {"record-info", RunRecordInfo},
-    {"play-record", RunPlayRecord},
-    {"record", RunRecord},
-    {"dump-table", RunDumpTable},
-    {"version", RunVersion},
-#ifdef ORVOCTL_WITH_RHYTHMS
-    {"run", RunRun},
-#endif
-};
 
 void PrintError(const std::exception& error)
 {
@@ -60,14 +38,14 @@ int Run(int argc, char** argv)
         std::fputs(GeneralHelp().c_str(), stderr);
         return kExitUsage;
     }
-    const auto command = kCommands.find(options.command);
-    if (command == kCommands.end())
+    const CommandRow* command = FindCommand(options.command);
+    if (command == nullptr)
         throw UsageError("unknown command '" + options.command + "' (see orvoctl --help)");
     if (AsksForHelp(options.args)) {
-        std::fputs(CommandHelp(options.command, options.args).c_str(), stdout);
+        std::fputs(command->help(options.args).c_str(), stdout);
         return kExitOk;
     }
-    return command->second(options);
+    return command->run(options);
 }
 
 }  // namespace

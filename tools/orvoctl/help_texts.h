@@ -6,11 +6,28 @@
 
 namespace orvoctl {
 
+// orvoctl --help: the commands of the command table, the global options, the
+// exit codes.
 std::string GeneralHelp();
-// Empty for an unknown command. For play, standalone and store followed by a
-// function name, only the options of that function.
-std::string CommandHelp(const std::string& command, const std::vector<std::string>& args = {});
 // True when the arguments ask for help (--help or -h anywhere).
 bool AsksForHelp(const std::vector<std::string>& args);
+
+// orvoctl COMMAND --help of each command. For play, record, standalone and
+// store followed by a function name, only the options of that function.
+std::string ListHelp(const std::vector<std::string>& args);
+std::string InfoHelp(const std::vector<std::string>& args);
+std::string FunctionsHelp(const std::vector<std::string>& args);
+std::string PlayHelp(const std::vector<std::string>& args);
+std::string ScanHelp(const std::vector<std::string>& args);
+std::string StandaloneHelp(const std::vector<std::string>& args);
+std::string StoreHelp(const std::vector<std::string>& args);
+std::string StopHelp(const std::vector<std::string>& args);
+std::string PlotHelp(const std::vector<std::string>& args);
+std::string RecordInfoHelp(const std::vector<std::string>& args);
+std::string PlayRecordHelp(const std::vector<std::string>& args);
+std::string RecordHelp(const std::vector<std::string>& args);
+std::string DumpTableHelp(const std::vector<std::string>& args);
+std::string RunHelp(const std::vector<std::string>& args);  // with liborvo_rhythms only
+std::string VersionHelp(const std::vector<std::string>& args);
 
 }  // namespace orvoctl

@@ -1,0 +1,50 @@
+#include "orvoctl/command_table.h"
+
+#include "orvoctl/commands.h"
+#include "orvoctl/help_texts.h"
+
+namespace orvoctl {
+
+namespace {
+
+const std::vector<CommandRow> kCommands = {
+    {"list", "list", "every candidate port: does it answer, serial number, lock", RunList, ListHelp},
+    {"info", "info", "serial number, model, hardware information, library version", RunInfo, InfoHelp},
+    {"functions", "functions", "the output functions with their codes and options", RunFunctions, FunctionsHelp},
+    {"play", "play NAME [OPTIONS]", "stream a function until Ctrl-C or for --seconds S", RunPlay, PlayHelp},
+    {"scan", "scan sine|ecg [OPTIONS]", "frequency scan, printing the frequency as it goes", RunScan, ScanHelp},
+    {"standalone", "standalone NAME [OPT]", "upload one period and start standalone playback", RunStandalone,
+     StandaloneHelp},
+    {"store", "store NAME [OPT]", "store one period in the device for standalone use", RunStore, StoreHelp},
+    {"stop", "stop", "stop standalone playback", RunStop, StopHelp},
+    {"plot", "plot FILE.csv --out FILE.svg|FILE.png", "ECG-paper strip of a recording", RunPlot, PlotHelp},
+    {"record-info", "record-info PATH", "signals of a WFDB, EDF/EDF+/BDF or CSV recording", RunRecordInfo,
+     RecordInfoHelp},
+    {"play-record", "play-record PATH [OPT]", "play one signal of such a recording, resampled", RunPlayRecord,
+     PlayRecordHelp},
+    {"record", "record NAME|PATH [OPT] --out FILE.edf|FILE.hea|FILE.csv", "play and write what streamed", RunRecord,
+     RecordHelp},
+    {"dump-table", "dump-table 227|251|247|ane20000 INDEX FILE", "a standard waveform as a text file", RunDumpTable,
+     DumpTableHelp},
+#ifdef ORVOCTL_WITH_RHYTHMS
+    {"run", "run SEQUENCE.json [--report DIR]", "a test sequence of rhythms and functions", RunRun, RunHelp},
+#endif
+    {"version", "version", "library version", RunVersion, VersionHelp},
+};
+
+}  // namespace
+
+const std::vector<CommandRow>& Commands()
+{
+    return kCommands;
+}
+
+const CommandRow* FindCommand(const std::string& name)
+{
+    for (const auto& command : kCommands)
+        if (name == command.name)
+            return &command;
+    return nullptr;
+}
+
+}  // namespace orvoctl
