@@ -30,6 +30,7 @@ liborvo_rhythms the same way through ORVO_RECORDINGS_LIBRARY and
 ORVO_RHYTHMS_LIBRARY. docs/guide.md has the concepts.
 """
 from ._library import LibraryNotFound, constant, library
+from ._version import VERSION as __version__
 from ._recordings import recordings_library
 from .capture import Capture, PlayedSection
 from .core_tables import function_table, parameter_table, range_text
@@ -51,11 +52,9 @@ from .simulator import HardwareInfo, ModelInfo, Simulator
 from .tables import standard_waveform
 from . import rhythms, sequences  # liborvo_rhythms is loaded on first use
 
-__version__ = "1.0.5.2"
-
 
 def library_version():
-    """The loaded library's version text, "1.0.5.2"."""
+    """The loaded library's version text, such as "1.0.5.2"."""
     packed = library().ORVOGetVersion()
     return ".".join(str((packed >> shift) & 0xFF) for shift in (24, 16, 8, 0))
 
