@@ -32,3 +32,12 @@ function(orvo_add_export_check name library header)
             -DNM=${CMAKE_NM} -DNM_FLAGS=${ORVO_NM_FLAGS} -DSYMBOL_PREFIX=${ORVO_SYMBOL_PREFIX}
             -P ${PROJECT_SOURCE_DIR}/tests/check_exports.cmake)
 endfunction()
+
+# Test NAME: every name the companion library LIBRARY exports is declared in
+# HEADER with a comment saying what it does.
+function(orvo_add_export_docs_check name library header)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME ${name}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/check_export_docs.py --library $<TARGET_FILE:${library}>
+            --header ${header} --nm ${CMAKE_NM} --nm-flags=${ORVO_NM_FLAGS} --symbol-prefix=${ORVO_SYMBOL_PREFIX})
+endfunction()

@@ -113,6 +113,8 @@ typedef struct ORVORecInfo {
     int64_t beatCount;       /* WFDB beat annotations (QRS types) */
 } ORVORecInfo;
 
+/** Fills info with the record's format, counts and duration. ORVOREC_OK, or
+ *  ORVOREC_E_ARGUMENT for a NULL record or info. */
 ORVOREC_API int ORVORecGetInfo(const ORVORecord *record, ORVORecInfo *info);
 
 typedef struct ORVORecSignalInfo {
@@ -126,6 +128,9 @@ typedef struct ORVORecSignalInfo {
     int32_t isVoltage;  /* 1 when units are V, mV, uV (µV) or nV */
 } ORVORecSignalInfo;
 
+/** Fills info with one signal's name, units, rate, length and scaling; signals
+ *  are numbered 0 .. signalCount-1 (ORVORecGetInfo). ORVOREC_OK, or
+ *  ORVOREC_E_ARGUMENT for a NULL pointer or a signal out of range. */
 ORVOREC_API int ORVORecGetSignalInfo(const ORVORecord *record, int signal, ORVORecSignalInfo *info);
 
 /** The index of the signal named nameOrIndex (exact name first, then ignoring
@@ -154,6 +159,9 @@ typedef struct ORVORecSegment {
     double duration; /* seconds */
 } ORVORecSegment;
 
+/** Fills out with one contiguous piece of the record, 0 .. segmentCount-1 (one
+ *  for every format but EDF+D and BDF+D). ORVOREC_OK, or ORVOREC_E_ARGUMENT for a
+ *  NULL pointer or a segment out of range. */
 ORVOREC_API int ORVORecGetSegment(const ORVORecord *record, int segment, ORVORecSegment *out);
 
 /* ------------------------------------------------------------------------- */
@@ -169,6 +177,8 @@ typedef struct ORVORecAnnotation {
     int32_t subtype;  /* WFDB subtype (noise "~": -1 every signal unreadable); 0 for EDF+ */
 } ORVORecAnnotation;
 
+/** Fills out with annotation index, 0 .. annotationCount-1, in time order.
+ *  ORVOREC_OK, or ORVOREC_E_ARGUMENT for a NULL pointer or an index out of range. */
 ORVOREC_API int ORVORecGetAnnotation(const ORVORecord *record, int64_t index, ORVORecAnnotation *out);
 
 /** Copies beats first .. first+count-1 (in time order) into times (seconds from

@@ -134,6 +134,9 @@ typedef struct ORVORhySettingInfo {
     char description[128];
 } ORVORhySettingInfo;
 
+/** Fills info with setting index, 0 .. ORVORhySettingCount()-1: its name, unit,
+ *  inclusive range and description. ORVORHY_E_ARGUMENT for an index out of range
+ *  or NULL. */
 ORVORHY_API int ORVORhyGetSettingInfo(int index, ORVORhySettingInfo *info);
 
 /** Sets one field by name. ORVORHY_E_ARGUMENT for an unknown name,
@@ -255,6 +258,8 @@ typedef struct ORVORhyPlayOptions {
     int32_t startOutput; /* select FUNC_FILE, or FUNC_FILE_WITH_DC when the strip has pacing pulses */
 } ORVORhyPlayOptions;
 
+/** Defaults: the rate chosen within the default budget, no loop, output not
+ *  started (all fields 0). NULL is ignored. */
 ORVORHY_API void ORVORhyDefaultPlayOptions(ORVORhyPlayOptions *options);
 
 /** Renders the strip and loads it into liborvo (ORVOLoadRawData, both channels),
@@ -286,6 +291,8 @@ typedef struct ORVORhySequenceInfo {
     double seconds;     /* total length */
 } ORVORhySequenceInfo;
 
+/** Fills info with the sequence's name, description, counts and length.
+ *  ORVORHY_E_ARGUMENT for NULL. */
 ORVORHY_API int ORVORhySequenceGetInfo(const ORVORhySequence *sequence, ORVORhySequenceInfo *info);
 
 typedef struct ORVORhyStepInfo {
@@ -297,6 +304,9 @@ typedef struct ORVORhyStepInfo {
     double seconds;
 } ORVORhyStepInfo;
 
+/** Fills info with step index, 0 .. stepCount-1 (ORVORhySequenceGetInfo), in
+ *  playing order with loops expanded. ORVORHY_E_ARGUMENT for NULL or an index out
+ *  of range. */
 ORVORHY_API int ORVORhySequenceGetStep(const ORVORhySequence *sequence, int index, ORVORhyStepInfo *info);
 
 typedef struct ORVORhyProgress {
