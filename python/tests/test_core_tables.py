@@ -81,3 +81,30 @@ def test_the_guide_gives_the_result_texts_of_the_package():
     assert len(texts) > 40
     for (call, code), text in texts.items():
         assert str(errors.RESULTS[call][code][2]) == text, (call, code)
+
+
+def guide_parameter_rows():
+    """(names, range cell, default cell) of the guide's parameter table."""
+    section = source_text(GUIDE).split("| Python name | C setter / getter | Unit, range | Default |")[1]
+    rows = []
+    for names, _, ranges, defaults in re.findall(r"^\| (.+?) \| (.+?) \| (.+?) \| (.+?) \|$",
+                                                 section.split("\n\n")[0], flags=re.MULTILINE):
+        rows.append((re.findall(r"`(\w+)", names), ranges.replace("\u2212", "-"), defaults))
+    return rows
+
+
+def test_the_guide_gives_the_librarys_ranges_and_defaults():
+    table = orvo.parameter_table()
+    checked = 0
+    for names, ranges, defaults in guide_parameter_rows():
+        range_parts, default_parts = ranges.split("; "), defaults.split(", ")
+        for i, name in enumerate(names):
+            if name not in table:
+                continue
+            info = table[name]
+            part = range_parts[i] if len(range_parts) == len(names) else range_parts[0]
+            default = default_parts[i] if len(default_parts) == len(names) else default_parts[0]
+            assert f"{info.minimum:.10g}..{info.maximum:.10g}" in part, name
+            assert float(default) == info.initial, name
+            checked += 1
+    assert checked >= 20
