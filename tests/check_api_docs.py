@@ -42,6 +42,13 @@ def exported_names(library, nm, nm_flags, symbol_prefix):
     return names
 
 
+def add_symbol_arguments(parser):
+    """The arguments that say how the target's nm lists a library's exports."""
+    parser.add_argument("--nm", default="nm", help="the target's nm")
+    parser.add_argument("--nm-flags", default="-D", help="selects the exported symbols (ELF: -D)")
+    parser.add_argument("--symbol-prefix", default="", help="put before C names by the object format")
+
+
 def run_doxygen(doxygen, doxyfile, output):
     """Runs Doxygen into output; returns its warnings (empty when clean)."""
     config = Path(doxyfile).read_text() + f"\nOUTPUT_DIRECTORY = {output}\n"
@@ -74,9 +81,7 @@ def main():
     parser.add_argument("--doxygen", required=True)
     parser.add_argument("--doxyfile", required=True)
     parser.add_argument("--library", required=True)
-    parser.add_argument("--nm", default="nm", help="the target's nm")
-    parser.add_argument("--nm-flags", default="-D", help="selects the exported symbols (ELF: -D)")
-    parser.add_argument("--symbol-prefix", default="", help="put before C names by the object format")
+    add_symbol_arguments(parser)
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="orvo-api-docs-") as output:

@@ -11,7 +11,7 @@ import re
 import sys
 from pathlib import Path
 
-from check_api_docs import exported_names
+from check_api_docs import add_symbol_arguments, exported_names
 
 
 def paragraphs(header_text):
@@ -33,9 +33,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--library", required=True)
     parser.add_argument("--header", required=True)
-    parser.add_argument("--nm", default="nm", help="the target's nm")
-    parser.add_argument("--nm-flags", default="-D", help="selects the exported symbols (ELF: -D)")
-    parser.add_argument("--symbol-prefix", default="", help="put before C names by the object format")
+    add_symbol_arguments(parser)
     args = parser.parse_args()
 
     declared = documented_names(Path(args.header).read_text())

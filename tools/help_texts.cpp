@@ -248,22 +248,29 @@ std::string ScanHelp(const std::vector<std::string>&)
     return ScanOverview();
 }
 
-std::string StandaloneHelp(const std::vector<std::string>& args)
+// standalone and store: one function's options when one is named, else the command's.
+std::string StandaloneFamilyHelp(const char* command, const char* what, const std::vector<std::string>& args)
 {
     const OutputFunctionInfo* function = NamedFunction(args);
     if (function != nullptr && IsStandaloneFunction(function->code))
-        return FunctionHelp("standalone", *function, kStandaloneGroups, false);
-    return StandaloneOverview("standalone", "Uploads one period of the function and starts standalone playback: the\n"
-                                            "device plays it from its own memory until orvoctl stop.");
+        return FunctionHelp(command, *function, kStandaloneGroups, false);
+    return StandaloneOverview(command, what);
+}
+
+std::string StandaloneHelp(const std::vector<std::string>& args)
+{
+    return StandaloneFamilyHelp("standalone",
+                                "Uploads one period of the function and starts standalone playback: the\n"
+                                "device plays it from its own memory until orvoctl stop.",
+                                args);
 }
 
 std::string StoreHelp(const std::vector<std::string>& args)
 {
-    const OutputFunctionInfo* function = NamedFunction(args);
-    if (function != nullptr && IsStandaloneFunction(function->code))
-        return FunctionHelp("store", *function, kStandaloneGroups, false);
-    return StandaloneOverview("store", "Stores one period of the function in ROM slot 1 of the device for standalone\n"
-                                       "use; waits until the device confirms the slot (up to 16 s).");
+    return StandaloneFamilyHelp("store",
+                                "Stores one period of the function in ROM slot 1 of the device for standalone\n"
+                                "use; waits until the device confirms the slot (up to 16 s).",
+                                args);
 }
 
 std::string StopHelp(const std::vector<std::string>&)

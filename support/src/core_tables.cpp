@@ -5,15 +5,24 @@
 
 namespace orvo::support {
 
+namespace {
+
+// Every row of one of the library's tables: index 0 up to the first it refuses.
+template <typename Info>
+std::vector<Info> ReadTable(int (*get)(int, Info*))
+{
+    std::vector<Info> rows;
+    Info info;
+    while (get(static_cast<int>(rows.size()), &info) == ORVO_OK)
+        rows.push_back(info);
+    return rows;
+}
+
+}  // namespace
+
 const std::vector<ORVOParameterInfo>& CoreParameters()
 {
-    static const std::vector<ORVOParameterInfo> parameters = [] {
-        std::vector<ORVOParameterInfo> rows;
-        ORVOParameterInfo info;
-        while (ORVOGetParameterInfo(static_cast<int>(rows.size()), &info) == ORVO_OK)
-            rows.push_back(info);
-        return rows;
-    }();
+    static const std::vector<ORVOParameterInfo> parameters = ReadTable(ORVOGetParameterInfo);
     return parameters;
 }
 
@@ -27,13 +36,7 @@ const ORVOParameterInfo& CoreParameter(const std::string& name)
 
 const std::vector<ORVOFunctionInfo>& CoreFunctions()
 {
-    static const std::vector<ORVOFunctionInfo> functions = [] {
-        std::vector<ORVOFunctionInfo> rows;
-        ORVOFunctionInfo info;
-        while (ORVOGetFunctionInfo(static_cast<int>(rows.size()), &info) == ORVO_OK)
-            rows.push_back(info);
-        return rows;
-    }();
+    static const std::vector<ORVOFunctionInfo> functions = ReadTable(ORVOGetFunctionInfo);
     return functions;
 }
 
