@@ -1,6 +1,7 @@
 """Exceptions, the library's result names, and the one table that says what
 each call's failing results mean. The ranges in its texts are liborvo's own
 (orvo.core_tables), read when a text is first shown."""
+from . import core_tables
 from .recording import SAMPLE_RATE
 
 # Result names of include/orvo.h (enum OrvoResult). Several names share a
@@ -100,8 +101,6 @@ class LibraryText:
 def _ranged(template, *names, maximum=False):
     """template with the ranges of the named parameters ("-10..10 mV"), or with
     their highest values ("100 ms")."""
-    from . import core_tables
-
     text = core_tables.maximum_text if maximum else core_tables.range_text
     return LibraryText(lambda: template.format(*(text(name) for name in names)))
 
@@ -128,8 +127,6 @@ def _channel_setter(label, name):
 
 def _frequency_text():
     def make():
-        from . import core_tables
-
         pulse = core_tables.number_text(core_tables.function("pulse").max_frequency_hz)
         return (f"frequency outside {core_tables.range_text('frequency_hz')}, or above {pulse} Hz while a pulse "
                 "function (4, 5) is selected")
