@@ -74,7 +74,8 @@ install: build
 docs: configure
 	cmake --build $(BUILD) --target docs
 
-# Formats the core (include/orvo.h, src/, emulator/) as .clang-format says.
+# Formats every component (include/, src/, emulator/, support/, recordings/, rhythms/,
+# tools/, tests/, bench/, fuzz/, examples/) as .clang-format says.
 format:
 	python3 tests/check_format.py . --fix
 

@@ -15,7 +15,7 @@ command -v nm >/dev/null || need+=(binutils)
 # nlohmann/json (MIT): the sequence files of liborvo_rhythms.
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 command -v doxygen >/dev/null || need+=(doxygen)
-# The format check of the core (ctest core_format) and `make format`.
+# The format check of every component (ctest format) and `make format`.
 command -v clang-format >/dev/null || need+=(clang-format)
 # The macOS timer code is compiled with clang -fblocks against a dispatch stand-in.
 command -v clang++ >/dev/null || need+=(clang)

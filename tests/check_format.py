@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Checks that the core's sources are formatted as .clang-format says: the
-public header include/orvo.h and every C and C++ file below src/ and emulator/.
-Exit status 0 when they are, 1 when a file is not (or clang-format is missing),
-77 (skipped) when the installed clang-format is another major version than the
-one the style was written for: versions format some constructs differently.
+"""Checks that the sources of every component are formatted as .clang-format
+says: every C and C++ file of the public headers, the core, the simulator (its
+own .clang-format), the support library, the companions, orvoctl, the tests,
+benchmarks, fuzz targets and examples. Exit status 0 when they are, 1 when a
+file is not (or clang-format is missing), 77 (skipped) when the installed
+clang-format is another major version than the one the style was written for:
+versions format some constructs differently.
 
     check_format.py SOURCE_DIR [--fix]
 """
@@ -17,9 +19,13 @@ STYLE_VERSION = 14  # Debian 12's clang-format
 SKIPPED = 77
 
 
-def core_files(root):
-    files = [root / "include" / "orvo.h"]
-    for folder in ("src", "emulator"):
+FOLDERS = ("include", "src", "emulator", "support", "recordings", "rhythms", "tools", "tests", "bench", "fuzz",
+           "examples")
+
+
+def source_files(root):
+    files = []
+    for folder in FOLDERS:
         files += sorted(p for p in (root / folder).rglob("*") if p.suffix in (".c", ".cpp", ".h"))
     return files
 
@@ -38,7 +44,7 @@ def main():
     if major is None or int(major.group(1)) != STYLE_VERSION:
         print(f"skipped: the style is checked with clang-format {STYLE_VERSION}; this is: {version.strip()}")
         return SKIPPED
-    files = [str(f) for f in core_files(root)]
+    files = [str(f) for f in source_files(root)]
     if len(sys.argv) == 3:
         subprocess.run([tool, "-i", *files], check=True)
         return 0
@@ -47,7 +53,7 @@ def main():
         unformatted = sorted({line.split(":")[0] for line in result.stderr.splitlines() if ": error:" in line})
         print("not formatted as .clang-format says (make format fixes them):\n  " + "\n  ".join(unformatted))
         return 1
-    print(f"format: {len(files)} files of the core as .clang-format says")
+    print(f"format: {len(files)} files of every component as .clang-format says")
     return 0
 
 
