@@ -91,8 +91,8 @@ class LibraryText:
     def __str__(self):
         return self._make()
 
-    def __format__(self, spec):
-        return format(str(self), spec)
+    def __format__(self, format_spec):
+        return format(str(self), format_spec)
 
     def __repr__(self):
         return repr(str(self))
