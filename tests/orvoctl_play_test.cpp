@@ -60,13 +60,22 @@ TEST_F(OrvoctlPlay, InfoPrintsIdentityHardwareAndVersionAndReleasesThePort)
 
 TEST_F(OrvoctlPlay, ListShowsWhichPortsAnswerAndTheirSerialNumbers)
 {
-    std::ofstream(dir().file("ttyACM5")) << "";  // a port where nothing answers
+    orvo::sim::SimulatorConfig silentConfig;
+    silentConfig.dir = dir().path();
+    silentConfig.port = 5;
+    orvo::sim::Simulator silent(silentConfig);  // a port where nothing answers
+    ASSERT_TRUE(silent.start());
+    silent.setSilent(true);
+    std::ofstream(dir().file("ttyACM6")) << "";  // a file planted as a port: never written
     const ProcessResult result = Run({"list"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Contains(result.out, "   0  " + dir().file("ttyACM0"))) << result.out;
     EXPECT_TRUE(Contains(result.out, "simulator ZRN0A3F-070042")) << result.out;
     EXPECT_TRUE(Contains(result.out, "   5  " + dir().file("ttyACM5"))) << result.out;
     EXPECT_TRUE(Contains(result.out, "no simulator answers")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "   6  " + dir().file("ttyACM6"))) << result.out;
+    EXPECT_TRUE(Contains(result.out, "a regular file, not a terminal")) << result.out;
+    EXPECT_EQ(ReadFile(dir().file("ttyACM6")), "");
     ExpectReleased();
 }
 
