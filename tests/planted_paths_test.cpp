@@ -11,20 +11,13 @@
 #include "device/link.h"
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <grp.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -32,9 +25,13 @@ namespace {
 
 using orvo::sim::Simulator;
 using orvo::sim::SimulatorConfig;
+using orvo::test::BecomeNobody;
+using orvo::test::ChildResult;
 using orvo::test::FileExists;
+using orvo::test::NobodyId;
 using orvo::test::PointLibraryAt;
 using orvo::test::ReadFile;
+using orvo::test::RunInChild;
 using orvo::test::TempDir;
 
 // "port: text" of ORVOGetPortReport().
@@ -63,64 +60,6 @@ std::string Expand(std::string text, const std::string& dir)
 bool IsRoot()
 {
     return geteuid() == 0;
-}
-
-uid_t NobodyId()
-{
-    const passwd* nobody = getpwnam("nobody");
-    return nobody != nullptr ? nobody->pw_uid : 65534;
-}
-
-// In a forked child: drops to the user "nobody" (the test runs as root).
-bool BecomeNobody()
-{
-    const uid_t nobody = NobodyId();
-    return setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
-           setresuid(nobody, nobody, nobody) == 0;
-}
-
-struct ChildResult {
-    bool ended = false;  // false: killed after the time-out (it hung)
-    int code = -1;       // exit code
-    std::string text;    // what the child wrote
-};
-
-// Runs body in a forked child, so that a call that hangs fails the test
-// instead of stalling it. body returns the exit code and may write text.
-ChildResult RunInChild(const std::function<int(std::string& text)>& body, int timeoutMs = 10000)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(out[0]);
-        std::string text;
-        const int code = body(text);
-        if (write(out[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            _exit(125);
-        _exit(code);
-    }
-    close(out[1]);
-    ChildResult result;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            close(out[0]);
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    result.ended = WIFEXITED(status);
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    char buffer[1024];
-    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
-        result.text.append(buffer, static_cast<size_t>(got));
-    close(out[0]);
-    return result;
 }
 
 // A probe of port 0 in a child: its result as the exit code, its report as text.
