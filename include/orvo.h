@@ -33,13 +33,17 @@
  * already waiting for it. When no request comes the call returns
  * ::ORVO_ERR_NOT_READY (or the value its entry names). Each entry says whether the
  * call waits.
+ * The pump gives the calls a request admitted 4 ms to take the lock before it
+ * builds the batch that answers the request:
  * - A call that talks to the device makes its exchange after the request and
- *   before the batch that answers it. The pump gives the admitted exchanges
- *   4 ms: one that has not taken the lock by then waits for the next request.
+ *   before that batch. One that has not taken the lock by then waits for the
+ *   next request.
  * - A setter that only stores values (ORVOSetAmplitude(), ORVOSetFrequency(),
  *   the ECG shape, pulse-width and pacing-timing setters, ORVOSetDynamicRangeTest())
- *   never holds the pump back; its value takes effect from the batch that
- *   follows its store.
+ *   takes effect from the first sample of that batch (a change applied at the
+ *   end of a period: from the period end that batch or a later one reaches).
+ *   One that has not taken the lock by then stores after that batch, and its
+ *   value takes effect from the batch that answers the next request.
  *
  * Taking the lock can itself block for as long as another thread holds it: the
  * pump building a batch, an admitted call making its exchange,
