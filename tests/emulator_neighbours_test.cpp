@@ -32,6 +32,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef MSG_NOSIGNAL
+constexpr int kNoSignal = MSG_NOSIGNAL;
+#else
+constexpr int kNoSignal = 0;  // macOS: SO_NOSIGPIPE on the socket instead
+#endif
+
 // One client of the control socket.
 class ControlClient {
 public:
@@ -44,6 +50,10 @@ public:
             close(fd_);
             fd_ = -1;
         }
+#ifdef SO_NOSIGPIPE
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+#endif
     }
     ~ControlClient()
     {
@@ -61,7 +71,7 @@ public:
             if (Clock::now() > deadline || poll(&entry, 1, 100) < 0)
                 return false;
             if (entry.revents & POLLOUT) {
-                const ssize_t put = send(fd_, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                const ssize_t put = send(fd_, text.data() + sent, text.size() - sent, MSG_DONTWAIT | kNoSignal);
                 if (put < 0 && errno != EAGAIN)
                     return false;
                 sent += put > 0 ? static_cast<size_t>(put) : 0;

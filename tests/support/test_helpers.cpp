@@ -35,9 +35,10 @@ uid_t NobodyId()
 
 bool BecomeNobody()
 {
-    const uid_t nobody = NobodyId();
-    return setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
-           setresuid(nobody, nobody, nobody) == 0;
+    const passwd* nobody = getpwnam("nobody");
+    const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+    // As root, setuid and setgid change the real, effective and saved ids.
+    return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(NobodyId()) == 0;
 }
 
 ChildResult RunInChild(const std::function<int(std::string& text)>& body, int timeoutMs)
