@@ -74,20 +74,19 @@ bool EntryIsSafe(const std::string& path, const struct stat& info, std::string& 
 
 const char* FileKind(mode_t mode)
 {
-    if (S_ISREG(mode))
-        return "a regular file";
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISLNK(mode))
-        return "a symbolic link";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISCHR(mode))
-        return "a character device";
+    struct Kind {
+        mode_t type;
+        const char* name;
+    };
+    static const Kind kinds[] = {
+        {S_IFREG, "a regular file"},     {S_IFDIR, "a folder"},        {S_IFIFO, "a FIFO"},
+        {S_IFSOCK, "a socket"},          {S_IFLNK, "a symbolic link"}, {S_IFBLK, "a block device"},
+        {S_IFCHR, "a character device"},
+    };
+    for (const Kind& kind : kinds) {
+        if ((mode & S_IFMT) == kind.type)
+            return kind.name;
+    }
     return "a file of unknown kind";
 }
 
