@@ -53,7 +53,7 @@ private:
     // Inherits priority: the real-time pump takes it after host threads.
     pthread_mutex_t m_mutex;
     pthread_cond_t m_admitted;  // a request opened the gate
-    pthread_cond_t m_left;      // an admitted exchange left
+    pthread_cond_t m_left;      // an admitted call left
     uint64_t m_request = 0;     // requests opened so far (the current one)
     bool m_open = false;        // the current request still takes host work
     int m_waiting = 0;          // calls waiting for the next request

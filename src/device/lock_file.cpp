@@ -95,7 +95,7 @@ int OpenExisting(const char* path, std::string& why)
             why = "cannot open the lock file " + std::string(path) + ": " + Errno();
         return -1;
     }
-    struct stat info;
+    struct stat info {};
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         why = "the lock file " + std::string(path) + " is " + FileKind(info.st_mode) +
               ", not a regular file (remove it if no program uses the port)";
