@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -279,28 +281,52 @@ TEST_F(SimulatorProgram, SigtermEndsItAtOnceDuringALongReplyDelay)
     EXPECT_LT(program_->SecondsFromSignalToExit(), 2.0);
 }
 
+// orvo-sim publishing port 0 in dir, run as "nobody" when asked; its id.
+pid_t StartSimulatorProgram(const std::string& dir, bool asNobody)
+{
+    std::vector<std::string> args = {OrvoSimPath(), "--dir", dir, "--port", "0"};
+    std::vector<char*> argv;  // built before fork: the child only execs
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        if (!asNobody || BecomeNobody())
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
 // A host that ended without taking its exclusive mark off the port (killed,
 // say): on a pty the mark outlives it and would keep every other user off.
-// The simulator publishes a fresh pty instead. Run as another user than root,
-// whom the mark does not stop.
-TEST(SimulatorPort, AHostThatLeftThePortExclusiveKeepsNobodyOff)
+// The simulator publishes a fresh pty instead. Simulator and hosts run as
+// another user than root, whom the mark does not stop.
+TEST_F(SimulatorProgram, AHostThatLeftThePortExclusiveKeepsNobodyOff)
 {
-    const ChildResult result = RunInChild([](std::string& text) {
-        if (geteuid() == 0 && !BecomeNobody())
+    const bool asNobody = geteuid() == 0;
+    if (asNobody) {
+        ASSERT_EQ(chown(dir_.path().c_str(), NobodyId(), static_cast<gid_t>(-1)), 0);
+    }
+    const pid_t program = StartSimulatorProgram(dir_.path(), asNobody);
+    ASSERT_GT(program, 0);
+    const std::string port = dir_.file("ttyACM0");
+    for (int wait = 0; wait < 500 && !FileExists(port); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(FileExists(port)) << "orvo-sim did not publish its port";
+
+    const ChildResult result = RunInChild([&](std::string& text) {
+        if (asNobody && !BecomeNobody())
             return 99;
-        TempDir dir;
-        orvo::sim::SimulatorConfig config;
-        config.dir = dir.path();
-        orvo::sim::Simulator sim(config);
-        if (!sim.start())
-            return 98;
-        const int host = open(sim.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const int host = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (host < 0 || ioctl(host, TIOCEXCL) != 0 || !Identify(host))
             return 97;
         close(host);
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         while (Clock::now() < deadline) {
-            const int next = open(sim.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const int next = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             if (next >= 0) {
                 close(next);
                 return 0;
@@ -310,6 +336,8 @@ TEST(SimulatorPort, AHostThatLeftThePortExclusiveKeepsNobodyOff)
         }
         return 1;
     });
+    kill(program, SIGTERM);
+    waitpid(program, nullptr, 0);
     ASSERT_TRUE(result.ended);
     EXPECT_EQ(result.code, 0) << "the next host could not open the port: " << result.text;
 }

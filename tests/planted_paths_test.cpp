@@ -11,11 +11,14 @@
 #include "device/link.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,15 +335,18 @@ TEST_F(PlantedPaths, AFifoLockFileHoldsUpNeitherConnectNorFree)
 {
     auto sim = StartSimulator();
     ASSERT_EQ(mkfifo(LockFile().c_str(), 0600), 0);
-    const ChildResult connect = RunInChild([](std::string& text) {
+    auto connect = std::async(std::launch::async, [] {
         const bool connected = ORVOConnect(0, 1500);
         ORVOFree();
-        text = PortReport();
-        return connected ? 1 : 0;
+        return connected;
     });
-    ASSERT_TRUE(connect.ended) << "ORVOConnect or ORVOFree hung on a FIFO lock file";
-    EXPECT_EQ(connect.code, 0);
-    EXPECT_EQ(connect.text,
+    if (connect.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        ADD_FAILURE() << "ORVOConnect or ORVOFree hung on a FIFO lock file";
+        std::fflush(stdout);
+        std::_Exit(1);  // a library thread stuck in open() cannot be ended
+    }
+    EXPECT_FALSE(connect.get());
+    EXPECT_EQ(PortReport(),
               "0: the lock file " + LockFile() + " is a FIFO, not a regular file (remove it if no program uses the port)");
 }
 
