@@ -58,6 +58,28 @@ TEST_F(OrvoctlPlay, InfoPrintsIdentityHardwareAndVersionAndReleasesThePort)
     ExpectReleased();
 }
 
+// A lock file that no process holds (empty, or naming PID 1) is taken over,
+// and orvoctl says whose it was.
+TEST_F(OrvoctlPlay, AStaleLockFileIsTakenOverAndSaidSo)
+{
+    const int init = 1;
+    const std::string pidOne(reinterpret_cast<const char*>(&init), sizeof init);
+    for (const auto& [content, note] :
+         {std::pair<std::string, std::string>{"", ", which named no process"},
+          {pidOne, " of process 1, which did not hold the port"}}) {
+        for (const std::string command : {"info", "list"}) {
+            SCOPED_TRACE(command + (content.empty() ? ", empty lock file" : ", lock file of PID 1"));
+            std::ofstream(LockFile(), std::ios::binary) << content;
+            const ProcessResult result = Run({command});
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            const std::string said = "took over the lock file " + LockFile() + note;
+            EXPECT_TRUE(Contains(command == "info" ? result.err : result.out, said))
+                << result.out << result.err;
+            ExpectReleased();
+        }
+    }
+}
+
 TEST_F(OrvoctlPlay, ListShowsWhichPortsAnswerAndTheirSerialNumbers)
 {
     orvo::sim::SimulatorConfig silentConfig;
