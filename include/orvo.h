@@ -33,13 +33,17 @@
  * already waiting for it. When no request comes the call returns
  * ::ORVO_ERR_NOT_READY (or the value its entry names). Each entry says whether the
  * call waits.
+ * The pump gives the calls a request admitted 4 ms to take the lock before it
+ * builds the batch that answers the request:
  * - A call that talks to the device makes its exchange after the request and
- *   before the batch that answers it. The pump gives the admitted exchanges
- *   4 ms: one that has not taken the lock by then waits for the next request.
+ *   before that batch. One that has not taken the lock by then waits for the
+ *   next request.
  * - A setter that only stores values (ORVOSetAmplitude(), ORVOSetFrequency(),
  *   the ECG shape, pulse-width and pacing-timing setters, ORVOSetDynamicRangeTest())
- *   never holds the pump back; its value takes effect from the batch that
- *   follows its store.
+ *   takes effect from the first sample of that batch (a change applied at the
+ *   end of a period: from the period end that batch or a later one reaches).
+ *   One that has not taken the lock by then stores after that batch, and its
+ *   value takes effect from the batch that answers the next request.
  *
  * Taking the lock can itself block for as long as another thread holds it: the
  * pump building a batch, an admitted call making its exchange,
@@ -329,6 +333,7 @@ ORVO_API bool ORVOInit(ConnectionCallback callback);
  *        -1 takes the first port that answers
  * @param timeout longest wait for the connection, ms (0: one look)
  * @return true once the device is connected and prepared, false otherwise
+ *         (ORVOGetPortReport() then says why the port was refused)
  * @par Waits
  * Up to timeout ms for the connection, then, on time-out, as ORVOFree().
  */
@@ -373,6 +378,12 @@ ORVO_API bool ORVOIsPlaying(void);
  *
  * The scan and the presence test use it; the presence test lists
  * "<text before %d>*". Lets a host or a test use the virtual simulator's ports.
+ * A path of the format that is not a terminal (a file, a FIFO, a folder, another
+ * device, also behind a link) is opened without creating, truncating or waiting
+ * and refused before a byte is written; a link to a terminal (the virtual
+ * simulator's link to its pty) is used. The port is opened exclusively where the
+ * system allows it: while the library holds it, other programs that open it
+ * fail at once ("port in use"; root is not kept off).
  * @param format printf format with exactly one %d for the port number, for
  *        instance "/tmp/orvo/ttyACM%d"; NULL or "" restores the platform default
  *        ("/dev/ttyACM%d", macOS "/dev/cu.usbmodem%d"). A format with another
@@ -385,6 +396,14 @@ ORVO_API void ORVOSetDevicePathFormat(const char *format);
 
 /**
  * @brief Sets the directory of the "korvalin.ACM%d.lock" files.
+ * The directory must be safe from other users: when it, a folder on the way to
+ * it, or a link on the way belongs to someone other than root or this user, or
+ * a folder on the way is writable by others without the sticky bit, the library
+ * claims no port and ORVOGetPortReport() says why (Debian's /var/lock, a link of
+ * root's to the sticky /run/lock, passes). A lock file of another process is
+ * respected while that process holds it (flock); one that nobody holds is
+ * stale, whatever process id it names, and is taken over. A lock file that is
+ * not a regular file (a FIFO, a folder, a link) is refused, never waited on.
  * @param directory the directory, created when missing; NULL or "" restores the
  *        platform default ("/var/lock", macOS "/private/var/korvalin/lock"). A
  *        directory too long for the 128-byte lock-file path is refused. The text is copied.
@@ -392,6 +411,54 @@ ORVO_API void ORVOSetDevicePathFormat(const char *format);
  * No; takes a short internal lock.
  */
 ORVO_API void ORVOSetLockDirectory(const char *directory);
+
+/**
+ * @brief Says what would keep the library off a port, without claiming it.
+ *
+ * Looks at what a probe looks at before it sends a byte: the device path (it
+ * must name a character device), the lock folder (safe, see
+ * ORVOSetLockDirectory()) and the port's lock file (a regular file that no
+ * other process holds). The port itself is not opened, so a port that another
+ * program holds through flock or opened exclusively shows only in
+ * ORVOGetPortReport() after a probe.
+ * @param port port number put into the device path format
+ * @param text receives the reason when the port is refused ("no such port", "a
+ *        regular file, not a terminal", "in use by process 1234 (lock file
+ *        /var/lock/korvalin.ACM0.lock)", "the lock folder ... is not safe: ...",
+ *        "the lock file ... is a FIFO, not a regular file ..."), or a note ("the
+ *        lock file ... of process 1234 is stale ...") or "" when it is not;
+ *        NUL-terminated and cut to size. May be NULL when size is 0.
+ * @param size bytes in text
+ * @return true when nothing found stands in the way, false otherwise
+ * @par Waits
+ * No: the lock file is opened without waiting and only looked at. May create
+ * the lock directory (as a probe does).
+ */
+ORVO_API bool ORVOCheckPort(int port, char *text, size_t size);
+
+/**
+ * @brief What the last probe of a port found: why it refused the port, or whose
+ *        stale lock file it took over.
+ *
+ * The connection manager (ORVOInit(), ORVOConnect()) tells the host about a
+ * port only by connecting to it; this says why the most recent probe did not,
+ * as ORVOCheckPort() words it, plus what shows only when the port is opened:
+ * "port in use (another program opened it exclusively)", "port in use (another
+ * program holds a lock on it)", "a FIFO, not a terminal" (the device path is
+ * never written unless it is a terminal), "no simulator answers". After a probe
+ * that claimed its port the text is "" or, when a stale lock file was taken
+ * over, "took over the lock file PATH of process 1234, which did not hold the
+ * port". A scan reports its last port.
+ * @param port receives the port number the text is about (-1 before the first
+ *        probe); may be NULL
+ * @param text receives the text, NUL-terminated and cut to size; may be NULL
+ *        when size is 0
+ * @param size bytes in text
+ * @return the length of the whole text
+ * @par Waits
+ * No; takes a short internal lock.
+ */
+ORVO_API int ORVOGetPortReport(int *port, char *text, size_t size);
 
 /** @} */
 

@@ -107,15 +107,34 @@ TEST_F(LinkTest, ScanSkipsAForeignDeviceAndConnectsToTheGenuineOneBehindIt)
     EXPECT_EQ(CurrentDevicePath(), "");
 }
 
-// A process that stays alive until the test ends, to own a lock file.
+// A process that stays alive until the test ends. Given a lock file, it
+// writes its id into it and holds flock on it, as an owner does.
 class LiveProcess {
 public:
-    LiveProcess() : pid_(fork())
+    explicit LiveProcess(const std::string& lockFile = "")
     {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
         if (pid_ == 0) {
+            if (!lockFile.empty()) {
+                const int descriptor = open(lockFile.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+                const int pid = static_cast<int>(getpid());
+                if (descriptor < 0 || write(descriptor, &pid, sizeof pid) != sizeof pid ||
+                    flock(descriptor, LOCK_EX) != 0)
+                    _exit(1);
+            }
+            if (write(ready[1], "r", 1) != 1)
+                _exit(1);
             pause();
             _exit(0);
         }
+        char byte;
+        if (read(ready[0], &byte, 1) != 1)
+            ADD_FAILURE() << "the live process did not start";
+        close(ready[0]);
+        close(ready[1]);
     }
     ~LiveProcess()
     {
@@ -125,7 +144,7 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
-    pid_t pid_;
+    pid_t pid_ = -1;
 };
 
 pid_t DeadProcessId()
@@ -137,35 +156,68 @@ pid_t DeadProcessId()
     return pid;
 }
 
-enum class LockOwner { LiveProcess, DeadProcess, Empty, Truncated };
+// "port: text" of ORVOGetPortReport().
+std::string PortReport()
+{
+    int port = -2;
+    char text[1024];
+    ORVOGetPortReport(&port, text, sizeof text);
+    return std::to_string(port) + ": " + text;
+}
+
+enum class LockOwner { HoldingOwner, LiveProcess, DeadProcess, Empty, Truncated };
 
 struct LockFileCase {
     const char* name;
     LockOwner owner;
-    bool claimed;  // the probe succeeds and the file then holds this process's id
+    bool claimed;        // the probe succeeds and the file then holds this process's id
+    const char* report;  // ORVOGetPortReport(), "{lock}" for the lock file, "{pid}" for the id it held
 };
 
 const LockFileCase kLockFileCases[] = {
-    {"owned by a live process", LockOwner::LiveProcess, false},
-    {"owned by a dead process", LockOwner::DeadProcess, true},
-    {"empty", LockOwner::Empty, false},
-    {"shorter than a process id", LockOwner::Truncated, false},
+    {"held by its owner", LockOwner::HoldingOwner, false, "0: in use by process {pid} (lock file {lock})"},
+    {"naming a live process that does not hold it", LockOwner::LiveProcess, true,
+     "0: took over the lock file {lock} of process {pid}, which did not hold the port"},
+    {"naming a dead process", LockOwner::DeadProcess, true,
+     "0: took over the lock file {lock} of process {pid}, which did not hold the port"},
+    {"empty", LockOwner::Empty, true, "0: took over the lock file {lock}, which named no process"},
+    {"shorter than a process id", LockOwner::Truncated, true,
+     "0: took over the lock file {lock}, which named no process"},
 };
 
-TEST_F(LinkTest, ExistingLockFileBlocksTheProbeUnlessItsOwnerIsGone)
+std::string Expand(std::string text, const std::string& lock, pid_t pid)
+{
+    const std::pair<std::string, std::string> replacements[] = {{"{lock}", lock}, {"{pid}", std::to_string(pid)}};
+    for (const auto& [key, value] : replacements)
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+            text.replace(at, key.size(), value);
+    return text;
+}
+
+// The flock on the lock file is the claim: a file that nobody holds is stale,
+// whatever it names, and is taken over with a word on whose it was.
+TEST_F(LinkTest, AHeldLockFileBlocksTheProbeAndAnUnheldOneIsTakenOver)
 {
     auto sim = StartSimulator(0);
     for (const LockFileCase& c : kLockFileCases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<LiveProcess> owner;
         std::vector<unsigned char> content;
+        pid_t named = 0;
         switch (c.owner) {
+        case LockOwner::HoldingOwner:
+            owner = std::make_unique<LiveProcess>(LockFile(0));
+            named = owner->pid();
+            content = PidBytes(named);
+            break;
         case LockOwner::LiveProcess:
             owner = std::make_unique<LiveProcess>();
-            content = PidBytes(owner->pid());
+            named = owner->pid();
+            content = PidBytes(named);
             break;
         case LockOwner::DeadProcess:
-            content = PidBytes(DeadProcessId());
+            named = DeadProcessId();
+            content = PidBytes(named);
             break;
         case LockOwner::Empty:
             break;
@@ -173,10 +225,12 @@ TEST_F(LinkTest, ExistingLockFileBlocksTheProbeUnlessItsOwnerIsGone)
             content = {0x01, 0x02};
             break;
         }
-        WriteFileBytes(LockFile(0), content);
+        if (c.owner != LockOwner::HoldingOwner)
+            WriteFileBytes(LockFile(0), content);
         sim->clearLog();
 
         EXPECT_EQ(DoFindDevice(0), c.claimed ? 1 : 0);
+        EXPECT_EQ(PortReport(), Expand(c.report, LockFile(0), named));
 
         if (c.claimed) {
             EXPECT_EQ(ReadFileBytes(LockFile(0)), PidBytes(getpid()));

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "orvo.h"
@@ -231,24 +234,44 @@ TEST_F(OrvoctlCli, ConnectionFailuresExitWithOneAndNameThePortOrPath)
     });
 }
 
-// A lock held by another (living) process, or an empty lock file, is named as
-// such instead of "no simulator found".
-TEST_F(OrvoctlCli, LocksHeldElsewhereAreNamedWithTheirOwner)
+// What keeps orvoctl off a port is named instead of "no simulator found": a
+// lock file another process holds, a lock file that is no regular file (a
+// FIFO is never waited on), an unsafe lock folder, a port path that is no
+// terminal (never written). The ports here are links to /dev/null, a
+// character device that is no terminal.
+TEST_F(OrvoctlCli, WhatKeepsAPortFromOrvoctlIsNamed)
 {
-    std::ofstream(dir_.file("ttyACM0")) << "";
-    std::ofstream(dir_.file("ttyACM1")) << "";
+    for (int port : {0, 1, 2})
+        ASSERT_EQ(symlink("/dev/null", dir_.file("ttyACM" + std::to_string(port)).c_str()), 0);
+    std::ofstream(dir_.file("victim")) << "keep";
+    ASSERT_EQ(symlink(dir_.file("victim").c_str(), dir_.file("ttyACM3").c_str()), 0);
+    const int held = open(dir_.file("lock/korvalin.ACM0.lock").c_str(), O_RDWR | O_CREAT, 0600);
     const int pid = static_cast<int>(getpid());
-    WriteLock(0, std::string(reinterpret_cast<const char*>(&pid), sizeof pid));
-    WriteLock(1, "");
+    ASSERT_EQ(write(held, &pid, sizeof pid), static_cast<ssize_t>(sizeof pid));
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ASSERT_EQ(mkfifo(dir_.file("lock/korvalin.ACM1.lock").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir_.file("open").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir_.file("open").c_str(), 0777), 0);
     Check({
         {{"--port", "0", "info"}, 1, false,
          "no simulator on {dir}/ttyACM0: in use by process {pid} (lock file {dir}/lock/korvalin.ACM0.lock)"},
-        {{"--port", "1", "info"}, 1, false, "blocked by an empty lock file {dir}/lock/korvalin.ACM1.lock"},
-        {{"info"}, 1, false, "in use by process {pid}"},
-        {{"list"}, 0, true, "   0  {dir}/ttyACM0"},
-        {{"list"}, 0, true, "in use by process {pid} (lock file {dir}/lock/korvalin.ACM0.lock)"},
-        {{"list"}, 0, true, "empty lock file {dir}/lock/korvalin.ACM1.lock"},
+        {{"--port", "1", "info"}, 1, false,
+         "no simulator on {dir}/ttyACM1: the lock file {dir}/lock/korvalin.ACM1.lock is a FIFO, not a regular file"},
+        {{"--port", "2", "--lock-dir", dir_.file("open"), "info"}, 1, false,
+         "no simulator on {dir}/ttyACM2: the lock folder {dir}/open is not safe: {dir}/open is writable by other "
+         "users and has no sticky bit"},
+        {{"--port", "3", "info"}, 1, false, "no simulator on {dir}/ttyACM3: a regular file, not a terminal"},
     });
+    // The character device that is no terminal shows only once the library opened it.
+    const ProcessResult list = RunOrvoctl({"list"}, Env());
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    for (const std::string expected :
+         {"   0  {dir}/ttyACM0", "in use by process {pid} (lock file {dir}/lock/korvalin.ACM0.lock)",
+          "the lock file {dir}/lock/korvalin.ACM1.lock is a FIFO", "a character device, not a terminal",
+          "a regular file, not a terminal"})
+        EXPECT_TRUE(Contains(list.out, Expand(expected))) << list.out;
+    EXPECT_EQ(ReadFile(dir_.file("victim")), "keep");
+    close(held);
 }
 
 // Each table name writes its own table, in the text format the library reads.

@@ -58,15 +58,46 @@ TEST_F(OrvoctlPlay, InfoPrintsIdentityHardwareAndVersionAndReleasesThePort)
     ExpectReleased();
 }
 
+// A lock file that no process holds (empty, or naming PID 1) is taken over,
+// and orvoctl says whose it was.
+TEST_F(OrvoctlPlay, AStaleLockFileIsTakenOverAndSaidSo)
+{
+    const int init = 1;
+    const std::string pidOne(reinterpret_cast<const char*>(&init), sizeof init);
+    for (const auto& [content, note] :
+         {std::pair<std::string, std::string>{"", ", which named no process"},
+          {pidOne, " of process 1, which did not hold the port"}}) {
+        for (const std::string command : {"info", "list"}) {
+            SCOPED_TRACE(command + (content.empty() ? ", empty lock file" : ", lock file of PID 1"));
+            std::ofstream(LockFile(), std::ios::binary) << content;
+            const ProcessResult result = Run({command});
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            const std::string said = "took over the lock file " + LockFile() + note;
+            EXPECT_TRUE(Contains(command == "info" ? result.err : result.out, said))
+                << result.out << result.err;
+            ExpectReleased();
+        }
+    }
+}
+
 TEST_F(OrvoctlPlay, ListShowsWhichPortsAnswerAndTheirSerialNumbers)
 {
-    std::ofstream(dir().file("ttyACM5")) << "";  // a port where nothing answers
+    orvo::sim::SimulatorConfig silentConfig;
+    silentConfig.dir = dir().path();
+    silentConfig.port = 5;
+    orvo::sim::Simulator silent(silentConfig);  // a port where nothing answers
+    ASSERT_TRUE(silent.start());
+    silent.setSilent(true);
+    std::ofstream(dir().file("ttyACM6")) << "";  // a file planted as a port: never written
     const ProcessResult result = Run({"list"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Contains(result.out, "   0  " + dir().file("ttyACM0"))) << result.out;
     EXPECT_TRUE(Contains(result.out, "simulator ZRN0A3F-070042")) << result.out;
     EXPECT_TRUE(Contains(result.out, "   5  " + dir().file("ttyACM5"))) << result.out;
     EXPECT_TRUE(Contains(result.out, "no simulator answers")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "   6  " + dir().file("ttyACM6"))) << result.out;
+    EXPECT_TRUE(Contains(result.out, "a regular file, not a terminal")) << result.out;
+    EXPECT_EQ(ReadFile(dir().file("ttyACM6")), "");
     ExpectReleased();
 }
 

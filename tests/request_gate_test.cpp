@@ -1,10 +1,13 @@
 // The request gate: each device request lets through the host calls that were
-// already waiting for it; the pump waits, within a budget, for the device
-// exchanges among them and never for calls that only store values, so looping
-// setters can neither starve the stream nor be starved themselves.
+// already waiting for it; the pump waits, within a budget, for the calls it let
+// through (device exchanges and stores alike), so looping setters can neither
+// starve the stream nor be starved themselves, and a store lands in the batch
+// that answers the request that admitted it.
 #include "sim_fixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,13 +26,14 @@ protected:
     RequestGate gate;
 };
 
-TEST_F(GateTest, AnAdmittedExchangeHasTheRequestAndThePumpWaitsForIt)
+// The pump waits for an admitted call until it has left.
+TEST_F(GateTest, ThePumpWaitsForTheCallsItAdmitted)
 {
     std::atomic<bool> admitted{false};
     std::atomic<bool> open{false};
     std::atomic<bool> left{false};
     std::thread host([&] {
-        const uint64_t turn = gate.Enter(5000, HostWork::DeviceExchange);
+        const uint64_t turn = gate.Enter(5000);
         admitted = turn != 0;
         open = gate.StillOpen(turn);
         // The pump must still be waiting while the admitted call works.
@@ -45,36 +49,31 @@ TEST_F(GateTest, AnAdmittedExchangeHasTheRequestAndThePumpWaitsForIt)
     host.join();
 }
 
-// The pump never waits for a call that only stores a value, and an exchange
-// that has not taken its turn when the budget is spent waits for the next
-// request: what it then does falls before that request's batch.
-TEST_F(GateTest, ThePumpDoesNotWaitForStoresNorForAnExchangePastItsBudget)
+// An admitted call that has not left when the budget is spent holds the pump
+// no longer: the request takes no more host work (an exchange then waits for
+// the next request).
+TEST_F(GateTest, ThePumpWaitsForAnAdmittedCallNoLongerThanItsBudget)
 {
-    for (HostWork work : {HostWork::StoresOnly, HostWork::DeviceExchange}) {
-        SCOPED_TRACE(work == HostWork::StoresOnly ? "stores only" : "device exchange");
-        std::atomic<bool> admitted{false};
-        std::atomic<bool> pumpWentOn{false};
-        std::atomic<bool> sawPumpGoOn{false};
-        std::atomic<bool> openAfterBudget{true};
-        std::thread host([&] {
-            const uint64_t turn = gate.Enter(5000, work);
-            admitted = turn != 0;
-            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!pumpWentOn && std::chrono::steady_clock::now() < giveUp)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            sawPumpGoOn = pumpWentOn.load();
-            openAfterBudget = gate.StillOpen(turn);
-            if (work == HostWork::DeviceExchange)
-                gate.Leave(turn);  // no longer counted: changes nothing
-        });
-        const unsigned int budgetMs = work == HostWork::StoresOnly ? 60000 : 20;
-        while (!admitted)
-            gate.Open(budgetMs);
-        pumpWentOn = true;
-        host.join();
-        EXPECT_TRUE(sawPumpGoOn) << "the pump waited for the host call";
-        EXPECT_FALSE(openAfterBudget);
-    }
+    std::atomic<bool> admitted{false};
+    std::atomic<bool> pumpWentOn{false};
+    std::atomic<bool> sawPumpGoOn{false};
+    std::atomic<bool> openAfterBudget{true};
+    std::thread host([&] {
+        const uint64_t turn = gate.Enter(5000);
+        admitted = turn != 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!pumpWentOn && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawPumpGoOn = pumpWentOn.load();
+        openAfterBudget = gate.StillOpen(turn);
+        gate.Leave(turn);  // no longer counted: changes nothing
+    });
+    while (!admitted)
+        gate.Open(20);
+    pumpWentOn = true;
+    host.join();
+    EXPECT_TRUE(sawPumpGoOn) << "the pump waited past its budget";
+    EXPECT_FALSE(openAfterBudget);
     // Nothing is left counted: the next request does not wait.
     const auto start = std::chrono::steady_clock::now();
     gate.Open(60000);
@@ -83,7 +82,7 @@ TEST_F(GateTest, ThePumpDoesNotWaitForStoresNorForAnExchangePastItsBudget)
 
 TEST_F(GateTest, ACallTimesOutWhenNoRequestComes)
 {
-    EXPECT_EQ(gate.Enter(20, HostWork::DeviceExchange), 0u);
+    EXPECT_EQ(gate.Enter(20), 0u);
     // A timed-out call is no longer counted: the next request does not wait.
     gate.Open(60000);
 }
@@ -93,7 +92,7 @@ TEST_F(GateTest, ACallArrivingAfterARequestWaitsForTheNextOne)
     gate.Open(5000);  // nobody waits: returns at once
     std::atomic<bool> admitted{false};
     std::thread host([&] {
-        const uint64_t turn = gate.Enter(5000, HostWork::DeviceExchange);
+        const uint64_t turn = gate.Enter(5000);
         admitted = turn != 0;
         gate.Leave(turn);
     });
@@ -112,7 +111,7 @@ TEST_F(GateTest, ALoopingCallGetsOneTurnPerRequest)
     std::atomic<bool> stop{false};
     std::thread host([&] {
         while (!stop) {
-            const uint64_t turn = gate.Enter(50, HostWork::DeviceExchange);
+            const uint64_t turn = gate.Enter(50);
             if (turn == 0)
                 continue;
             {
@@ -225,6 +224,98 @@ TEST_F(LoopingSettersTest, ExchangesFallBetweenARequestAndItsBatchWhileStoresLoo
         }
     }
     EXPECT_GT(exchanges, 0);
+}
+
+constexpr size_t kBeat = 40000;  // samples of one beat at the default 1 Hz
+constexpr size_t kBatch = 700;
+constexpr int kLatestBatch = 3;  // how many batches late a change is looked for
+
+// Whether samples [from, from + 700) equal those one beat away (+1 the next
+// beat, -1 the previous), within one code of rounding.
+bool BatchLikeBeat(const std::vector<orvo::sim::PlayedSample>& samples, size_t from, int beats)
+{
+    for (size_t i = from; i < from + kBatch; ++i) {
+        const size_t other = beats > 0 ? i + kBeat : i - kBeat;
+        if (std::abs(samples[i].main - samples[other].main) > 1)
+            return false;
+    }
+    return true;
+}
+
+class StoreTiming : public RealTimeConnectedTest {
+protected:
+    // Holds the device's requests back early in beat's QRS, calls
+    // ORVOSetQRSDuration(durationMs) so that it waits for the next request,
+    // lets the requests go, and returns in which batch the new shape began,
+    // counted from the batch that answers the first request (-1: not a clean
+    // change from the old shape to the new at a batch start).
+    int ChangeQrsDuringBeat(size_t beat, double durationMs)
+    {
+        WaitForSamples(beat * kBeat + 1000);  // 25 ms into the beat
+        sim().setRequestsPaused(true);
+        SleepEx(60);  // the request in hand is answered
+        sim().clearLog();
+        int result = -9;
+        std::thread host([&] { result = ORVOSetQRSDuration(durationMs); });
+        SleepEx(50);  // the call waits for a request
+        sim().setRequestsPaused(false);
+        host.join();
+        EXPECT_EQ(result, 0);
+        WaitForSamples((beat + 2) * kBeat);
+
+        const auto log = sim().log();
+        size_t first = 0;
+        while (first < log.size() && log[first].kind != orvo::sim::EventKind::Request)
+            ++first;
+        while (first < log.size() && log[first].kind != orvo::sim::EventKind::Batch)
+            ++first;
+        if (first == log.size()) {
+            ADD_FAILURE() << "no batch answered the request";
+            return -1;
+        }
+        const auto samples = PlayedSamples();
+        const size_t answering = static_cast<size_t>(log[first].sequence) * 14;
+        // 100 and 200 ms QRS complexes differ from 10 to 210 ms into the beat.
+        if (answering < beat * kBeat + kBatch || answering + (kLatestBatch + 1) * kBatch > beat * kBeat + 8000) {
+            ADD_FAILURE() << "the answering batch lies outside the QRS, at sample " << answering - beat * kBeat;
+            return -1;
+        }
+        if (!BatchLikeBeat(samples, answering - kBatch, -1))
+            return -1;
+        for (int late = 0; late <= kLatestBatch; ++late) {
+            const size_t batch = answering + late * kBatch;
+            const bool likeOld = BatchLikeBeat(samples, batch, -1);
+            const bool likeNew = BatchLikeBeat(samples, batch, +1);
+            if (likeNew && !likeOld)
+                return late;
+            if (!likeOld)
+                return -1;
+        }
+        return -1;
+    }
+};
+
+// A setter that only stores a value, called while output runs, takes effect
+// from the first sample of the batch that answers the request that admitted
+// it: the pump waits (within its budget) for the admitted store. A host too
+// slow for the budget has its store land a batch or two later, so of five
+// tries one must land exactly (before, none did: it always began in the next
+// batch), and none may land anywhere but at a batch start.
+TEST_F(StoreTiming, AStoreBeginsInTheBatchThatAnswersTheRequestThatAdmittedIt)
+{
+    sim().clearSamples();
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_ECG_QRS_T), 0);  // 1 Hz, QRS 100 ms
+    ASSERT_EQ(ORVOSetQRSDuration(100.0), 0);
+    std::string landings;
+    for (size_t attempt = 0; attempt < 5; ++attempt) {
+        const size_t beat = 2 + 2 * attempt;
+        const int late = ChangeQrsDuringBeat(beat, attempt % 2 == 0 ? 200.0 : 100.0);
+        EXPECT_GE(late, 0) << "beat " << beat << ": no clean change at a batch start";
+        landings += (landings.empty() ? "" : " ") + std::to_string(late);
+    }
+    std::printf("[ figures  ] batches from the answering one to the change, five stores: %s\n", landings.c_str());
+    EXPECT_NE(landings.find('0'), std::string::npos) << "no store began in the batch that answered its request";
+    ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
 }
 
 }  // namespace

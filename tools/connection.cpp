@@ -1,6 +1,7 @@
 #include "orvoctl/connection.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@ namespace {
 // A device answers its identification in well under a second; the library
 // retries a failed probe after about one second.
 constexpr unsigned int kConnectTimeoutMs = 3000;
+constexpr size_t kReportSize = 1024;
 
 std::string g_deviceName = "the simulator";
 
@@ -30,17 +32,18 @@ bool PathExists(const std::string& path)
 
 }  // namespace
 
-std::string PortObstacle(const Locations& locations, int port)
+std::string PortObstacle(const GlobalOptions& options, int port)
 {
-    const std::string path = DevicePath(locations, port);
+    const std::string path = DevicePath(options.locations, port);
     if (!PathExists(path))
         return "no such port";
     if (access(path.c_str(), R_OK | W_OK) != 0)
         return errno == EACCES ? "no permission to open it (is this user in the dialout group?)"
                                : std::string(std::strerror(errno));
-    const LockInfo lock = InspectLock(locations, port);
-    if (lock.state == LockState::HeldBy || lock.state == LockState::Empty)
-        return DescribeLock(lock);
+    ApplyLocations(options);
+    char why[kReportSize];
+    if (!ORVOCheckPort(port, why, sizeof why))
+        return why;
     return "";
 }
 
@@ -53,6 +56,16 @@ bool ConnectTo(const Locations& locations, int port)
         return true;
     SetOwnLockFile("");
     return false;
+}
+
+// What the library's last probe of port found ("" when nothing, or when it
+// was about another port).
+std::string PortReport(int port)
+{
+    int reported = -1;
+    char text[kReportSize];
+    ORVOGetPortReport(&reported, text, sizeof text);
+    return reported == port ? text : "";
 }
 
 }  // namespace
@@ -72,13 +85,20 @@ Session::~Session()
 bool Session::TryPort(int port, std::string& why)
 {
     const std::string path = DevicePath(options_.locations, port);
-    why = PortObstacle(options_.locations, port);
+    why = PortObstacle(options_, port);
     if (!why.empty())
         return false;
     ShowProgress("connecting to " + path + " ...");
     if (!ConnectTo(options_.locations, port)) {
-        why = "no simulator answers";
+        why = PortReport(port);
+        if (why.empty())
+            why = "no simulator answers";
         return false;
+    }
+    const std::string takeover = PortReport(port);
+    if (!takeover.empty()) {
+        ClearProgressLine();
+        std::fprintf(stderr, "orvoctl: %s\n", takeover.c_str());
     }
     port_ = port;
     devicePath_ = path;
@@ -139,11 +159,16 @@ void Session::CheckStillThere() const
         throw DeviceLost("the library lost the simulator on " + devicePath_);
 }
 
-bool ProbePort(const GlobalOptions& options, int port, std::string& serialNumber)
+bool ProbePort(const GlobalOptions& options, int port, std::string& serialNumber, std::string& report)
 {
     ApplyLocations(options);
-    if (!ConnectTo(options.locations, port))
+    const bool connected = ConnectTo(options.locations, port);
+    report = PortReport(port);
+    if (!connected) {
+        if (report.empty())
+            report = "no simulator answers";
         return false;
+    }
     serialNumber = ORVOGetSerialNumber();
     ORVOFree();
     SetOwnLockFile("");

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,47 +128,6 @@ std::vector<int> CandidatePorts(const Locations& locations)
     std::sort(ports.begin(), ports.end());
     ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
     return ports;
-}
-
-LockInfo InspectLock(const Locations& locations, int port)
-{
-    LockInfo lock;
-    lock.path = LockFilePath(locations, port);
-    const int descriptor = open(lock.path.c_str(), O_RDONLY);
-    if (descriptor < 0)
-        return lock;
-    int owner = 0;
-    const ssize_t got = read(descriptor, &owner, sizeof owner);
-    close(descriptor);
-    if (got < static_cast<ssize_t>(sizeof owner)) {
-        lock.state = LockState::Empty;
-        return lock;
-    }
-    lock.pid = owner;
-    if (owner == static_cast<int>(getpid()))
-        lock.state = LockState::Ours;
-    else if (owner > 0 && (kill(owner, 0) == 0 || errno == EPERM))
-        lock.state = LockState::HeldBy;
-    else
-        lock.state = LockState::Stale;
-    return lock;
-}
-
-std::string DescribeLock(const LockInfo& lock)
-{
-    switch (lock.state) {
-    case LockState::HeldBy:
-        return "in use by process " + std::to_string(lock.pid) + " (lock file " + lock.path + ")";
-    case LockState::Empty:
-        return "blocked by an empty lock file " + lock.path + " (remove it if no program uses the port)";
-    case LockState::Stale:
-        return "stale lock file of process " + std::to_string(lock.pid) + " (" + lock.path + ")";
-    case LockState::Ours:
-        return "held by this process";
-    case LockState::Free:
-        break;
-    }
-    return "free";
 }
 
 void CheckLockDirUsable(const std::string& directory)

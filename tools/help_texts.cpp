@@ -220,8 +220,10 @@ std::string GeneralHelp()
 std::string ListHelp(const std::vector<std::string>&)
 {
     return "usage: orvoctl list\n\nEvery port that matches the device path format: whether a simulator answers\n"
-           "there, its serial number, and a lock file held by another process (its pid) or an\n"
-           "empty lock file that blocks the port. With --port, only that port.\n\n" +
+           "there and its serial number, or what keeps it from this process: a lock file held by\n"
+           "another process (its pid), another program holding the port, a path that is no\n"
+           "terminal, an unsafe lock folder. A stale lock file is taken over and said so. With\n"
+           "--port, only that port.\n\n" +
            std::string(kGlobalHelp);
 }
 

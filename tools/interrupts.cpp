@@ -149,7 +149,8 @@ void ReleaseOwnLockFile()
     }
     if (path.empty())
         return;
-    const int descriptor = open(path.c_str(), O_RDONLY);
+    // Never through a link, never waiting on a FIFO.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         return;
     int owner = 0;

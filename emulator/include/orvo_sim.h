@@ -185,7 +185,7 @@ public:
     void setFast(bool fast);                 // switch between paced and fast requests
     void setGarbageReplies(bool on);         // three stray bytes before every reply
     void setDuplicatedReplies(bool on);      // every reply sent twice
-    void setLateReplies(int ms);             // every reply held back ms (0: off)
+    void setLateReplies(int ms);             // every reply held back ms (0: off; at most kMaxLateReplyMs)
     void setStrayBeforeRequests(bool on);    // one stray byte before every data request
     void setShortRequests(bool on);          // data requests cut to their first 10 bytes
     /** Data requests besides the device's own, at this rate, whether streaming
@@ -238,14 +238,22 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+/** Longest reply delay, ms (setLateReplies, "late-replies MS"). */
+constexpr int kMaxLateReplyMs = 60000;
+/** Most extra data requests per second (setExtraRequests, "extra-requests N"). */
+constexpr double kMaxExtraRequestsPerSecond = 10000.0;
+
 /** Applies one fault command, as orvo-sim's --fault option and control socket
  *  take them: "unplug", "hangup", "replug", "unplug-mid-exchange", a switch
  *  with "on" or "off" ("silent", "wrong-signature", "short-replies",
  *  "requests-paused", "rom-never-ready", "garbage-replies",
- *  "duplicated-replies", "stray-before-requests", "fast"), "late-replies MS",
- *  "extra-requests PER_SECOND", "raw-ack none|cleared|changed-index",
- *  "fuzz SEED RATE", "clear" (every switch off). False with a message in error
- *  when the command is not understood. */
+ *  "duplicated-replies", "stray-before-requests", "fast"), "late-replies MS"
+ *  (a whole number 0..kMaxLateReplyMs), "extra-requests PER_SECOND"
+ *  (0..kMaxExtraRequestsPerSecond), "raw-ack none|cleared|changed-index",
+ *  "fuzz SEED RATE" (a whole seed 0..4294967295, a rate 0..1), "clear" (every
+ *  switch off). False with a message in error, and nothing changed, when the
+ *  command is not understood, a number is not finite or out of its range, or
+ *  words follow the command. */
 bool applyFaultCommand(Simulator& simulator, const std::string& command, std::string& error);
 
 }  // namespace orvo::sim

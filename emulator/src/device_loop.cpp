@@ -184,9 +184,9 @@ int pollFor(pollfd* fds, nfds_t count, long long timeoutUs) {
 
 // Nobody has the slave open: a pty master then reports hang-up at once, so
 // only the wake pipe is watched and the port is tried again shortly after.
-void Simulator::Impl::waitForActivity(long long timeoutUs, bool& readable) {
+void Simulator::Impl::waitForActivity(long long timeoutUs, bool& readable, bool watchPort) {
     pollfd fds[2] = {{wake[0], POLLIN, 0}, {port.fd(), POLLIN, 0}};
-    const nfds_t count = (plugged && hostOpen) ? 2 : 1;
+    const nfds_t count = (watchPort && plugged && hostOpen) ? 2 : 1;
     readable = false;
     if (pollFor(fds, count, timeoutUs) > 0) {
         if (fds[0].revents & POLLIN) {
@@ -205,7 +205,12 @@ void Simulator::Impl::readPort(bool readable) {
         size_t got = 0;
         const PtyPort::ReadResult result = port.read(buffer, sizeof buffer, got);
         if (result == PtyPort::ReadResult::HungUp) {
-            if (hostOpen) port.discardUnread();
+            // A host that ended without taking its exclusive mark off would
+            // keep everyone but root off the port: publish a fresh pty.
+            if (hostOpen && !port.discardUnread()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                plugged = port.open(linkPath);
+            }
             hostOpen = false;
             return;
         }
@@ -296,6 +301,23 @@ std::vector<uint8_t> Simulator::Impl::process(double t) {
     return out;
 }
 
+// Waits on the wake pipe, so that a stop or a plug request ends the wait at
+// once; the reply held back is then dropped, as a device that went away would.
+bool Simulator::Impl::holdBack(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (pending != PlugRequest::None) return false;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        bool readable = false;
+        waitForActivity(left.count(), readable, false);
+    }
+}
+
 void Simulator::Impl::run() {
     for (;;) {
         long long timeoutUs;
@@ -321,7 +343,7 @@ void Simulator::Impl::run() {
             if (replied) lateMs = faults.lateReplyMs;
             notify();
         }
-        if (lateMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
+        if (lateMs > 0 && !holdBack(lateMs)) continue;
         if (!out.empty() && hostOpen) port.write(out.data(), out.size());
     }
 }

@@ -67,7 +67,9 @@ private:
     void run();
     bool handlePending();  // false: stop the loop
     long long pollTimeoutUs(double t) const;
-    void waitForActivity(long long timeoutUs, bool& readable);
+    void waitForActivity(long long timeoutUs, bool& readable, bool watchPort = true);
+    /** Holds a reply back ms; false when a plug request or a stop came first. */
+    bool holdBack(int ms);
     void readPort(bool readable);
     std::vector<uint8_t> process(double t);
     void handleFrame(const Frame& frame, double t, std::vector<uint8_t>& out);

@@ -1,5 +1,7 @@
 // The text form of the fault switches, shared by orvo-sim's --fault option and
 // its control socket.
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 
@@ -29,12 +31,15 @@ const NamedSwitch kSwitches[] = {
     {"fast", &Simulator::setFast},
 };
 
-bool parseNumber(std::istringstream& words, double& value) {
+// One number in [low, high] (a whole one when whole is set): finite, no other
+// characters.
+bool parseNumber(std::istringstream& words, double low, double high, bool whole, double& value) {
     std::string word;
     if (!(words >> word)) return false;
     char* end = nullptr;
     value = std::strtod(word.c_str(), &end);
-    return end != word.c_str() && *end == '\0' && value >= 0;
+    return end != word.c_str() && *end == '\0' && std::isfinite(value) && value >= low && value <= high &&
+           (!whole || value == std::floor(value));
 }
 
 bool parseOnOff(std::istringstream& words, bool& on) {
@@ -42,6 +47,11 @@ bool parseOnOff(std::istringstream& words, bool& on) {
     if (!(words >> word)) return false;
     on = word == "on";
     return on || word == "off";
+}
+
+bool atEnd(std::istringstream& words) {
+    std::string extra;
+    return !(words >> extra);
 }
 
 void clearAll(Simulator& sim) {
@@ -53,30 +63,49 @@ void clearAll(Simulator& sim) {
     sim.setFuzz(0, 0);
 }
 
-bool applyRawAck(Simulator& sim, std::istringstream& words) {
+bool applyRawAck(Simulator& sim, std::istringstream& words, std::string& error) {
     std::string word;
     words >> word;
+    RawAckFault fault;
     if (word == "none")
-        sim.setRawAckFault(RawAckFault::None);
+        fault = RawAckFault::None;
     else if (word == "cleared")
-        sim.setRawAckFault(RawAckFault::ClearedAckByte);
+        fault = RawAckFault::ClearedAckByte;
     else if (word == "changed-index")
-        sim.setRawAckFault(RawAckFault::ChangedIndex);
-    else
+        fault = RawAckFault::ChangedIndex;
+    else {
+        error = "raw-ack: expected none, cleared or changed-index";
         return false;
+    }
+    if (!atEnd(words)) return false;
+    sim.setRawAckFault(fault);
     return true;
 }
 
-bool applyWithNumbers(Simulator& sim, const std::string& name, std::istringstream& words) {
+// Numbers are checked before anything changes: finite, in range, nothing after them.
+bool applyWithNumbers(Simulator& sim, const std::string& name, std::istringstream& words, std::string& error) {
     double first = 0, second = 0;
-    if (name == "late-replies" && parseNumber(words, first))
+    if (name == "late-replies") {
+        if (!parseNumber(words, 0, kMaxLateReplyMs, true, first) || !atEnd(words)) {
+            error = "late-replies: expected a whole number of ms 0.." + std::to_string(kMaxLateReplyMs);
+            return false;
+        }
         sim.setLateReplies(int(first));
-    else if (name == "extra-requests" && parseNumber(words, first))
+    } else if (name == "extra-requests") {
+        if (!parseNumber(words, 0, kMaxExtraRequestsPerSecond, false, first) || !atEnd(words)) {
+            error =
+                "extra-requests: expected requests per second 0.." + std::to_string(int(kMaxExtraRequestsPerSecond));
+            return false;
+        }
         sim.setExtraRequests(first);
-    else if (name == "fuzz" && parseNumber(words, first) && parseNumber(words, second))
+    } else {
+        if (!parseNumber(words, 0, double(UINT32_MAX), true, first) || !parseNumber(words, 0, 1, false, second) ||
+            !atEnd(words)) {
+            error = "fuzz: expected a seed 0..4294967295 and a rate 0..1";
+            return false;
+        }
         sim.setFuzz(uint32_t(first), second);
-    else
-        return false;
+    }
     return true;
 }
 
@@ -86,8 +115,29 @@ bool applyFaultCommand(Simulator& sim, const std::string& command, std::string& 
     std::istringstream words(command);
     std::string name;
     words >> name;
+    if (name == "late-replies" || name == "extra-requests" || name == "fuzz")
+        return applyWithNumbers(sim, name, words, error);
+    if (name == "raw-ack") {
+        if (applyRawAck(sim, words, error)) return true;
+        if (error.empty()) error = "raw-ack: unexpected words after the setting";
+        return false;
+    }
+    bool on = false;
+    const NamedSwitch* named = nullptr;
+    for (const NamedSwitch& s : kSwitches)
+        if (name == s.name) named = &s;
+    if (named != nullptr && !parseOnOff(words, on)) {
+        error = name + ": expected on or off";
+        return false;
+    }
+    if (!atEnd(words)) {
+        error = "unexpected words after the command: " + command;
+        return false;
+    }
     bool ok = true;
-    if (name == "unplug")
+    if (named != nullptr)
+        (sim.*named->set)(on);
+    else if (name == "unplug")
         sim.unplug();
     else if (name == "hangup")
         sim.hangUp();
@@ -97,21 +147,7 @@ bool applyFaultCommand(Simulator& sim, const std::string& command, std::string& 
         sim.unplugAtNextCommand();
     else if (name == "clear")
         clearAll(sim);
-    else if (name == "raw-ack")
-        ok = applyRawAck(sim, words);
-    else if (name == "late-replies" || name == "extra-requests" || name == "fuzz")
-        ok = applyWithNumbers(sim, name, words);
     else {
-        for (const NamedSwitch& s : kSwitches) {
-            if (name != s.name) continue;
-            bool on = false;
-            if (!parseOnOff(words, on)) {
-                error = name + ": expected on or off";
-                return false;
-            }
-            (sim.*s.set)(on);
-            return true;
-        }
         error = "unknown fault command: " + command;
         return false;
     }

@@ -68,12 +68,13 @@ void PtyPort::closeKeepingLink() {
     close();
 }
 
-void PtyPort::discardUnread() {
-    if (slave_.empty()) return;
+bool PtyPort::discardUnread() {
+    if (slave_.empty()) return true;
     const int fd = ::open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return errno != EBUSY;
     tcflush(fd, TCIFLUSH);
     ::close(fd);
+    return true;
 }
 
 PtyPort::ReadResult PtyPort::read(uint8_t* buffer, size_t capacity, size_t& got) {

@@ -29,8 +29,10 @@ public:
     /** Non-blocking read. HungUp: no host has the slave open. */
     ReadResult read(uint8_t* buffer, size_t capacity, size_t& got);
     /** Drops what the host left unread when it closed the port, as closing a
-     *  real serial port does; a pty would hand it to the next opener. */
-    void discardUnread();
+     *  real serial port does; a pty would hand it to the next opener. False
+     *  when the host left the slave open exclusively (TIOCEXCL): a pty keeps
+     *  that mark after the last close, and only a fresh pty clears it. */
+    bool discardUnread();
     /** Writes all bytes (waiting briefly while the host's buffer is full);
      *  false if the host is gone. */
     bool write(const uint8_t* data, size_t count);

@@ -70,7 +70,7 @@ void Simulator::setDuplicatedReplies(bool on) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.duplicatedReplies = on; });
 }
 void Simulator::setLateReplies(int ms) {
-    withFaults(*impl_, [&](FaultSwitches& f) { f.lateReplyMs = std::max(0, ms); });
+    withFaults(*impl_, [&](FaultSwitches& f) { f.lateReplyMs = std::clamp(ms, 0, kMaxLateReplyMs); });
 }
 void Simulator::setShortRequests(bool on) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.shortRequests = on; });
@@ -79,7 +79,9 @@ void Simulator::setStrayBeforeRequests(bool on) {
     withFaults(*impl_, [&](FaultSwitches& f) { f.strayBeforeRequests = on; });
 }
 void Simulator::setExtraRequests(double perSecond) {
-    withFaults(*impl_, [&](FaultSwitches& f) { f.extraRequestsPerSecond = std::max(0.0, perSecond); });
+    // Anything but a number in range (NaN too) ends up 0 or at the limit.
+    const double rate = perSecond > 0 ? std::min(perSecond, kMaxExtraRequestsPerSecond) : 0.0;
+    withFaults(*impl_, [&](FaultSwitches& f) { f.extraRequestsPerSecond = rate; });
 }
 void Simulator::unplugAtNextCommand() {
     withFaults(*impl_, [&](FaultSwitches& f) { f.unplugAtNextCommand = true; });
@@ -87,7 +89,7 @@ void Simulator::unplugAtNextCommand() {
 void Simulator::setFuzz(uint32_t seed, double rate) {
     withFaults(*impl_, [&](FaultSwitches& f) {
         f.fuzz.seed(seed);
-        f.fuzzRate = std::clamp(rate, 0.0, 1.0);
+        f.fuzzRate = rate > 0 ? std::min(rate, 1.0) : 0.0;
     });
 }
 

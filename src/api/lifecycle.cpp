@@ -137,24 +137,21 @@ void CleanUpAfterDevice(SupervisionEnd end)
             ORVOSetDCOffset(channel, 0);
         }
     }
-    {
-        CAutoCriticalSection lock(g_CriticalSection);
-        DeviceClose();
-    }
+    DeviceClose(g_CriticalSection);
     g_AutoMonitor.PauseMonitor();
     NotifyListener(false);
 }
 
-// One probe of the search, under the library lock: the candidate port already
-// counts as open, and host calls must not talk to it in the middle of its
-// identification. The lock is taken port by port, and a stop request ends the
-// scan, so neither host calls nor ORVOFree wait for a whole scan.
+// One probe of the search, identified under the library lock: the candidate
+// port already counts as open, and host calls must not talk to it in the
+// middle of its identification (its lock file is claimed outside the lock).
+// The lock is taken port by port, and a stop request ends the scan, so neither
+// host calls nor ORVOFree wait for a whole scan.
 int ProbeUnlessStopping(int port)
 {
     if (StopRequested())
         return 0;
-    CAutoCriticalSection lock(g_CriticalSection);
-    return DoFindDevice(port);
+    return DoFindDevice(port, &g_CriticalSection);
 }
 
 // One search attempt; a failed one pauses about a second (a stop cuts the

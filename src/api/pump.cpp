@@ -134,11 +134,12 @@ void _SendNextPacket()
 namespace {
 
 constexpr unsigned int IDLE_PAUSE_MS = 10;
-// How long the pump waits for the device exchanges admitted by one request
-// before it goes on to the batch. An exchange that holds the lock by then is
-// finished first; one that has not taken the lock waits for the next request.
-// A quarter of a batch time leaves the device most of its margin.
-constexpr unsigned int ADMITTED_EXCHANGE_BUDGET_MS = 4;
+// How long the pump waits for the host calls admitted by one request before
+// it goes on to the batch. A call that holds the lock by then is finished
+// first; an exchange that has not taken the lock waits for the next request,
+// a store lands in the next batch. A quarter of a batch time leaves the
+// device most of its margin.
+constexpr unsigned int ADMITTED_CALLS_BUDGET_MS = 4;
 
 std::atomic<bool> s_realtimeWanted{true};
 
@@ -167,7 +168,7 @@ void ApplySchedulingChoice(bool& realtime)
 void ServeRequest()
 {
     g_hProcessRequestEvent.SetEvent();
-    g_RequestGate.Open(ADMITTED_EXCHANGE_BUDGET_MS);
+    g_RequestGate.Open(ADMITTED_CALLS_BUDGET_MS);
     CAutoCriticalSection lock(g_CriticalSection);
     AnswerRequest();
     g_hProcessRequestEvent.ResetEvent();

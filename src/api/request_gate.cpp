@@ -30,23 +30,20 @@ RequestGate::~RequestGate()
     pthread_mutex_destroy(&m_mutex);
 }
 
-uint64_t RequestGate::Enter(unsigned int timeoutMs, HostWork work)
+uint64_t RequestGate::Enter(unsigned int timeoutMs)
 {
     const struct timespec deadline = platform::DeadlineAfter(timeoutMs);
     GateLock lock(m_mutex);
     const uint64_t arrival = m_request;
-    const bool exchange = work == HostWork::DeviceExchange;
-    if (exchange)
-        ++m_waitingExchanges;
+    ++m_waiting;
     while (m_request == arrival && !m_deviceLost) {
         if (pthread_cond_timedwait(&m_admitted, &m_mutex, &deadline) == ETIMEDOUT)
             break;
     }
-    // Open() counted an exchange in when the request number moved, even if
-    // the time-out fell at the same moment.
+    // Open() counted the call in when the request number moved, even if the
+    // time-out fell at the same moment.
     if (m_request == arrival) {
-        if (exchange)
-            --m_waitingExchanges;
+        --m_waiting;
         return 0;
     }
     return arrival + 1;
@@ -61,8 +58,8 @@ bool RequestGate::StillOpen(uint64_t request)
 void RequestGate::Leave(uint64_t request)
 {
     GateLock lock(m_mutex);
-    // An exchange that was turned back, or that finished after the pump went
-    // on, no longer counts.
+    // A call that was turned back, or that finished after the pump went on,
+    // no longer counts.
     if (!m_open || m_request != request)
         return;
     if (--m_inside == 0)
@@ -86,8 +83,8 @@ void RequestGate::Open(unsigned int budgetMs)
 {
     GateLock lock(m_mutex);
     ++m_request;
-    m_inside = m_waitingExchanges;
-    m_waitingExchanges = 0;
+    m_inside = m_waiting;
+    m_waiting = 0;
     m_open = true;
     pthread_cond_broadcast(&m_admitted);
     if (m_inside > 0) {

@@ -24,7 +24,7 @@ SetterGuard::SetterGuard(HostWork work, unsigned int waitMs)
     for (;;) {
         uint64_t turn = 0;
         if (g_bECGGoing) {
-            turn = g_RequestGate.Enter(MillisecondsLeft(deadline), work);
+            turn = g_RequestGate.Enter(MillisecondsLeft(deadline));
             if (turn == 0) {
                 g_CriticalSection.Lock();
                 m_pumpReady = !g_bECGGoing;
@@ -32,8 +32,7 @@ SetterGuard::SetterGuard(HostWork work, unsigned int waitMs)
             }
         }
         g_CriticalSection.Lock();
-        if (work == HostWork::DeviceExchange)
-            m_exchangeTurn = turn;
+        m_turn = turn;
         // Output may have started between the look at it and the lock; an
         // exchange whose request went on to its batch waits for the next one.
         if (!g_bECGGoing || (turn != 0 && (work == HostWork::StoresOnly || g_RequestGate.StillOpen(turn)))) {
@@ -47,6 +46,6 @@ SetterGuard::SetterGuard(HostWork work, unsigned int waitMs)
 SetterGuard::~SetterGuard()
 {
     g_CriticalSection.Unlock();
-    if (m_exchangeTurn != 0)
-        g_RequestGate.Leave(m_exchangeTurn);
+    if (m_turn != 0)
+        g_RequestGate.Leave(m_turn);
 }

@@ -5,9 +5,12 @@
 //
 // The wait happens at the request gate, before the lock: the pump never
 // waits at the lock for a call that is itself waiting for a request, and each
-// request lets through only the calls that were already waiting for it. A
-// setter that only stores values says so (HostWork::StoresOnly): the pump
-// then does not wait for it at all. A call made on a thread that holds the
+// request lets through only the calls that were already waiting for it. The
+// pump gives the calls it let through a short budget to take the lock before
+// it builds the batch. A setter that only stores values says so
+// (HostWork::StoresOnly): it needs no place before the batch, so one that
+// missed the budget still stores (its value lands in the next batch), where an
+// exchange waits for the next request. A call made on a thread that holds the
 // lock already (a setter inside a setter, a host callback on the pump's
 // thread) waits for the request event instead, as the lock is not to be given
 // up there.
@@ -33,7 +36,7 @@ public:
     bool Ready() const { return m_pumpReady && DeviceIsConnected(); }
 
 private:
-    uint64_t m_exchangeTurn = 0;  // the request that admitted this device exchange, or 0
+    uint64_t m_turn = 0;  // the request that admitted this call, or 0
     bool m_pumpReady = false;
 };
 

@@ -1,15 +1,24 @@
-// Finding the simulator: probe a port (open, claim, configure, identify), scan
-// the port numbers, tell whether the identified port is still listed, close it.
+// Finding the simulator: claim a port (open it, only when it is a terminal;
+// flock it, open it exclusively, take the lock file), identify the device on
+// it, scan the port numbers, tell whether the identified port is still listed,
+// close it. Claiming and releasing touch lock files: the callers that hold the
+// library lock while they identify or close a port hand it in, and these
+// steps run outside it.
 #include "device/link_state.h"
+#include "device/path_safety.h"
 #include "device/platform_paths.h"
 #include "device/port_listing.h"
+#include "device/port_report.h"
 #include "platform/platform.h"
 
 #include <aio.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +38,43 @@ void ConfigureLine(int descriptor)
     tcsetattr(descriptor, TCSANOW, &settings);
 }
 
+std::string OpenFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "no such port";
+    case EACCES:
+        return "no permission to open it";
+    case EBUSY:
+        return "port in use (another program opened it exclusively)";
+    case EISDIR:
+        return "a folder, not a terminal";
+    default:
+        return std::strerror(error);
+    }
+}
+
+// Opens the port without creating or truncating anything and without waiting
+// (a FIFO cannot block), and keeps it only when it is a terminal: a link
+// planted in a folder that others can write must not make the library write
+// into a file or another device. The virtual simulator's link to its pty is a
+// terminal.
+int OpenTerminal(const char* path)
+{
+    const int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+        SetPortReportText(OpenFailure(errno));
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(descriptor, &info) != 0 || !S_ISCHR(info.st_mode) || !isatty(descriptor)) {
+        SetPortReportText(std::string(FileKind(info.st_mode)) + ", not a terminal");
+        close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 // Serial tools keep off a port that another one holds through flock on it,
 // and so does this library; where the system has no flock for the port, the
 // lock file alone guards it.
@@ -37,33 +83,87 @@ bool FlockPort(int descriptor)
     return flock(descriptor, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
+// Opened exclusively, as serial tools do, the next opener fails at once
+// ("port in use") instead of taking replies meant for this process. The mark
+// outlives the descriptor on a pty, so it is taken off before the close.
+void SetExclusive(int descriptor, bool exclusive)
+{
+#if defined(TIOCEXCL) && defined(TIOCNXCL)
+    ioctl(descriptor, exclusive ? TIOCEXCL : TIOCNXCL);
+#else
+    (void)descriptor;
+    (void)exclusive;
+#endif
+}
+
+void ReleasePort(int descriptor)
+{
+    SetExclusive(descriptor, false);
+    platform::UnlockWholePort(descriptor);
+    CloseHandle(descriptor);
+}
+
+// Claims the port for this process without a byte sent: the terminal,
+// flocked and exclusive, and the lock file. File I/O: outside the library lock.
+bool ClaimPort(int port, PortClaim& claim)
+{
+    SetPortReport(port, "");
+    if (!FormatDevicePath(port, claim.path, sizeof claim.path))
+        return false;
+    const int descriptor = OpenTerminal(claim.path);
+    if (descriptor < 0)
+        return false;
+    if (!FlockPort(descriptor) || !platform::LockWholePort(descriptor)) {
+        SetPortReportText("port in use (another program holds a lock on it)");
+        CloseHandle(descriptor);
+        return false;
+    }
+    SetExclusive(descriptor, true);
+    if (!ClaimLockFile(port, claim.lockFile)) {
+        ReleasePort(descriptor);
+        return false;
+    }
+    claim.descriptor = descriptor;
+    return true;
+}
+
+// Makes the claimed port the open one and identifies the device on it. On
+// failure the port is closed and its lock file handed back in claim.
+bool IdentifyClaimedPort(PortClaim& claim)
+{
+    g_hDevice.store(claim.descriptor);
+    KeepHeldLockFile(claim.lockFile);
+    DeviceCancelIO();
+    ConfigureLine(claim.descriptor);
+    claim.descriptor = -1;
+    if (!IsTargetDevice()) {
+        SetPortReportText("no simulator answers");
+        claim.lockFile = ClosePort();
+        return false;
+    }
+    SetDevicePath(claim.path);
+    return true;
+}
+
 }  // namespace
 
 int DoFindDevice(int port)
 {
-    char path[DEVICE_PATH_SIZE];
-    std::memset(path, 0, sizeof path);
-    if (!FormatDevicePath(port, path, sizeof path))
-        return 0;
+    return DoFindDevice(port, nullptr);
+}
 
-    const int descriptor = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (descriptor < 0)
+int DoFindDevice(int port, CSimpleCriticalSection* identifyUnder)
+{
+    PortClaim claim;
+    if (!ClaimPort(port, claim))
         return 0;
-    g_hDevice.store(descriptor);
-
-    if (!LockDeviceFile(port) || !platform::LockWholePort(descriptor) || !FlockPort(descriptor)) {
-        DeviceClose();
-        return 0;
-    }
-    DeviceCancelIO();
-    ConfigureLine(descriptor);
-
-    if (!IsTargetDevice()) {
-        DeviceClose();
-        return 0;
-    }
-    SetDevicePath(path);
-    return 1;
+    if (identifyUnder != nullptr)
+        identifyUnder->Lock();
+    const bool identified = IdentifyClaimedPort(claim);
+    if (identifyUnder != nullptr)
+        identifyUnder->Unlock();
+    ReleaseLockFile(claim.lockFile);
+    return identified ? 1 : 0;
 }
 
 int FindDevice(int port)
@@ -88,18 +188,33 @@ int DeviceConnect(int port, int attempts)
     return 0;
 }
 
-void DeviceClose()
+HeldLockFile ClosePort()
 {
     // The monitor and the connection thread may both close a vanished port;
     // the lock makes one of them do it.
     std::lock_guard<std::mutex> guard(LinkMutex());
     const long descriptor = g_hDevice.load();
     if (descriptor == -1)
-        return;
-    UnlockDevice();
+        return HeldLockFile();
+    HeldLockFile lockFile = TakeHeldLockFile();
     g_szDevicePath[0] = '\0';
-    CloseHandle(descriptor);
+    ReleasePort(static_cast<int>(descriptor));
     g_hDevice.store(-1);
+    return lockFile;
+}
+
+void DeviceClose()
+{
+    HeldLockFile lockFile = ClosePort();
+    ReleaseLockFile(lockFile);
+}
+
+void DeviceClose(CSimpleCriticalSection& closeUnder)
+{
+    closeUnder.Lock();
+    HeldLockFile lockFile = ClosePort();
+    closeUnder.Unlock();
+    ReleaseLockFile(lockFile);
 }
 
 bool DeviceIsConnected()

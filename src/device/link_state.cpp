@@ -84,16 +84,23 @@ void DevicePathPrefix(char* out, size_t size)
     std::snprintf(out, size, "%.*s", static_cast<int>(length), format);
 }
 
-bool FormatLockFilePath(int port, char* out, size_t size)
+std::string LockDirectory()
 {
-    std::string directory;
-    {
-        std::lock_guard<std::mutex> guard(Settings().mutex);
-        directory = Settings().lockDirectory.empty() ? platform::DefaultLockDirectory() : Settings().lockDirectory;
-    }
-    platform::EnsureLockDirectory(directory.c_str());
+    std::lock_guard<std::mutex> guard(Settings().mutex);
+    return Settings().lockDirectory.empty() ? platform::DefaultLockDirectory() : Settings().lockDirectory;
+}
+
+bool FormatLockFilePathIn(const std::string& directory, int port, char* out, size_t size)
+{
     const int written = std::snprintf(out, size, "%s/korvalin.ACM%d.lock", directory.c_str(), port);
     return written >= 0 && static_cast<size_t>(written) < size;
+}
+
+bool FormatLockFilePath(int port, char* out, size_t size)
+{
+    const std::string directory = LockDirectory();
+    platform::EnsureLockDirectory(directory.c_str());
+    return FormatLockFilePathIn(directory, port, out, size);
 }
 
 void CopyDevicePath(char* out, size_t size)

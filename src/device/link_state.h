@@ -11,3 +11,6 @@ extern int g_nLockFile;                        // its descriptor; -1 = none
 
 std::mutex& LinkMutex();
 void SetDevicePath(const char* path);
+// Moves the open port's lock file out of the globals, and a claimed one in.
+HeldLockFile TakeHeldLockFile();
+void KeepHeldLockFile(HeldLockFile& held);

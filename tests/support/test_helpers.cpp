@@ -1,7 +1,11 @@
 #include "test_helpers.h"
 
+#include <csignal>
 #include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,6 +25,56 @@ bool FileExists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
+}
+
+uid_t NobodyId()
+{
+    const passwd* nobody = getpwnam("nobody");
+    return nobody != nullptr ? nobody->pw_uid : 65534;
+}
+
+bool BecomeNobody()
+{
+    const passwd* nobody = getpwnam("nobody");
+    const gid_t group = nobody != nullptr ? nobody->pw_gid : 65534;
+    // As root, setuid and setgid change the real, effective and saved ids.
+    return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(NobodyId()) == 0;
+}
+
+ChildResult RunInChild(const std::function<int(std::string& text)>& body, int timeoutMs)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string text;
+        const int code = body(text);
+        if (write(out[1], text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            _exit(125);
+        _exit(code);
+    }
+    close(out[1]);
+    ChildResult result;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            close(out[0]);
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    result.ended = WIFEXITED(status);
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    char buffer[1024];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;)
+        result.text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    return result;
 }
 
 namespace {

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace orvo::test {
@@ -27,6 +29,21 @@ size_t CountDescriptors();
 std::string ExecutablePath();
 // Waits until the process has count threads; false on time-out.
 bool WaitForThreadCount(size_t count, int timeoutMs);
+
+// A second local user for the tests of what other users may plant: "nobody".
+// The tests that need one run as root and drop to it in a forked child.
+uid_t NobodyId();
+// In a forked child of a process running as root: becomes "nobody".
+bool BecomeNobody();
+
+struct ChildResult {
+    bool ended = false;  // false: killed after the time-out (it hung)
+    int code = -1;       // its exit code
+    std::string text;    // what it wrote
+};
+// Runs body in a forked child, so that a call that hangs fails the test
+// instead of stalling it; body returns the exit code and may fill text.
+ChildResult RunInChild(const std::function<int(std::string& text)>& body, int timeoutMs = 10000);
 
 // What one host connection callback was told, in order. Thread-safe: the
 // library calls back from its own threads.

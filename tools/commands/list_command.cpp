@@ -1,5 +1,6 @@
 // list: every candidate port, whether a simulator answers there, its serial
-// number, and the lock files that keep it from this process.
+// number, or what keeps it from this process (a lock, a path that is no
+// terminal, an unsafe lock folder).
 #include <cstdio>
 #include <vector>
 
@@ -28,16 +29,16 @@ int RunList(const GlobalOptions& options)
     for (int port : ports) {
         ThrowIfInterrupted();
         const std::string path = DevicePath(options.locations, port);
-        std::string state = PortObstacle(options.locations, port);
+        std::string state = PortObstacle(options, port);
         if (state.empty()) {
-            const LockInfo lock = InspectLock(options.locations, port);
             std::string serialNumber;
+            std::string report;
             ShowProgress("asking " + path + " ...");
-            const bool answers = ProbePort(options, port, serialNumber);
+            const bool answers = ProbePort(options, port, serialNumber, report);
             ClearProgressLine();
-            state = answers ? "simulator " + serialNumber : "no simulator answers";
-            if (lock.state == LockState::Stale)
-                state += "; " + DescribeLock(lock) + ", taken over";
+            state = answers ? "simulator " + serialNumber : report;
+            if (answers && !report.empty())
+                state += "; " + report;
         }
         std::printf("%4d  %-29s %s\n", port, path.c_str(), state.c_str());
         std::fflush(stdout);

@@ -47,10 +47,13 @@ private:
 // "the simulator on /dev/ttyACM0" once connected: for messages.
 const std::string& DeviceName();
 
-// Why a port cannot be tried (missing, no permission, locked), or "".
-std::string PortObstacle(const Locations& locations, int port);
+// Why a port cannot be tried (missing, no permission, not a terminal, locked,
+// an unsafe lock folder), or "".
+std::string PortObstacle(const GlobalOptions& options, int port);
 
 // Tries to connect to one port for a moment (list); fills the serial number.
-bool ProbePort(const GlobalOptions& options, int port, std::string& serialNumber);
+// report: why it failed, or what the library took over to connect ("" for
+// nothing).
+bool ProbePort(const GlobalOptions& options, int port, std::string& serialNumber, std::string& report);
 
 }  // namespace orvoctl

@@ -1,6 +1,6 @@
 // Where the ports and the lock files are, as the library finds them: the
 // device path format with its one %d, and the directory of the
-// "korvalin.ACM%d.lock" files that hold their owner's process id.
+// "korvalin.ACM%d.lock" files (the library tells what is in the way of a port).
 #pragma once
 
 #include <string>
@@ -30,24 +30,6 @@ std::string LockFilePath(const Locations& locations, int port);
 std::string CandidatePattern(const Locations& locations);
 // Port numbers of the existing paths that match the format, in order.
 std::vector<int> CandidatePorts(const Locations& locations);
-
-enum class LockState {
-    Free,      // no lock file
-    Ours,      // held by this process
-    HeldBy,    // held by another living process
-    Stale,     // its owner is gone: the library takes it over
-    Empty,     // no owner in it: it blocks the port until removed
-};
-
-struct LockInfo {
-    LockState state = LockState::Free;
-    int pid = 0;
-    std::string path;
-};
-
-LockInfo InspectLock(const Locations& locations, int port);
-// "in use by process 1234 (lock file /var/lock/korvalin.ACM0.lock)".
-std::string DescribeLock(const LockInfo& lock);
 
 // Throws DeviceError when lock files cannot be made in the directory.
 void CheckLockDirUsable(const std::string& directory);
