@@ -38,6 +38,7 @@ set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "")
 find_program(CMAKE_AR NAMES llvm-ar llvm-ar-14 REQUIRED)
 find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-14 REQUIRED)
 find_program(CMAKE_NM NAMES llvm-nm llvm-nm-14 REQUIRED)
+find_program(CMAKE_OBJDUMP NAMES llvm-objdump llvm-objdump-14 REQUIRED)
 find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool llvm-install-name-tool-14 REQUIRED)
 
 # Programs come from the build machine; libraries, headers and packages only
