@@ -53,8 +53,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The dylib link (zig-macos-rules.cmake): clang's name of the target, a
 # system root whose libSystem, libc, libm and libpthread are Zig's libSystem
 # stubs (as in Apple's SDK), and the C++ runtime archives that Zig builds for
-# the target and links into every C++ program (found in what a verbose link
-# of a probe prints). Only the project itself links dylibs, not try_compile.
+# the target and links into every C++ program (found in the link line that a
+# verbose link of a probe prints). Only the project itself links dylibs, not try_compile.
 get_property(ORVO_IN_TRY_COMPILE GLOBAL PROPERTY IN_TRY_COMPILE)
 if(NOT ORVO_IN_TRY_COMPILE)
   find_program(ORVO_MACOS_CLANG NAMES clang++ clang++-14 REQUIRED)
@@ -77,7 +77,9 @@ if(NOT ORVO_IN_TRY_COMPILE)
   execute_process(
     COMMAND ${ORVO_ZIG} c++ -target ${ORVO_ZIG_TARGET} -O2 -shared -v -o probe.dylib probe.cpp
     WORKING_DIRECTORY ${probe_dir} RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_VARIABLE probe_log)
-  string(REGEX MATCHALL "[^ \n]+/lib(compiler_rt|c\\+\\+abi|c\\+\\+)\\.a" ORVO_MACOS_CXX_RUNTIME "${probe_log}")
+  # The link line (a first run also prints how the archives were made).
+  string(REGEX MATCH "zig ld [^\n]*" probe_link "${probe_log}")
+  string(REGEX MATCHALL "[^ ]+/lib(compiler_rt|c\\+\\+abi|c\\+\\+)\\.a" ORVO_MACOS_CXX_RUNTIME "${probe_link}")
   list(LENGTH ORVO_MACOS_CXX_RUNTIME runtime_count)
   if(NOT probe_result EQUAL 0 OR NOT runtime_count EQUAL 3)
     message(FATAL_ERROR "Zig's C++ runtime for ${ORVO_ZIG_TARGET} is not found:\n${probe_log}")
