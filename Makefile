@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths cross-test fuzz fuzz-merge package install bench soak docs format clean
+.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths macos cross-test fuzz fuzz-merge package install bench soak docs format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,13 @@ test-tsan:
 # The suite on the code paths that macOS takes, built on Linux.
 test-macos-paths:
 	$(MAKE) test BUILD=build-macos-paths CMAKE_FLAGS="-DORVO_MACOS_CODE_PATHS=ON -DORVO_BUILD_BENCH=OFF"
+
+# macOS x86-64 and arm64 built here with Zig (nothing of it runs here):
+# build-macos/<arch>, a universal liborvo.dylib in build-macos/universal, and
+# the exports and install names checked against the Linux build's libraries.
+macos: configure
+	cmake --build $(BUILD) -j$(JOBS) --target orvo orvo_recordings orvo_rhythms
+	LINUX_BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/macos-build.sh
 
 # The suite built for i686, armhf and aarch64 and run there (i386 natively,
 # ARM under qemu); build trees in build-cross/.
@@ -93,4 +100,4 @@ soak: build
 	$(BUILD)/bench/soak $(SOAK_MINUTES)
 
 clean:
-	rm -rf build build-asan build-tsan build-cross build-macos-paths build-fuzz
+	rm -rf build build-asan build-tsan build-cross build-macos-paths build-macos build-fuzz

@@ -5,6 +5,10 @@
 # where the target's programs can run (under emulation, listing at build time
 # would outlast the discovery time-out).
 function(orvo_discover_tests target)
+  # Mach-O programs built on Linux are built, not run: nothing lists them.
+  if(APPLE AND NOT CMAKE_HOST_APPLE)
+    return()
+  endif()
   if(CMAKE_CROSSCOMPILING)
     set(mode PRE_TEST)
   else()

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>  // mkdtemp on macOS (POSIX puts it in <stdlib.h>)
+
 #include "orvo.h"
 #include "orvo_sim.h"
 #include "strip_chart.h"

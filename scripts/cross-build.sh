@@ -2,7 +2,9 @@
 # Configures and builds the whole project for one cross target in
 # build-cross/TRIPLE, after GoogleTest for that target (from Debian's
 # sources, built once with the cross compiler into build-cross/TRIPLE/prefix).
-#   cross-build.sh TRIPLE        JOBS sets the build's parallelism (2).
+#   cross-build.sh TRIPLE [CMAKE-OPTION...]
+# JOBS sets the build's parallelism (2), BUILD_DIR another build tree. The
+# toolchain file is cmake/toolchains/TRIPLE.cmake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -10,7 +12,8 @@ triple=$1
 jobs=${JOBS:-2}
 toolchain=$root/cmake/toolchains/$triple.cmake
 [ -f "$toolchain" ] || { echo "no toolchain file for $triple" >&2; exit 2; }
-build=build-cross/$triple
+shift
+build=${BUILD_DIR:-build-cross/$triple}
 prefix=$root/$build/prefix
 
 if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -20,6 +23,13 @@ if [ ! -f "$prefix/lib/cmake/GTest/GTestConfig.cmake" ]; then
   cmake --install "$build/googletest" >/dev/null
 fi
 
+# Header-only libraries serve every target as they are: nlohmann/json
+# (liborvo_rhythms), copied since the target's tree is searched alone.
+if [ -d /usr/include/nlohmann ] && [ ! -d "$prefix/include/nlohmann" ]; then
+  mkdir -p "$prefix/include"
+  cp -r /usr/include/nlohmann "$prefix/include/"
+fi
+
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON -DORVO_BUILD_BENCH=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVO_CROSS_PREFIX="$prefix"
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVO_CROSS_PREFIX="$prefix" "$@"
 cmake --build "$build" -j"$jobs"

@@ -20,6 +20,11 @@ command -v clang-format >/dev/null || need+=(clang-format)
 # The macOS timer code is compiled with clang -fblocks against a dispatch stand-in.
 command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/Block.h ] || need+=(libblocksruntime-dev)
+# make macos: npm fetches Zig (scripts/install-zig.sh); LLVM's lld links the
+# dylibs, its nm, objdump and lipo read and join Mach-O files.
+command -v npm >/dev/null || need+=(npm)
+command -v ld64.lld >/dev/null || command -v ld64.lld-14 >/dev/null || need+=(lld)
+command -v llvm-objdump >/dev/null || need+=(llvm)
 # libFuzzer and the sanitizer runtimes of clang (`make fuzz`).
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 # Debian's pytest serves the system interpreter, which the Python tests use.

@@ -37,10 +37,12 @@ bool ControlSocket::open(const std::string& path) {
     if (path.size() >= sizeof address.sun_path) return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // SOCK_CLOEXEC is Linux's; fcntl marks the descriptor on every system.
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (listener_ < 0) return false;
     ::unlink(path.c_str());
-    if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (::fcntl(listener_, F_SETFD, FD_CLOEXEC) != 0 ||
+        ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener_, 4) != 0) {
         ::close(listener_);
         ::unlink(path.c_str());
