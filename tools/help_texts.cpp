@@ -211,6 +211,7 @@ std::string GeneralHelp()
                        "  record NAME|PATH [OPT] --out FILE.edf|FILE.hea|FILE.csv   play and write what streamed\n"
                        "  dump-table 227|251|247|ane20000 INDEX FILE   a standard waveform as a text file\n"
                        "  run SEQUENCE.json [--report DIR]   a test sequence of rhythms and functions\n"
+                       "  score REFERENCE TEST [OPTIONS]     a device's beats scored as EC57 defines it\n"
                        "  version                 library version\n\n") +
            kGlobalHelp +
            "\nexit codes: 0 done; 1 the device, the library or a file failed; 2 a usage or range error;\n"
@@ -285,6 +286,10 @@ std::string CommandHelp(const std::string& command, const std::vector<std::strin
                "writes the report of what was played.\n\noptions:\n" +
                OptionHelp(RunOptionRules()) +
                "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
+#endif
+#ifdef ORVOCTL_WITH_SCORING
+    if (command == "score")
+        return ScoreHelp();
 #endif
     return "";
 }

@@ -38,6 +38,9 @@ const std::map<std::string, Command> kCommands = {
 #ifdef ORVOCTL_WITH_RHYTHMS
     {"run", RunRun},
 #endif
+#ifdef ORVOCTL_WITH_SCORING
+    {"score", RunScore},
+#endif
 };
 
 void PrintError(const std::exception& error)
