@@ -118,8 +118,8 @@ typedef struct ORVOScore ORVOScore;
  *  rates, not beats. options may be NULL for the defaults. NULL on failure:
  *  ORVOSCORE_E_RANGE (options, or a test period that holds nothing),
  *  ORVOSCORE_E_OPEN, ORVOSCORE_E_FORMAT, ORVOSCORE_E_DATA,
- *  ORVOSCORE_E_TOO_LARGE (a file over 64 MB, or beats so dense that pairing
- *  them would take over 128 million steps). */
+ *  ORVOSCORE_E_TOO_LARGE (a file over 64 MB, or beats so dense that more than
+ *  2^25 candidate pairs would have to be weighed). */
 ORVOSCORE_API ORVOScore *ORVOScoreFiles(const char *reference, const char *test, const ORVOScoreOptions *options);
 
 /** Releases a score; NULL is ignored. */

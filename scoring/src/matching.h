@@ -16,7 +16,7 @@ namespace orvo::score {
 // Pairing more than this many candidate pairs (reference beats times test
 // beats within reach of each) fails with ORVOSCORE_E_TOO_LARGE: beats that
 // dense are no ECG.
-constexpr int64_t kMaxPairingSteps = int64_t(1) << 27;
+constexpr int64_t kMaxPairingSteps = int64_t(1) << 25;
 
 // For each reference beat, the index of its test beat, or -1. Both lists are
 // in time order.

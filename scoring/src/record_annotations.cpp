@@ -27,18 +27,30 @@ using RecordPtr = std::unique_ptr<ORVORecord, RecordCloser>;
     Fail(mapped, ORVORecLastError());
 }
 
+bool IsBlank(char c)
+{
+    return c == '\0' || std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
 // The first word of text from a position on ("" when none); NUL bytes, which
 // some WFDB files keep at the end of an auxiliary text, count as blanks.
 std::string FirstWord(const std::string& text, size_t from = 0)
 {
-    const auto blank = [](char c) { return c == '\0' || std::isspace(static_cast<unsigned char>(c)) != 0; };
     size_t begin = std::min(from, text.size());
-    while (begin < text.size() && blank(text[begin]))
+    while (begin < text.size() && IsBlank(text[begin]))
         ++begin;
     size_t end = begin;
-    while (end < text.size() && !blank(text[end]))
+    while (end < text.size() && !IsBlank(text[end]))
         ++end;
     return text.substr(begin, end - begin);
+}
+
+// Whether text holds one word and nothing else.
+bool IsOneWord(const std::string& text)
+{
+    const std::string word = FirstWord(text);
+    const size_t end = text.find(word) + word.size();
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(end), text.end(), IsBlank);
 }
 
 // Where the record ends: the end of its last segment (EDF+D files have gaps);
@@ -97,7 +109,7 @@ void ParseEdfText(const std::string& text, int& code, std::string& label)
     if (word.size() > 1 && word[0] == '(') {
         code = RhythmChangeCode();
         label = word;
-    } else if (const int found = CodeOfMnemonic(word); found > 0) {
+    } else if (const int found = CodeOfMnemonic(word); found > 0 && IsOneWord(text)) {
         code = found;
     }
 }
