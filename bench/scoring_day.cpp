@@ -57,8 +57,8 @@ void WriteAnnotations(const std::string& path, const std::vector<Beat>& beats)
         previous = beat.sample;
     }
     bytes.insert(bytes.end(), {0, 0});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The monitor: 0.4 % missed, 0.4 % extra, +-30 ms jitter, 2 % relabelled.
@@ -144,9 +144,9 @@ int main()
         const double megabytes = InChild([&] {
             ORVOScoreSummary s{};
             const double seconds = ScoreSeconds(dir, s);
-            std::printf("%8.0f %12lld %12lld %10.3f %10.2f %10.2f", hours,
-                        static_cast<long long>(s.qrs.tp + s.qrs.fn), static_cast<long long>(s.qrs.tp + s.qrs.fp),
-                        seconds, s.qrs.sensitivity * 100.0, s.qrs.positivePredictivity * 100.0);
+            std::printf("%8.0f %12lld %12lld %10.3f %10.2f %10.2f", hours, static_cast<long long>(s.qrs.tp + s.qrs.fn),
+                        static_cast<long long>(s.qrs.tp + s.qrs.fp), seconds, s.qrs.sensitivity * 100.0,
+                        s.qrs.positivePredictivity * 100.0);
         });
         std::printf(" %10.1f\n", megabytes);
     }

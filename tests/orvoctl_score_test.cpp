@@ -66,13 +66,14 @@ TEST_F(OrvoctlScore, ExitCodesAndMessages)
 
 TEST_F(OrvoctlScore, JsonIsOneObjectWithTheNamedFields)
 {
-    const ProcessResult result = RunOrvoctl({"score", File("reference.csv"), File("test.csv"), "--from", "0", "--json"});
+    const ProcessResult result =
+        RunOrvoctl({"score", File("reference.csv"), File("test.csv"), "--from", "0", "--json"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.front(), '{');
     EXPECT_EQ(result.out.substr(result.out.size() - 2), "}\n");
     for (const char* field : {"\"from_s\": 0,", "\"to_s\": 8,", "\"match_window_s\": 0.15,", "\"qrs\": {", "\"veb\": {",
-                              "\"sveb\": {", "\"tn\": 2,", "\"false_positive_rate\": 0.3333333333333333", "\"matrix\": {",
-                              "\"V\": {\"N\": 1, \"S\": 0, \"V\": 0, \"F\": 0, \"Q\": 0, \"O\": 0}",
+                              "\"sveb\": {", "\"tn\": 2,", "\"false_positive_rate\": 0.3333333333333333",
+                              "\"matrix\": {", "\"V\": {\"N\": 1, \"S\": 0, \"V\": 0, \"F\": 0, \"Q\": 0, \"O\": 0}",
                               "\"O\": {\"N\": 0, \"S\": 0, \"V\": 1, \"F\": 0, \"Q\": 0, \"O\": 0}",
                               "\"sensitivity\": null", "\"rr_error_rms_s\": 0.02,", "\"rr_intervals\": 1"})
         EXPECT_TRUE(Contains(result.out, field)) << field << " in\n" << result.out;

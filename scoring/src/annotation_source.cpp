@@ -40,8 +40,8 @@ Annotations ReadReportFolder(const std::string& folder)
         return ReadWfdbAnnotations(record + ".hea", "atr");
     if (IsRegularFile(folder + "/" + kReportAnnotations))
         return ReadCsvAnnotations(folder + "/" + kReportAnnotations);
-    Fail(ORVOSCORE_E_FORMAT, folder + ": a folder without " + kReportRecord + ".hea and .atr or " +
-                                 kReportAnnotations + " (a report of orvoctl run)");
+    Fail(ORVOSCORE_E_FORMAT, folder + ": a folder without " + kReportRecord + ".hea and .atr or " + kReportAnnotations +
+                                 " (a report of orvoctl run)");
 }
 
 Annotations ReadWfdbAnnotationFile(const std::string& path, const std::string& annotator)

@@ -33,13 +33,13 @@ struct HeartRate {
 };
 
 struct Annotations {
-    std::string source;  // the path, for messages and the report
-    std::vector<Beat> beats;              // in time order, as are the lists below
+    std::string source;       // the path, for messages and the report
+    std::vector<Beat> beats;  // in time order, as are the lists below
     std::vector<RhythmChange> rhythms;
     std::vector<VfMark> vfMarks;
-    std::vector<HeartRate> heartRates;    // a test of heart rates
-    std::optional<Nanos> recordEnd;       // from a header; else unknown
-    Nanos lastAnnotation = 0;             // the time of the last annotation of any kind
+    std::vector<HeartRate> heartRates;  // a test of heart rates
+    std::optional<Nanos> recordEnd;     // from a header; else unknown
+    Nanos lastAnnotation = 0;           // the time of the last annotation of any kind
 
     bool MarksRhythms() const { return !rhythms.empty() || !vfMarks.empty(); }
     bool HoldsHeartRatesOnly() const { return !heartRates.empty() && beats.empty(); }

@@ -135,8 +135,12 @@ ORVOSCORE_API int ORVOScoreGetDisagreement(const ORVOScore* score, int64_t index
         const auto timeOf = [](Nanos time, int beatClass) {
             return beatClass == ORVOSCORE_CLASS_O ? std::nan("") : ToSeconds(time);
         };
-        *out = ORVOScoreDisagreement{timeOf(d.referenceTime, d.referenceClass), timeOf(d.testTime, d.testClass),
-                                     d.referenceCode, d.testCode, d.referenceClass, d.testClass};
+        *out = ORVOScoreDisagreement{timeOf(d.referenceTime, d.referenceClass),
+                                     timeOf(d.testTime, d.testClass),
+                                     d.referenceCode,
+                                     d.testCode,
+                                     d.referenceClass,
+                                     d.testClass};
         return ORVOSCORE_OK;
     });
 }

@@ -45,7 +45,7 @@ struct Comparison {
     bool beatsCompared = false;
     Matrix matrix{};
     int64_t rrIntervals = 0;
-    double rrSumOfSquares = 0.0;  // s^2
+    double rrSumOfSquares = 0.0;              // s^2
     std::vector<Disagreement> disagreements;  // in time order
     std::optional<EpisodeComparison> af;
     std::optional<EpisodeComparison> vfvt;

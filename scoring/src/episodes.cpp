@@ -10,7 +10,8 @@ namespace {
 // Sorts and joins intervals that overlap or touch.
 std::vector<Interval> Joined(std::vector<Interval> intervals)
 {
-    std::sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    std::sort(intervals.begin(), intervals.end(),
+              [](const Interval& a, const Interval& b) { return a.start < b.start; });
     std::vector<Interval> joined;
     for (const Interval& interval : intervals) {
         if (!joined.empty() && interval.start <= joined.back().end)

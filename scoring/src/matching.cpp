@@ -58,7 +58,9 @@ public:
             const Band band = BandOf(i);
             bands_.push_back(band);
             current.assign(band.last - band.first + 1, Value{});
-            const auto previousAt = [&](size_t j) { return previous[std::min(j, previousBand.last) - previousBand.first]; };
+            const auto previousAt = [&](size_t j) {
+                return previous[std::min(j, previousBand.last) - previousBand.first];
+            };
             current[0] = previousAt(band.first);
             steps_.push_back(kSkipReference);
             for (size_t j = band.first + 1; j <= band.last; ++j)

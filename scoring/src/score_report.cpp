@@ -114,8 +114,8 @@ std::string StatisticsTable(const ORVOScoreSummary& s)
     std::string html = "<table>\n" + Cells({"", "TP", "FN", "FP", "TN", "Se %", "+P %", "FPR %"}, "th");
     const auto row = [&](const char* name, const ORVOScoreStatistics& x, bool negatives) {
         html += Cells({name, std::to_string(x.tp), std::to_string(x.fn), std::to_string(x.fp),
-                       negatives ? std::to_string(x.tn) : "", Percent(x.sensitivity),
-                       Percent(x.positivePredictivity), negatives ? Percent(x.falsePositiveRate) : ""});
+                       negatives ? std::to_string(x.tn) : "", Percent(x.sensitivity), Percent(x.positivePredictivity),
+                       negatives ? Percent(x.falsePositiveRate) : ""});
     };
     row("QRS", s.qrs, false);
     row("VEB", s.veb, true);
@@ -188,8 +188,8 @@ std::string Page(const Comparison& c, const ORVOScoreSummary& s)
         Cells({"match window", Seconds(c.window) + " s"}) + "</table>\n";
     if (s.beatsCompared != 0)
         html += "<h2>Comparison matrix</h2>\n" + MatrixTable(s) + "<h2>Statistics</h2>\n" + StatisticsTable(s);
-    html += EpisodeSection("Atrial fibrillation", s.af) + EpisodeSection("Ventricular flutter, fibrillation and tachycardia", s.vfvt) +
-            HeartRateSection(s.heartRate);
+    html += EpisodeSection("Atrial fibrillation", s.af) +
+            EpisodeSection("Ventricular flutter, fibrillation and tachycardia", s.vfvt) + HeartRateSection(s.heartRate);
     if (s.beatsCompared != 0)
         html += DisagreementSection(c.disagreements);
     return html + "</body></html>\n";

@@ -117,11 +117,10 @@ TEST_F(ScoringApi, JsonNamesEveryFigureAndWritesNullForEmptyDenominators)
     const ScorePtr score(ORVOScoreFiles(reference().c_str(), reference().c_str(), &options));
     const std::string json = Json(score.get());
     for (const char* part :
-         {"\"from_s\": 0,", "\"to_s\": 8,", "\"match_window_s\": 0.15,", "\"qrs\": {", "\"tp\": 5,",
-          "\"veb\": {", "\"tn\": 4,", "\"false_positive_rate\": 0\n", "\"sveb\": {", "\"sensitivity\": 1,",
-          "\"matrix\": {", "\"N\": {\"N\": 3, \"S\": 0, \"V\": 0, \"F\": 0, \"Q\": 0, \"O\": 0}",
-          "\"rr_error_rms_s\": 0,", "\"af_episodes\": {", "\"vf_vt_episodes\": {",
-          "\"sensitivity\": null,"})
+         {"\"from_s\": 0,", "\"to_s\": 8,", "\"match_window_s\": 0.15,", "\"qrs\": {", "\"tp\": 5,", "\"veb\": {",
+          "\"tn\": 4,", "\"false_positive_rate\": 0\n", "\"sveb\": {", "\"sensitivity\": 1,", "\"matrix\": {",
+          "\"N\": {\"N\": 3, \"S\": 0, \"V\": 0, \"F\": 0, \"Q\": 0, \"O\": 0}", "\"rr_error_rms_s\": 0,",
+          "\"af_episodes\": {", "\"vf_vt_episodes\": {", "\"sensitivity\": null,"})
         EXPECT_NE(json.find(part), std::string::npos) << part << " in\n" << json;
     EXPECT_EQ(json.find("heart_rate"), std::string::npos);
     char small[8] = "unset";
@@ -153,10 +152,14 @@ TEST_F(ScoringApi, OptionsOutOfRangeAreRefused)
         const char* name;
         double from, to, window, hrWindow;
     } rows[] = {
-        {"negative start", -1, 0, 0.15, 0},          {"start not a number", nan, 0, 0.15, 0},
-        {"end beyond the largest time", 0, 2e7, 0.15, 0}, {"end before the start", 5, 4, 0.15, 0},
-        {"no window", 0, 0, 0, 0},                     {"window over a second", 0, 0, 1.5, 0},
-        {"infinite window", 0, 0, INFINITY, 0},        {"heart-rate window over an hour", 0, 0, 0.15, 3601},
+        {"negative start", -1, 0, 0.15, 0},
+        {"start not a number", nan, 0, 0.15, 0},
+        {"end beyond the largest time", 0, 2e7, 0.15, 0},
+        {"end before the start", 5, 4, 0.15, 0},
+        {"no window", 0, 0, 0, 0},
+        {"window over a second", 0, 0, 1.5, 0},
+        {"infinite window", 0, 0, INFINITY, 0},
+        {"heart-rate window over an hour", 0, 0, 0.15, 3601},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -218,12 +221,30 @@ TEST(ScoringClasses, EveryWfdbBeatTypeHasItsClass)
     const struct {
         int code;
         int beatClass;
-    } rows[] = {{1, ORVOSCORE_CLASS_N},  {2, ORVOSCORE_CLASS_N},  {3, ORVOSCORE_CLASS_N},  {34, ORVOSCORE_CLASS_N},
-                {11, ORVOSCORE_CLASS_N}, {25, ORVOSCORE_CLASS_N}, {8, ORVOSCORE_CLASS_S},  {4, ORVOSCORE_CLASS_S},
-                {7, ORVOSCORE_CLASS_S},  {9, ORVOSCORE_CLASS_S},  {35, ORVOSCORE_CLASS_S}, {5, ORVOSCORE_CLASS_V},
-                {10, ORVOSCORE_CLASS_V}, {41, ORVOSCORE_CLASS_V}, {6, ORVOSCORE_CLASS_F},  {12, ORVOSCORE_CLASS_Q},
-                {38, ORVOSCORE_CLASS_Q}, {13, ORVOSCORE_CLASS_Q}, {30, ORVOSCORE_CLASS_Q}, {37, -1},
-                {28, -1},                {32, -1},                {0, -1},                 {50, -1},
+    } rows[] = {{1, ORVOSCORE_CLASS_N},
+                {2, ORVOSCORE_CLASS_N},
+                {3, ORVOSCORE_CLASS_N},
+                {34, ORVOSCORE_CLASS_N},
+                {11, ORVOSCORE_CLASS_N},
+                {25, ORVOSCORE_CLASS_N},
+                {8, ORVOSCORE_CLASS_S},
+                {4, ORVOSCORE_CLASS_S},
+                {7, ORVOSCORE_CLASS_S},
+                {9, ORVOSCORE_CLASS_S},
+                {35, ORVOSCORE_CLASS_S},
+                {5, ORVOSCORE_CLASS_V},
+                {10, ORVOSCORE_CLASS_V},
+                {41, ORVOSCORE_CLASS_V},
+                {6, ORVOSCORE_CLASS_F},
+                {12, ORVOSCORE_CLASS_Q},
+                {38, ORVOSCORE_CLASS_Q},
+                {13, ORVOSCORE_CLASS_Q},
+                {30, ORVOSCORE_CLASS_Q},
+                {37, -1},
+                {28, -1},
+                {32, -1},
+                {0, -1},
+                {50, -1},
                 {-3, -1}};
     for (const auto& row : rows)
         EXPECT_EQ(ORVOScoreClassOf(row.code), row.beatClass) << row.code;

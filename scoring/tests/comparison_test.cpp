@@ -23,7 +23,7 @@ struct Row {
     const char* test;
     const char* cells;  // "Nn=2 Vo=1": every cell not listed is 0
     double from = 0.0;
-    double to = 100.0;  // 0: the end of the record
+    double to = 100.0;         // 0: the end of the record
     int64_t rrIntervals = -1;  // -1: not checked
 };
 
@@ -48,14 +48,13 @@ const Row kRows[] = {
     {"two consecutive beats within one window both pair", "1.00 N, 1.10 N", "1.06 N, 1.23 N", "Nn=2", 0, 100, 1},
     {"a tie goes to the earlier test beat", "1 N", "0.9 V, 1.1 N", "Nv=1 On=1"},
     {"a tie goes to the earlier reference beat", "0.9 V, 1.1 N", "1 N", "Vn=1 No=1"},
-    {"the learning period: pairs count by their reference beat",
-     "100 N, 299.9 N, 300 N, 400 V", "100 N, 299.0 V, 299.95 N, 300.01 N, 400.1 N", "Nn=1 Vn=1", 300, 500},
+    {"the learning period: pairs count by their reference beat", "100 N, 299.9 N, 300 N, 400 V",
+     "100 N, 299.0 V, 299.95 N, 300.01 N, 400.1 N", "Nn=1 Vn=1", 300, 500},
     {"the period's end is inclusive", "1 N, 2 N, 3 N", "1 N, 2 N, 3 N, 3.5 V", "Nn=2", 1, 2},
-    {"nothing inside VF is scored", "1 N, 2 N, 2.5 [, 3 N, 4.5 ], 5 N, 6 N",
-     "1 N, 2 N, 3.1 V, 3.5 N, 4 V, 5 N, 6 N", "Nn=4", 0, 100, 2},
+    {"nothing inside VF is scored", "1 N, 2 N, 2.5 [, 3 N, 4.5 ], 5 N, 6 N", "1 N, 2 N, 3.1 V, 3.5 N, 4 V, 5 N, 6 N",
+     "Nn=4", 0, 100, 2},
     {"a VF episode never closed runs to the end", "1 N, 2 [, 3 N", "1 N, 2.5 V, 3 N, 4 N", "Nn=1"},
-    {"by default the period ends with the last reference annotation", "1 N, 2 N, 3 (N", "1 N, 2 N, 3.5 V",
-     "Nn=2", 0, 0},
+    {"the period ends at the last annotation by default", "1 N, 2 N, 3 (N", "1 N, 2 N, 3.5 V", "Nn=2", 0, 0},
     {"a ] without [ changes nothing", "1 N, 1.5 ], 2 N", "1 N, 2 N", "Nn=2", 0, 100, 1},
     {"no test beats", "1 N, 2 V", "", "No=1 Vo=1", 0, 100, 0},
     {"no reference beats", "5 (N", "1 N, 2 V", "On=1 Ov=1"},
@@ -102,8 +101,8 @@ TEST(Comparison, HandWorkedPairsGiveTheirMatrix)
 
 TEST(Comparison, DisagreementsListMissedExtraAndRelabelledBeatsInTimeOrder)
 {
-    const Comparison c = Compare(AnnotationsOf("1 N, 2 V, 3 N, 4 N"), AnnotationsOf("1 N, 2.05 N, 2.5 V, 4.1 N"),
-                                 SettingsOf(0));
+    const Comparison c =
+        Compare(AnnotationsOf("1 N, 2 V, 3 N, 4 N"), AnnotationsOf("1 N, 2.05 N, 2.5 V, 4.1 N"), SettingsOf(0));
     ASSERT_EQ(c.disagreements.size(), 3u);
     const score::Disagreement& relabelled = c.disagreements[0];
     EXPECT_EQ(relabelled.referenceTime, 2000000000);
@@ -120,8 +119,7 @@ TEST(Comparison, DisagreementsListMissedExtraAndRelabelledBeatsInTimeOrder)
 TEST(Comparison, RrErrorIsTheRmsOfTheIntervalDifferences)
 {
     // Intervals 1.02 and 0.97 s against 1 s: errors +0.02 and -0.03.
-    const Comparison c =
-        Compare(AnnotationsOf("1 N, 2 N, 3 N"), AnnotationsOf("1.01 N, 2.03 N, 3.0 N"), SettingsOf(0));
+    const Comparison c = Compare(AnnotationsOf("1 N, 2 N, 3 N"), AnnotationsOf("1.01 N, 2.03 N, 3.0 N"), SettingsOf(0));
     ASSERT_EQ(c.rrIntervals, 2);
     EXPECT_NEAR(std::sqrt(c.rrSumOfSquares / 2.0), std::sqrt((0.02 * 0.02 + 0.03 * 0.03) / 2.0), 1e-12);
 }

@@ -38,8 +38,8 @@ std::vector<std::string> Listed(const Annotations& a)
     return listed;
 }
 
-const std::vector<std::string> kWritten = {"500ms N", "1500ms V", "2250ms /", "0ms (N", "2000ms (AFIB",
-                                           "2600ms [", "2900ms ]"};
+const std::vector<std::string> kWritten = {"500ms N",      "1500ms V", "2250ms /", "0ms (N",
+                                           "2000ms (AFIB", "2600ms [", "2900ms ]"};
 
 // A 3-s record written by liborvo_recordings (WFDB or EDF+, by the name) with
 // the annotations of kWritten.
@@ -53,8 +53,8 @@ void WriteRecord(const std::string& path)
         double onset;
         const char* mnemonic;
         const char* text;
-    } annotations[] = {{0.5, "N", ""},     {1.5, "V", ""},      {2.25, "/", ""}, {0.0, "+", "(N"},
-                       {2.0, "+", "(AFIB"}, {2.6, "[", ""},     {2.9, "]", ""},  {1.0, "\"", "a note"}};
+    } annotations[] = {{0.5, "N", ""},      {1.5, "V", ""}, {2.25, "/", ""}, {0.0, "+", "(N"},
+                       {2.0, "+", "(AFIB"}, {2.6, "[", ""}, {2.9, "]", ""},  {1.0, "\"", "a note"}};
     for (const auto& a : annotations) {
         ORVORecAnnotation annotation{};
         annotation.onset = a.onset;
@@ -112,12 +112,14 @@ TEST(Readers, CsvFilesOfEveryDialect)
          "time_s,sample,code,mnemonic,subtype,text\n0.000000,0,28,+,0,\"(AFIB\"\n0.500000,20000,1,N,0,\"\"\n"
          "1.000000,40000,22,\",0,\"a note, with a comma\"\n1.500000,60000,5,V,0,\"\"\n2.0,80000,32,[,0,\"\"\n",
          {"500ms N", "1500ms V", "0ms (AFIB", "2000ms ["}},
-        {"time_s,label", "time_s,label\n0.5,N\n1.5,V\n2.0,(VT\n2.5,+(N\n3,[\n3.5,]\n4,~\n",
+        {"time_s,label",
+         "time_s,label\n0.5,N\n1.5,V\n2.0,(VT\n2.5,+(N\n3,[\n3.5,]\n4,~\n",
          {"500ms N", "1500ms V", "2000ms (VT", "2500ms (N", "3000ms [", "3500ms ]"}},
         {"times alone are N beats", "0.5\n1.25\n", {"500ms N", "1250ms N"}},
         {"times alone under a header", "time_s\n0.5\n", {"500ms N"}},
         {"an empty label is an N beat", "time_s,label\n0.5,\n", {"500ms N"}},
-        {"CRLF, comments, blanks and quotes", "# from the monitor\r\ntime_s,label\r\n\r\n\"0.5\",\"V\"\r\n",
+        {"CRLF, comments, blanks and quotes",
+         "# from the monitor\r\ntime_s,label\r\n\r\n\"0.5\",\"V\"\r\n",
          {"500ms V"}},
         {"tab-separated, out of order", "time\tmnemonic\n2\tN\n1\tA\n", {"1000ms A", "2000ms N"}},
     };
@@ -171,9 +173,18 @@ TEST(Readers, EdfTextsAsWfdbCodes)
         const char* text;
         const char* mnemonic;  // "" for none
         const char* label;
-    } rows[] = {{"N", "N", ""},         {"V", "V", ""},       {"(AFIB", "+", "(AFIB"}, {"~ muscle", "", ""},
-                {"[", "[", ""},         {"]", "]", ""},       {"function sine", "", ""}, {"", "", ""},
-                {"Sleep stage W", "", ""}, {"a fast step", "", ""}, {"N with a note", "", ""}, {" V ", "V", ""}};
+    } rows[] = {{"N", "N", ""},
+                {"V", "V", ""},
+                {"(AFIB", "+", "(AFIB"},
+                {"~ muscle", "", ""},
+                {"[", "[", ""},
+                {"]", "]", ""},
+                {"function sine", "", ""},
+                {"", "", ""},
+                {"Sleep stage W", "", ""},
+                {"a fast step", "", ""},
+                {"N with a note", "", ""},
+                {" V ", "V", ""}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         int code = -1;

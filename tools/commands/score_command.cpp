@@ -17,7 +17,14 @@ namespace {
 using K = ValueKind;
 
 const std::vector<OptionRule> kScoreOptions = {
-    {"--from", K::Real, "S", "s", 0, ORVOSCORE_MAX_TIME_S, {}, "start of the test period (default 300: EC57's learning period)"},
+    {"--from",
+     K::Real,
+     "S",
+     "s",
+     0,
+     ORVOSCORE_MAX_TIME_S,
+     {},
+     "start of the test period (default 300: EC57's learning period)"},
     {"--to", K::Real, "S", "s", 0, ORVOSCORE_MAX_TIME_S, {}, "end of the test period (default: the end of the record)"},
     {"--window", K::Real, "S", "s", 0.001, ORVOSCORE_MAX_MATCH_WINDOW_S, {}, "match window (default 0.15)"},
     {"--hr-window", K::Real, "S", "s", 0, 3600, {}, "heart rates: seconds each averages (default: since the previous)"},
@@ -66,8 +73,8 @@ void PrintStatistics(const ORVOScoreSummary& s)
     std::vector<TableRow> rows = {{"", "TP", "FN", "FP", "TN", "Se %", "+P %", "FPR %"}};
     const auto add = [&](const char* name, const ORVOScoreStatistics& x, bool negatives) {
         rows.push_back({name, std::to_string(x.tp), std::to_string(x.fn), std::to_string(x.fp),
-                        negatives ? std::to_string(x.tn) : "", Percent(x.sensitivity),
-                        Percent(x.positivePredictivity), negatives ? Percent(x.falsePositiveRate) : ""});
+                        negatives ? std::to_string(x.tn) : "", Percent(x.sensitivity), Percent(x.positivePredictivity),
+                        negatives ? Percent(x.falsePositiveRate) : ""});
     };
     add("QRS", s.qrs, false);
     add("VEB", s.veb, true);
