@@ -1,10 +1,9 @@
 #include "annotation_source.h"
 
-#include <cctype>
-
 #include "csv_annotations.h"
 #include "error.h"
 #include "record_annotations.h"
+#include "text.h"
 #include "text_file.h"
 
 namespace orvo::score {
@@ -24,13 +23,6 @@ std::string SuffixOf(const std::string& path)
     if (dot == std::string::npos || dot <= nameStart)
         return "";
     return path.substr(dot + 1);
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 Annotations ReadReportFolder(const std::string& folder)

@@ -1,13 +1,13 @@
 #include "csv_annotations.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <vector>
 
 #include "beat_classes.h"
 #include "error.h"
+#include "text.h"
 #include "text_file.h"
 
 namespace orvo::score {
@@ -15,15 +15,6 @@ namespace orvo::score {
 namespace {
 
 constexpr double kMaxBpm = 1000.0;
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
 
 // The fields of a line: split at the delimiter outside double quotes, quotes
 // removed ("" inside quotes is one quote), blanks around each field trimmed.
@@ -61,13 +52,6 @@ bool ParseCode(const std::string& text, int& code)
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, code);
     return !text.empty() && result.ec == std::errc() && result.ptr == end && code >= 0 && code <= 49;
-}
-
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Which column holds what; -1 when none does.
