@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "annotation_source.h"
@@ -239,6 +241,38 @@ TEST(Readers, ACsvFileLargerThanTheBoundIsRefusedUnread)
     const Failure failure = FailureOf([&] { ReadAnnotations(path); });
     EXPECT_EQ(failure.code, ORVOSCORE_E_TOO_LARGE);
     EXPECT_NE(failure.message.find("big.csv"), std::string::npos) << failure.message;
+}
+
+TEST(Readers, DamagedCsvFilesReadOrFailCleanly)
+{
+    // Valid files damaged by cutting and changing bytes: each reads, or fails
+    // with ORVOSCORE_E_DATA naming a line. The text lies in a buffer of exactly
+    // its size, so the address sanitizer build catches a read past its end.
+    const std::string samples[] = {
+        "time_s,sample,code,mnemonic,subtype,text\n0.0,0,28,+,0,\"(AFIB\"\n0.5,20000,1,N,0,\"\"\n1.0,40000,5,V,0,\"\"\n",
+        "time_s,label\n0.5,N\n1.5,V\n2.0,(VT\n3,[\n3.5,]\n",
+        "time_s,hr_bpm\n10,60\n20,72.5\n",
+        "0.5\n1.25\n"};
+    static const char kInteresting[] = "0123456789+-.eE,;\t\"(\n\r#NVA[] ";
+    std::mt19937 random(20250127);
+    for (const std::string& valid : samples) {
+        for (int m = 0; m < 500; ++m) {
+            std::string text = valid;
+            const size_t at = random() % text.size();
+            if (m % 3 == 0)
+                text.resize(at);
+            else
+                text[at] = kInteresting[random() % (sizeof kInteresting - 1)];
+            const auto exact = std::make_unique<char[]>(text.size());
+            std::copy(text.begin(), text.end(), exact.get());
+            const Failure failure =
+                FailureOf([&] { score::ParseCsvAnnotations(std::string_view(exact.get(), text.size()), "x.csv"); });
+            if (failure.code != ORVOSCORE_OK) {
+                EXPECT_EQ(failure.code, ORVOSCORE_E_DATA) << text;
+                EXPECT_EQ(failure.message.rfind("x.csv:", 0), 0u) << failure.message;
+            }
+        }
+    }
 }
 
 }  // namespace
