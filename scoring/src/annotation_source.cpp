@@ -43,7 +43,8 @@ Annotations ReadWfdbAnnotationFile(const std::string& path, const std::string& a
     const std::string header = path.substr(0, path.size() - annotator.size()) + "hea";
     if (!IsRegularFile(header))
         Fail(ORVOSCORE_E_FORMAT, path + ": no record header " + header +
-                                     " beside it (a WFDB annotation file needs it for the sampling rate)");
+                                     " beside it (a WFDB annotation file needs it for the sampling rate; "
+                                     "a CSV file is read as one when named .csv)");
     return ReadWfdbAnnotations(header, annotator);
 }
 

@@ -93,6 +93,14 @@ std::string Cells(std::initializer_list<std::string> cells, const char* tag = "t
     return row + "</tr>\n";
 }
 
+// The diagonal (the test agrees) shaded; O against O is no count.
+std::string MatrixCell(int r, int t, int64_t count)
+{
+    if (r == ORVOSCORE_CLASS_O && t == ORVOSCORE_CLASS_O)
+        return "<td>-</td>";
+    return std::string(r == t ? "<td class='same'>" : "<td>") + std::to_string(count) + "</td>";
+}
+
 std::string MatrixTable(const ORVOScoreSummary& s)
 {
     std::string html = "<table class='matrix'><tr><th>reference \\ test</th>";
@@ -102,8 +110,7 @@ std::string MatrixTable(const ORVOScoreSummary& s)
     for (int r = 0; r < ORVOSCORE_CLASSES; ++r) {
         html += std::string("<tr><th>") + ORVOScoreClassName(r) + "</th>";
         for (int t = 0; t < ORVOSCORE_CLASSES; ++t)
-            html += std::string(r == t ? "<td class='same'>" : "<td>") +
-                    (r == t && r == ORVOSCORE_CLASS_O ? "-" : std::to_string(s.matrix[r][t])) + "</td>";
+            html += MatrixCell(r, t, s.matrix[r][t]);
         html += "</tr>\n";
     }
     return html + "</table>\n";
