@@ -1,4 +1,5 @@
 // C API: reading the two files, comparing them, and handing out the figures.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -7,7 +8,6 @@
 #include "beat_classes.h"
 #include "comparison.h"
 #include "error.h"
-#include "json_writer.h"
 #include "score_report.h"
 #include "summary.h"
 
@@ -33,8 +33,11 @@ const ORVOScore& ScoreOf(const ORVOScore* score)
 Nanos CheckedTime(double seconds, double high, const char* name)
 {
     Nanos nanos = 0;
-    if (!(seconds >= 0.0 && seconds <= high) || !ToNanos(seconds, nanos))
-        Fail(ORVOSCORE_E_RANGE, std::string(name) + " must lie within 0.." + JsonNumber(high) + " s");
+    if (!(seconds >= 0.0 && seconds <= high) || !ToNanos(seconds, nanos)) {
+        char bound[32];
+        const auto written = std::to_chars(bound, bound + sizeof bound, high, std::chars_format::fixed);
+        Fail(ORVOSCORE_E_RANGE, std::string(name) + " must lie within 0.." + std::string(bound, written.ptr) + " s");
+    }
     return nanos;
 }
 
