@@ -29,7 +29,6 @@ int RunScore(const GlobalOptions& options);  // with liborvo_scoring only
 const std::vector<OptionRule>& ScanOptionRules();
 const std::vector<OptionRule>& PlotOptionRules();
 const std::vector<OptionRule>& RunOptionRules();
-const std::vector<OptionRule>& ScoreOptionRules();
 std::string ScoreHelp();
 
 // Throws UsageError when a command that takes no options or words got some.

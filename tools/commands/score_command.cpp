@@ -137,14 +137,10 @@ void PrintJson(const ORVOScore* score)
 
 }  // namespace
 
-const std::vector<OptionRule>& ScoreOptionRules()
-{
-    return kScoreOptions;
-}
-
 std::string ScoreHelp()
 {
-    return "usage: orvoctl score REFERENCE TEST [--from S] [--to S] [--window S] [--json] [--report DIR]\n\n"
+    return "usage: orvoctl score REFERENCE TEST [--from S] [--to S] [--window S] [--hr-window S] [--json]\n"
+           "                     [--report DIR]\n\n"
            "Scores what the device under test reported (TEST) against what was played (REFERENCE),\n"
            "beat by beat as ANSI/AAMI EC57 defines it (docs/scoring.md): the comparison matrix, QRS,\n"
            "VEB and SVEB sensitivity and positive predictivity, the RMS RR-interval error, AF and\n"
