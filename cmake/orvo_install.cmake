@@ -51,6 +51,12 @@ if(TARGET orvo_rhythms)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/rhythms/sequences/ DESTINATION ${CMAKE_INSTALL_DATADIR}/orvo/sequences
     COMPONENT tools FILES_MATCHING PATTERN "*.json")
 endif()
+if(TARGET orvo_scoring)
+  set_target_properties(orvo_scoring PROPERTIES INSTALL_RPATH "${ORVO_ORIGIN}")
+  orvo_install_library(orvo_scoring ${PROJECT_SOURCE_DIR}/include/orvo_scoring.h
+    "A device's beats scored against ECG annotations, beat by beat as ANSI/AAMI EC57 defines it"
+    "Requires: orvo_recordings")
+endif()
 
 install(EXPORT orvoTargets NAMESPACE orvo:: DESTINATION ${ORVO_CMAKE_PACKAGE_DIR} COMPONENT development)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orvoConfig.cmake.in

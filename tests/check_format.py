@@ -19,8 +19,8 @@ STYLE_VERSION = 14  # Debian 12's clang-format
 SKIPPED = 77
 
 
-FOLDERS = ("include", "src", "emulator", "support", "recordings", "rhythms", "tools", "tests", "bench", "fuzz",
-           "examples")
+FOLDERS = ("include", "src", "emulator", "support", "recordings", "rhythms", "scoring", "tools", "tests", "bench",
+           "fuzz", "examples")
 
 
 def source_files(root):

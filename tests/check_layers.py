@@ -88,12 +88,20 @@ COMPONENTS = {
         include_dirs=("include",),
         uses={"core", "support", "recordings"},
     ),
+    "scoring": Component(
+        public=("orvo_scoring.h",),
+        private=("scoring/",),
+        libraries={"orvo_scoring"},
+        internals={"orvo_scoring_static", "orvo_scoring_objects"},
+        include_dirs=("include",),
+        uses={"core", "support", "recordings"},
+    ),
     "tools": Component(
         public=(),
         private=("orvoctl/",),
         libraries=(),
         internals={"orvoctl"},
-        uses={"core", "support", "recordings", "rhythms"},
+        uses={"core", "support", "recordings", "rhythms", "scoring"},
     ),
     # The virtual simulator: a device of its own, which shares nothing with the host side.
     "emulator": Component(
@@ -106,8 +114,13 @@ COMPONENTS = {
 }
 # Code that exercises the libraries from outside: it may reach their internals.
 TEST_CODE = {"tests", "bench", "fuzz"}
-EXAMPLE_USES = {"core", "recordings", "rhythms", "emulator"}
-PUBLIC_IN_INCLUDE = {"orvo.h": "core", "orvo_recordings.h": "recordings", "orvo_rhythms.h": "rhythms"}
+EXAMPLE_USES = {"core", "recordings", "rhythms", "scoring", "emulator"}
+PUBLIC_IN_INCLUDE = {
+    "orvo.h": "core",
+    "orvo_recordings.h": "recordings",
+    "orvo_rhythms.h": "rhythms",
+    "orvo_scoring.h": "scoring",
+}
 
 
 def component_of(relative):
@@ -120,7 +133,7 @@ def component_of(relative):
         return "core"
     if top == "include":
         return PUBLIC_IN_INCLUDE.get(parts[1]) if len(parts) > 1 else "core"
-    if top in ("recordings", "rhythms"):
+    if top in ("recordings", "rhythms", "scoring"):
         return "tests" if len(parts) > 1 and parts[1] == "tests" else top
     if top in ("support", "tools", "emulator", "tests", "bench", "fuzz", "examples"):
         return top

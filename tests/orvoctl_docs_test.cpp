@@ -14,7 +14,10 @@ const char* const kCommands[] = {"list",        "info",        "functions", "pla
                                  "standalone",  "store",       "stop",      "plot",    "dump-table",
                                  "record-info", "play-record", "record",    "version",
 #ifdef ORVOCTL_WITH_RHYTHMS
-                                 "run"
+                                 "run",
+#endif
+#ifdef ORVOCTL_WITH_SCORING
+                                 "score",
 #endif
 };
 

@@ -29,6 +29,9 @@ const std::vector<CommandRow> kCommands = {
 #ifdef ORVOCTL_WITH_RHYTHMS
     {"run", "run SEQUENCE.json [--report DIR]", "a test sequence of rhythms and functions", RunRun, RunHelp},
 #endif
+#ifdef ORVOCTL_WITH_SCORING
+    {"score", "score REFERENCE TEST [OPTIONS]", "a device's beats scored as EC57 defines it", RunScore, ScoreHelp},
+#endif
     {"version", "version", "library version", RunVersion, VersionHelp},
 };
 

@@ -47,6 +47,7 @@ from .errors import (
 from .functions import Function, function_names, to_function
 from .parameters import PARAMETERS
 from .recording import SAMPLE_RATE, Recording
+from .scoring import score  # liborvo_scoring is loaded on first use
 from .records import Annotation, Beat, Record, Segment, Signal, read_record
 from .simulator import HardwareInfo, ModelInfo, Simulator
 from .tables import standard_waveform
@@ -93,6 +94,7 @@ __all__ = [
     "read_record",
     "recordings_library",
     "rhythms",
+    "score",
     "sequences",
     "standard_waveform",
     "to_function",

@@ -5,6 +5,8 @@
 // read past the end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <random>
 
 #include "recording_files.h"
@@ -128,6 +130,25 @@ TEST(MalformedInputs, EveryCutOfAnAnnotationFileAndAnEdfHeaderIsHandled)
     for (size_t size = 0; size <= 1200; size += 7) {
         WriteBytes(dir.file("cut.edf"), Bytes(edf.begin(), edf.begin() + static_cast<std::ptrdiff_t>(size)));
         OpenAndReadEverything(dir.file("cut.edf"));
+    }
+}
+
+TEST(MalformedInputs, FifosWhereFilesBelongAreRefusedWithoutWaiting)
+{
+    // Each row: the file made a FIFO, and the path opened. Without a writer an
+    // open for reading would wait for ever.
+    const struct {
+        const char* fifo;
+        const char* opened;
+    } rows[] = {{"f.hea", "f.hea"}, {"f.edf", "f.edf"}, {"f.csv", "f.csv"}, {"g", "g"}, {"100s.dat", "100s.hea"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fifo);
+        TempDir dir;
+        for (const char* name : {"100s.hea", "100s.atr"}) WriteBytes(dir.file(name), ReadBytes(DataPath(name)));
+        ASSERT_EQ(::mkfifo(dir.file(row.fifo).c_str(), 0600), 0);
+        const OpenFailure failure = OpenError(dir.file(row.opened));
+        EXPECT_EQ(failure.code, ORVOREC_E_OPEN);
+        EXPECT_NE(failure.message.find("not a regular file"), std::string::npos) << failure.message;
     }
 }
 

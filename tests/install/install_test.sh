@@ -28,10 +28,11 @@ lib="$prefix/$libdir"
 [ "$(readlink "$lib/liborvo.so.1")" = "liborvo.so.$version" ] || fail "liborvo.so.1 does not point at liborvo.so.$version"
 [ "$(readlink "$lib/liborvo.so")" = "liborvo.so.1" ] || fail "liborvo.so does not point at liborvo.so.1"
 readelf -d "$lib/liborvo.so.$version" | grep -q 'SONAME.*\[liborvo\.so\.1\]' || fail "SONAME is not liborvo.so.1"
-for file in include/orvo.h include/orvo_recordings.h include/orvo_rhythms.h "$libdir/liborvo_recordings.so.1" \
-            "$libdir/liborvo_rhythms.so.1" "$libdir/cmake/orvo/orvoConfig.cmake" \
-            "$libdir/cmake/orvo/orvoConfigVersion.cmake" "$libdir/pkgconfig/orvo.pc" \
-            "$libdir/pkgconfig/orvo_recordings.pc" "$libdir/pkgconfig/orvo_rhythms.pc" \
+for file in include/orvo.h include/orvo_recordings.h include/orvo_rhythms.h include/orvo_scoring.h \
+            "$libdir/liborvo_recordings.so.1" "$libdir/liborvo_rhythms.so.1" "$libdir/liborvo_scoring.so.1" \
+            "$libdir/cmake/orvo/orvoConfig.cmake" "$libdir/cmake/orvo/orvoConfigVersion.cmake" \
+            "$libdir/pkgconfig/orvo.pc" "$libdir/pkgconfig/orvo_recordings.pc" "$libdir/pkgconfig/orvo_rhythms.pc" \
+            "$libdir/pkgconfig/orvo_scoring.pc" \
             share/orvo/sequences/heart-rate-accuracy.json \
             bin/orvoctl bin/orvo-sim share/man/man1/orvoctl.1 share/doc/liborvo/guide.md; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
@@ -54,6 +55,9 @@ for _ in $(seq 100); do [ -s "$scratch/sim.out" ] && break; sleep 0.1; done
 [ -s "$scratch/sim.out" ] || fail "orvo-sim did not publish its port"
 export ORVO_PATH_FORMAT="$device/ttyACM%d" ORVO_LOCK_DIR="$device/lock"
 env -u LD_LIBRARY_PATH "$prefix/bin/orvoctl" list | grep -q "0  $device/ttyACM0" || fail "the installed orvoctl did not list the simulator"
+printf 'time_s,label\n1,N\n2,V\n' >"$scratch/beats.csv"
+env -u LD_LIBRARY_PATH "$prefix/bin/orvoctl" score "$scratch/beats.csv" "$scratch/beats.csv" --from 0 --json |
+  grep -q '"positive_predictivity": 1' || fail "the installed orvoctl did not score through liborvo_scoring"
 
 consumers="$source/tests/install/consumer"
 echo "through pkg-config:"

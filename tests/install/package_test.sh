@@ -41,8 +41,9 @@ expect_in() {
 lib=$(cd "$root" && find usr -name "liborvo.so.$version" -printf '%h\n')
 [ -n "$lib" ] || fail "no liborvo.so.$version unpacked"
 expect_in liborvo1 "$lib/liborvo.so.$version" "$lib/liborvo.so.1" "$lib/liborvo_recordings.so.1" \
-  "$lib/liborvo_rhythms.so.1"
+  "$lib/liborvo_rhythms.so.1" "$lib/liborvo_scoring.so.1"
 expect_in liborvo-dev "$lib/liborvo.so" usr/include/orvo.h usr/include/orvo_recordings.h usr/include/orvo_rhythms.h \
+  usr/include/orvo_scoring.h \
   "$lib/cmake/orvo/orvoConfig.cmake" "$lib/cmake/orvo/orvoTargets.cmake" "$lib/pkgconfig/orvo.pc" \
   usr/share/doc/liborvo/guide.md
 expect_in orvo-tools usr/bin/orvoctl usr/bin/orvo-sim usr/share/man/man1/orvoctl.1 \

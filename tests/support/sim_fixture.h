@@ -10,20 +10,9 @@
 
 #include "orvo.h"
 #include "orvo_sim.h"
+#include "temp_dir.h"
 
 namespace orvo::test {
-
-// A fresh temporary directory, removed with its contents at destruction.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // Points the library's device path and lock directory into dir.
 void PointLibraryAt(const TempDir& dir);

@@ -1,5 +1,4 @@
 // record-info PATH: what a WFDB, EDF/EDF+/BDF or CSV recording holds.
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,46 +7,13 @@
 #include "orvoctl/errors.h"
 #include "orvoctl/record_options.h"
 #include "orvoctl/recording_source.h"
+#include "orvoctl/text_table.h"
 
 namespace orvoctl {
 
 namespace {
 
-using Row = std::vector<std::string>;
-
-std::string Fixed(double value, int decimals)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-// Characters of UTF-8 text (names and units come as UTF-8: "°").
-size_t Width(const std::string& text)
-{
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// Columns two spaces apart, each as wide as its widest cell.
-void PrintTable(const std::vector<Row>& rows)
-{
-    std::vector<size_t> widths;
-    for (const auto& row : rows)
-        for (size_t c = 0; c < row.size(); ++c) {
-            widths.resize(std::max(widths.size(), row.size()));
-            widths[c] = std::max(widths[c], Width(row[c]));
-        }
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); ++c) {
-            line += row[c];
-            if (c + 1 < row.size())
-                line += std::string(widths[c] - Width(row[c]) + 2, ' ');
-        }
-        std::printf("%s\n", line.c_str());
-    }
-}
+using Row = TableRow;
 
 void PrintSignals(const RecordingSource& source)
 {

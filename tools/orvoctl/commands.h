@@ -1,6 +1,7 @@
 // One function per command; each returns the exit code or throws.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "orvoctl/global_options.h"
@@ -22,11 +23,13 @@ int RunPlayRecord(const GlobalOptions& options);
 int RunRecord(const GlobalOptions& options);
 int RunDumpTable(const GlobalOptions& options);
 int RunVersion(const GlobalOptions& options);
-int RunRun(const GlobalOptions& options);  // with liborvo_rhythms only
+int RunRun(const GlobalOptions& options);    // with liborvo_rhythms only
+int RunScore(const GlobalOptions& options);  // with liborvo_scoring only
 
 const std::vector<OptionRule>& ScanOptionRules();
 const std::vector<OptionRule>& PlotOptionRules();
 const std::vector<OptionRule>& RunOptionRules();
+std::string ScoreHelp(const std::vector<std::string>& args);
 
 // Throws UsageError when a command that takes no options or words got some.
 void ExpectNoArguments(const GlobalOptions& options);

@@ -1,0 +1,20 @@
+// The figures of a comparison as the C API and the JSON give them.
+#pragma once
+
+#include <string>
+
+#include "scoring/comparison.h"
+#include "orvo_scoring.h"
+
+namespace orvo::score {
+
+ORVOScoreSummary Summarize(const Comparison& comparison);
+
+// The JSON object of docs/scoring.md.
+std::string ScoreJson(const Comparison& comparison, const ORVOScoreSummary& summary);
+
+// The label of a beat as the report shows it: its WFDB mnemonic and class
+// ("V (V)", "r (V)"), or "-" for none.
+std::string BeatLabel(int code, int beatClass);
+
+}  // namespace orvo::score
