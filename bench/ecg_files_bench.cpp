@@ -6,8 +6,8 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,29 +17,37 @@ namespace {
 
 std::string g_dir;
 
-void RemoveTempFiles() {
+void RemoveTempFiles()
+{
     std::remove((g_dir + "/big.bin").c_str());
     std::remove((g_dir + "/big.txt").c_str());
     std::remove(g_dir.c_str());
 }
 
-std::string TempPath(const char* name) {
+std::string TempPath(const char* name)
+{
     if (g_dir.empty()) {
         char pattern[] = "/tmp/orvo_ecg_bench_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
+        if (mkdtemp(pattern) == nullptr)
+            std::abort();
         g_dir = pattern;
         std::atexit(RemoveTempFiles);
     }
     return g_dir + "/" + name;
 }
 
-const std::string& BinaryFile() {
+const std::string& BinaryFile()
+{
     static const std::string path = [] {
         const std::string p = TempPath("big.bin");
         constexpr int32_t kCount = 20000000;
         std::FILE* file = std::fopen(p.c_str(), "wb");
-        const uint8_t header[6] = {0x01, 0xF4, static_cast<uint8_t>(kCount >> 24), static_cast<uint8_t>(kCount >> 16),
-                                   static_cast<uint8_t>(kCount >> 8), static_cast<uint8_t>(kCount)};
+        const uint8_t header[6] = {0x01,
+                                   0xF4,
+                                   static_cast<uint8_t>(kCount >> 24),
+                                   static_cast<uint8_t>(kCount >> 16),
+                                   static_cast<uint8_t>(kCount >> 8),
+                                   static_cast<uint8_t>(kCount)};
         std::fwrite(header, 1, sizeof header, file);
         std::vector<uint8_t> block(2 * 100000);
         for (size_t i = 0; i < block.size(); i += 2) {
@@ -47,14 +55,16 @@ const std::string& BinaryFile() {
             block[i] = static_cast<uint8_t>(static_cast<uint16_t>(microvolts) >> 8);
             block[i + 1] = static_cast<uint8_t>(microvolts);
         }
-        for (int k = 0; k < kCount / 100000; ++k) std::fwrite(block.data(), 1, block.size(), file);
+        for (int k = 0; k < kCount / 100000; ++k)
+            std::fwrite(block.data(), 1, block.size(), file);
         std::fclose(file);
         return p;
     }();
     return path;
 }
 
-const std::string& TextFile() {
+const std::string& TextFile()
+{
     static const std::string path = [] {
         const std::string p = TempPath("big.txt");
         std::FILE* file = std::fopen(p.c_str(), "w");
@@ -69,15 +79,19 @@ const std::string& TextFile() {
     return path;
 }
 
-void BM_LoadBinary20MillionSamples(benchmark::State& state) {
+void BM_LoadBinary20MillionSamples(benchmark::State& state)
+{
     const std::wstring path(BinaryFile().begin(), BinaryFile().end());
-    for (auto _ : state) benchmark::DoNotOptimize(LoadECGBin(path.c_str()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadECGBin(path.c_str()));
 }
 BENCHMARK(BM_LoadBinary20MillionSamples)->Unit(benchmark::kMillisecond);
 
-void BM_LoadText1MillionLines(benchmark::State& state) {
+void BM_LoadText1MillionLines(benchmark::State& state)
+{
     std::string path = TextFile();
-    for (auto _ : state) benchmark::DoNotOptimize(LoadECGtxt(&path[0], 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadECGtxt(&path[0], 1));
 }
 BENCHMARK(BM_LoadText1MillionLines)->Unit(benchmark::kMillisecond);
 

@@ -6,11 +6,11 @@
 // that the batch lasts, in per cent.
 #include <benchmark/benchmark.h>
 
-#include "platform/globals.h"
 #include "api/pump.h"
 #include "device/output_stage.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 #include "waveforms/standard_tables.h"
 
 namespace {
@@ -22,9 +22,8 @@ void Measure(benchmark::State& state)
     for (auto _ : state)
         _SendNextPacket();
     state.SetItemsProcessed(state.iterations() * 700);
-    state.counters["budget_%"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kBatchSeconds / 100.0,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["budget_%"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBatchSeconds / 100.0,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void StopOutput()

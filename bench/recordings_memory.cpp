@@ -43,11 +43,12 @@ std::vector<char> ReadFile(const std::string& path)
 std::string LongHeader()
 {
     const int frames = 21600 * kTiles;
-    const int checksums[2] = {static_cast<int16_t>((21537 * kTiles) & 0xFFFF), static_cast<int16_t>((-3962 * kTiles) & 0xFFFF)};
+    const int checksums[2] = {static_cast<int16_t>((21537 * kTiles) & 0xFFFF),
+                              static_cast<int16_t>((-3962 * kTiles) & 0xFFFF)};
     char text[512];
     std::snprintf(text, sizeof text,
-                  "long 2 360 %d\nlong.dat 212 200 11 1024 995 %d 0 MLII\nlong.dat 212 200 11 1024 1011 %d 0 V5\n", frames,
-                  checksums[0], checksums[1]);
+                  "long 2 360 %d\nlong.dat 212 200 11 1024 995 %d 0 MLII\nlong.dat 212 200 11 1024 1011 %d 0 V5\n",
+                  frames, checksums[0], checksums[1]);
     return text;
 }
 
@@ -55,7 +56,8 @@ std::string MakeLongRecord(const std::string& dir)
 {
     const std::vector<char> minute = ReadFile(std::string(ORVOREC_TEST_DATA) + "/100s.dat");
     std::ofstream data(dir + "/long.dat", std::ios::binary);
-    for (int i = 0; i < kTiles; ++i) data.write(minute.data(), static_cast<std::streamsize>(minute.size()));
+    for (int i = 0; i < kTiles; ++i)
+        data.write(minute.data(), static_cast<std::streamsize>(minute.size()));
     std::ofstream(dir + "/long.hea") << LongHeader();
     return dir + "/long.hea";
 }
@@ -70,7 +72,7 @@ int MemoryBench(const std::string& dir)
         std::printf("open failed: %s\n", ORVORecLastError());
         return 1;
     }
-    ORVORecPlayInfo info {};
+    ORVORecPlayInfo info{};
     const int result = ORVORecPlay(record, 0, nullptr, &info);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ORVORecClose(record);
@@ -88,14 +90,16 @@ int MemoryBench(const std::string& dir)
 double LargestStep(const std::vector<double>& samples)
 {
     double largest = 0.0;
-    for (size_t i = 1; i < samples.size(); ++i) largest = std::fmax(largest, std::fabs(samples[i] - samples[i - 1]));
+    for (size_t i = 1; i < samples.size(); ++i)
+        largest = std::fmax(largest, std::fabs(samples[i] - samples[i - 1]));
     return largest;
 }
 
 int StepBench()
 {
     ORVORecord* record = ORVORecOpen((std::string(ORVOREC_TEST_DATA) + "/100s.hea").c_str(), nullptr);
-    if (record == nullptr) return 1;
+    if (record == nullptr)
+        return 1;
     std::vector<double> source(21600);
     ORVORecReadMillivolts(record, 0, 0, static_cast<int64_t>(source.size()), source.data(), 0);
     ORVORecClose(record);
@@ -119,7 +123,8 @@ int StepBench()
 int main()
 {
     char pattern[] = "/tmp/orvo_recordings_bench_XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return 1;
+    if (mkdtemp(pattern) == nullptr)
+        return 1;
     const std::string dir = pattern;
     // The memory figure first, while nothing else has grown the process.
     const int result = MemoryBench(dir) | StepBench();

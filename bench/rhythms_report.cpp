@@ -47,7 +47,8 @@ void RenderFigures()
         const auto start = std::chrono::steady_clock::now();
         ORVORhyRender(strip, rate, main.data(), dc.data(), count);
         const double taken = Seconds(start);
-        std::printf("render %-12s 60 s at 40000/s: %7.1f ms (%.0f x real time)\n", rhythm, taken * 1000.0, seconds / taken);
+        std::printf("render %-12s 60 s at 40000/s: %7.1f ms (%.0f x real time)\n", rhythm, taken * 1000.0,
+                    seconds / taken);
         ORVORhyStripFree(strip);
     }
 }
@@ -55,7 +56,8 @@ void RenderFigures()
 uintmax_t DirectoryBytes(const std::string& dir)
 {
     uintmax_t bytes = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) bytes += entry.file_size();
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        bytes += entry.file_size();
     return bytes;
 }
 
@@ -68,12 +70,15 @@ int RunFigures()
     config.fast = true;
     config.sampleLimit = 1 << 16;  // the simulator keeps little: the report is what is measured
     orvo::sim::Simulator sim(config);
-    if (!sim.start()) return 1;
+    if (!sim.start())
+        return 1;
     ORVOSetDevicePathFormat((dir + "/ttyACM%d").c_str());
     ORVOSetLockDirectory((dir + "/lock").c_str());
-    if (!ORVOConnect(0, 5000)) return 1;
+    if (!ORVOConnect(0, 5000))
+        return 1;
     ORVORhySequence* sequence = ORVORhySequenceLoad(ORVORHY_SEQUENCES "/heart-rate-accuracy.json");
-    if (sequence == nullptr) return 1;
+    if (sequence == nullptr)
+        return 1;
     ORVORhyRunOptions options{};
     const std::string report = dir + "/report";
     options.reportDirectory = report.c_str();

@@ -51,8 +51,7 @@ public:
     bool WaitFor(bool connected, double seconds)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::duration<double>(seconds),
-                                 [&] { return connected_ == connected; });
+        return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return connected_ == connected; });
     }
     bool Connected()
     {
@@ -204,7 +203,7 @@ int main(int argc, char** argv)
         Every setters(std::chrono::milliseconds(50), [&] {
             const bool connected = g_connection.Connected();
             const int result = tally.setterCalls % 2 == 0 ? ORVOSetAmplitude(1.0 + 0.1 * (tally.setterCalls % 10))
-                                                           : ORVOSetFrequency(1.0 + 0.05 * (tally.setterCalls % 10));
+                                                          : ORVOSetFrequency(1.0 + 0.05 * (tally.setterCalls % 10));
             ++tally.setterCalls;
             if (result != 0 && connected && g_connection.Connected())
                 ++tally.setterFailuresConnected;

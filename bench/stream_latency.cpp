@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -221,10 +221,10 @@ double Percentile(std::vector<double> values, double fraction)
 void Print(const char* name, const Figures& f)
 {
     const double rate = f.seconds > 0 ? f.counters.samples / f.seconds : 0.0;
-    std::printf("| %-22s | %7.2f | %7.2f | %7.2f | %6llu | %9llu | %11llu | %9.0f |", name,
-                f.latency.percentileMs(0.5), f.latency.percentileMs(0.99), f.latency.maxMs,
-                (unsigned long long)f.counters.lateBatches, (unsigned long long)f.counters.underruns,
-                (unsigned long long)f.counters.underrunsAfterLateRequest, rate);
+    std::printf("| %-22s | %7.2f | %7.2f | %7.2f | %6llu | %9llu | %11llu | %9.0f |", name, f.latency.percentileMs(0.5),
+                f.latency.percentileMs(0.99), f.latency.maxMs, (unsigned long long)f.counters.lateBatches,
+                (unsigned long long)f.counters.underruns, (unsigned long long)f.counters.underrunsAfterLateRequest,
+                rate);
     if (!f.setterMs.empty())
         std::printf(" %7.2f / %7.2f |\n", Percentile(f.setterMs, 0.5), Percentile(f.setterMs, 0.99));
     else

@@ -6,7 +6,8 @@
 
 #include "waveforms/standard_tables.h"
 
-static void BM_BuildPatternFour(benchmark::State& state) {
+static void BM_BuildPatternFour(benchmark::State& state)
+{
     for (auto _ : state) {
         double* pattern = getArray(IEC247_PATTERN_4);
         benchmark::DoNotOptimize(pattern);
@@ -15,7 +16,8 @@ static void BM_BuildPatternFour(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildPatternFour)->Unit(benchmark::kMillisecond);
 
-static void BM_BuildPatternOne(benchmark::State& state) {
+static void BM_BuildPatternOne(benchmark::State& state)
+{
     for (auto _ : state) {
         double* pattern = getArray(IEC247_PATTERN_1);
         benchmark::DoNotOptimize(pattern);

@@ -43,8 +43,8 @@ void Trace(FILE* svg, const StripTrace& trace, double sampleRate, double baselin
         std::fprintf(svg, "%.1f,%.1f ", xMm * kPixelsPerMm, yMm * kPixelsPerMm);
     }
     std::fprintf(svg, "'/>\n");
-    std::fprintf(svg, "<text x='%.1f' y='%.1f' font-family='sans-serif' font-size='12'>%s</text>\n",
-                 2 * kPixelsPerMm, (baselineMm - kTraceHeightMm / 2 + 5) * kPixelsPerMm, trace.label.c_str());
+    std::fprintf(svg, "<text x='%.1f' y='%.1f' font-family='sans-serif' font-size='12'>%s</text>\n", 2 * kPixelsPerMm,
+                 (baselineMm - kTraceHeightMm / 2 + 5) * kPixelsPerMm, trace.label.c_str());
 }
 
 }  // namespace
@@ -60,12 +60,12 @@ bool WriteStripChartSvg(const std::string& path, const std::vector<StripTrace>& 
     FILE* svg = std::fopen(path.c_str(), "w");
     if (svg == nullptr)
         return false;
-    std::fprintf(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='%.0f' height='%.0f'>\n",
-                 widthMm * kPixelsPerMm, heightMm * kPixelsPerMm);
+    std::fprintf(svg, "<svg xmlns='http://www.w3.org/2000/svg' width='%.0f' height='%.0f'>\n", widthMm * kPixelsPerMm,
+                 heightMm * kPixelsPerMm);
     std::fprintf(svg, "<rect width='100%%' height='100%%' fill='#fff7f7'/>\n");
     Grid(svg, widthMm, heightMm);
-    std::fprintf(svg, "<text x='%.1f' y='%.1f' font-family='sans-serif' font-size='14'>%s</text>\n",
-                 2 * kPixelsPerMm, 6 * kPixelsPerMm, title.c_str());
+    std::fprintf(svg, "<text x='%.1f' y='%.1f' font-family='sans-serif' font-size='14'>%s</text>\n", 2 * kPixelsPerMm,
+                 6 * kPixelsPerMm, title.c_str());
     for (size_t k = 0; k < traces.size(); ++k)
         Trace(svg, traces[k], sampleRate, kMarginMm + (k + 0.6) * kTraceHeightMm);
     std::fprintf(svg, "</svg>\n");

@@ -255,8 +255,8 @@ typedef struct _DEVICE_CONTROL_SETTING {
 typedef struct RAW_ECG_DATA {
     double sampleRate; /**< samples per second, 100..40000 */
     int32_t count;     /**< samples in each array, at least 1 */
-    double *mainData;  /**< count main-channel samples, mV (limited to -5..5) */
-    double *dcData;    /**< count DC-channel samples, mV (limited to -1000..1000) */
+    double* mainData;  /**< count main-channel samples, mV (limited to -5..5) */
+    double* dcData;    /**< count DC-channel samples, mV (limited to -1000..1000) */
 } RAW_ECG_DATA;
 
 /** Connection changes (ORVOInit()): true once a device is found and prepared,
@@ -392,7 +392,7 @@ ORVO_API bool ORVOIsPlaying(void);
  * @par Waits
  * No; takes a short internal lock.
  */
-ORVO_API void ORVOSetDevicePathFormat(const char *format);
+ORVO_API void ORVOSetDevicePathFormat(const char* format);
 
 /**
  * @brief Sets the directory of the "korvalin.ACM%d.lock" files.
@@ -410,7 +410,7 @@ ORVO_API void ORVOSetDevicePathFormat(const char *format);
  * @par Waits
  * No; takes a short internal lock.
  */
-ORVO_API void ORVOSetLockDirectory(const char *directory);
+ORVO_API void ORVOSetLockDirectory(const char* directory);
 
 /**
  * @brief Says what would keep the library off a port, without claiming it.
@@ -434,7 +434,7 @@ ORVO_API void ORVOSetLockDirectory(const char *directory);
  * No: the lock file is opened without waiting and only looked at. May create
  * the lock directory (as a probe does).
  */
-ORVO_API bool ORVOCheckPort(int port, char *text, size_t size);
+ORVO_API bool ORVOCheckPort(int port, char* text, size_t size);
 
 /**
  * @brief What the last probe of a port found: why it refused the port, or whose
@@ -458,7 +458,7 @@ ORVO_API bool ORVOCheckPort(int port, char *text, size_t size);
  * @par Waits
  * No; takes a short internal lock.
  */
-ORVO_API int ORVOGetPortReport(int *port, char *text, size_t size);
+ORVO_API int ORVOGetPortReport(int* port, char* text, size_t size);
 
 /** @} */
 
@@ -1217,7 +1217,7 @@ typedef struct ORVOParameterInfo {
  * @par Waits
  * No; takes no lock.
  */
-ORVO_API int ORVOGetParameterInfo(int index, ORVOParameterInfo *info);
+ORVO_API int ORVOGetParameterInfo(int index, ORVOParameterInfo* info);
 
 /** One output function (::OutputFunction). */
 typedef struct ORVOFunctionInfo {
@@ -1242,7 +1242,7 @@ typedef struct ORVOFunctionInfo {
  * @par Waits
  * No; takes no lock.
  */
-ORVO_API int ORVOGetFunctionInfo(int code, ORVOFunctionInfo *info);
+ORVO_API int ORVOGetFunctionInfo(int code, ORVOFunctionInfo* info);
 
 /** @} */
 
@@ -1436,7 +1436,7 @@ ORVO_API int GetSpecialWave247(void);
  * @par Waits
  * No; no lock.
  */
-ORVO_API const int *GetSpecialWave227Array(int index, int *count, int *rate);
+ORVO_API const int* GetSpecialWave227Array(int index, int* count, int* rate);
 
 /**
  * @brief One IEC 60601-2-51 waveform: 1000 samples in µV at 1000 per second.
@@ -1447,7 +1447,7 @@ ORVO_API const int *GetSpecialWave227Array(int index, int *count, int *rate);
  * @par Waits
  * No; no lock.
  */
-ORVO_API const int *GetSpecialWave251Array(int index, int *count, int *rate);
+ORVO_API const int* GetSpecialWave251Array(int index, int* count, int* rate);
 
 /**
  * @brief One lead of the ANE20000 table: 1000 samples in µV at 1000 per second.
@@ -1458,7 +1458,7 @@ ORVO_API const int *GetSpecialWave251Array(int index, int *count, int *rate);
  * @par Waits
  * No; no lock.
  */
-ORVO_API const int *GetANE20000Array(int lead, int *count, int *rate);
+ORVO_API const int* GetANE20000Array(int lead, int* count, int* rate);
 
 /**
  * @brief One IEC 60601-2-47 pattern in mV at 1000 per second, built on first use.
@@ -1471,7 +1471,7 @@ ORVO_API const int *GetANE20000Array(int lead, int *count, int *rate);
  * No pump wait; the first call for a pattern builds it (3.6 million samples for
  * pattern 4).
  */
-ORVO_API const double *GetSpecialWave247Array(IEC247_PATTERN pattern, int *count, int *rate);
+ORVO_API const double* GetSpecialWave247Array(IEC247_PATTERN pattern, int* count, int* rate);
 
 /**
  * @brief Selects the lead of the ANE20000 ECG that ::FUNC_ANE20000 plays; applied at once.
@@ -1678,7 +1678,7 @@ ORVO_API bool GetFreqScanECG(void);
  * @par Waits
  * No; no lock.
  */
-ORVO_API bool ORVOGetDeviceInformation(MODEL_INFORMATION *info);
+ORVO_API bool ORVOGetDeviceInformation(MODEL_INFORMATION* info);
 
 /**
  * @brief Serial number text of the connected device, for instance "ZRN0A3F-070042".
@@ -1688,7 +1688,7 @@ ORVO_API bool ORVOGetDeviceInformation(MODEL_INFORMATION *info);
  * @par Waits
  * No; no lock.
  */
-ORVO_API const char *ORVOGetSerialNumber(void);
+ORVO_API const char* ORVOGetSerialNumber(void);
 
 /**
  * @brief Copies the connected device's hardware information.
@@ -1697,7 +1697,7 @@ ORVO_API const char *ORVOGetSerialNumber(void);
  * @par Waits
  * No; no lock.
  */
-ORVO_API bool ORVOGetHWInformation(HW_INFORMATION *info);
+ORVO_API bool ORVOGetHWInformation(HW_INFORMATION* info);
 
 /**
  * @brief The library version "1.0.5.2" packed as bytes 1, 0, 5, 2.
@@ -1725,7 +1725,7 @@ ORVO_API long ORVOGetDeviceHandle(void);
  * Up to 3000 ms for the pump while output runs; about 0.2 s for the
  * page exchanges.
  */
-ORVO_API int ORVOSetDeviceInformation(MODEL_INFORMATION *info);
+ORVO_API int ORVOSetDeviceInformation(MODEL_INFORMATION* info);
 
 /**
  * @brief Writes hardware information bytes 3 and 4 (identity page bytes 24, 25).
@@ -1759,7 +1759,7 @@ ORVO_API int ORVOWriteDCCalibrationData(int channel, unsigned short value);
  * @par Waits
  * No pump wait; takes the library lock.
  */
-ORVO_API int ORVOReadMfgInfo(unsigned char *buffer, unsigned long length);
+ORVO_API int ORVOReadMfgInfo(unsigned char* buffer, unsigned long length);
 
 /**
  * @brief Writes up to 64 bytes of manufacturing information.
@@ -1769,7 +1769,7 @@ ORVO_API int ORVOReadMfgInfo(unsigned char *buffer, unsigned long length);
  * @par Waits
  * No pump wait; takes the library lock.
  */
-ORVO_API int ORVOWriteMfgInfo(const unsigned char *buffer, unsigned long length);
+ORVO_API int ORVOWriteMfgInfo(const unsigned char* buffer, unsigned long length);
 
 /**
  * @brief DC-offset calibration entry point; does nothing in this library.
@@ -1835,7 +1835,7 @@ ORVO_API bool ORVOSaveDefaultWaveform(void);
  * @par Waits
  * No; no lock.
  */
-ORVO_API int ORVOUpdateFwLoadFirmwareFile(const char *path, int *a, int *b, int *c);
+ORVO_API int ORVOUpdateFwLoadFirmwareFile(const char* path, int* a, int* b, int* c);
 
 /**
  * @brief Firmware burning entry point; does nothing.
@@ -1901,7 +1901,7 @@ ORVO_API extern const double g_RangeV4Ch2On;
  * Up to 3000 ms for the pump while output runs, before the output-stage
  * command (when none comes, the data are loaded without it).
  */
-ORVO_API int ORVOLoadRawData(const RAW_ECG_DATA *raw);
+ORVO_API int ORVOLoadRawData(const RAW_ECG_DATA* raw);
 
 /**
  * @brief Reads the header of a multi-channel text file and its channel names.
@@ -1922,7 +1922,7 @@ ORVO_API int ORVOLoadRawData(const RAW_ECG_DATA *raw);
  * @par Waits
  * No; no lock.
  */
-ORVO_API int CheckECGTxtChannel(const wchar_t *path, char **names);
+ORVO_API int CheckECGTxtChannel(const wchar_t* path, char** names);
 
 /**
  * @brief Loads a binary recording (big-endian: 16-bit rate, 32-bit count, 16-bit µV samples).
@@ -1938,7 +1938,7 @@ ORVO_API int CheckECGTxtChannel(const wchar_t *path, char **names);
  * @par Waits
  * No pump wait; takes the library lock briefly to replace the recording.
  */
-ORVO_API int LoadECGBin(const wchar_t *path);
+ORVO_API int LoadECGBin(const wchar_t* path);
 
 /**
  * @brief Lends two buffers to which the pump copies every streamed sample.
@@ -1956,7 +1956,7 @@ ORVO_API int LoadECGBin(const wchar_t *path);
  * @par Waits
  * No pump wait; takes the library lock (at most one batch build).
  */
-ORVO_API bool EnableRecordRaw(double *acBuffer, double *dcBuffer, int length);
+ORVO_API bool EnableRecordRaw(double* acBuffer, double* dcBuffer, int length);
 
 /**
  * @brief Stops recording and forgets the buffers; once it returns the pump no longer touches them.
@@ -1974,7 +1974,7 @@ ORVO_API void DisableRecordRaw(void);
  * @par Waits
  * No; no lock.
  */
-ORVO_API int DumpRawData(const double *data, int count, const wchar_t *path);
+ORVO_API int DumpRawData(const double* data, int count, const wchar_t* path);
 
 /**
  * @brief Writes a one-channel multi-channel text file that LoadECGtxt() reads back.
@@ -1989,7 +1989,7 @@ ORVO_API int DumpRawData(const double *data, int count, const wchar_t *path);
  * @par Waits
  * No; no lock.
  */
-ORVO_API int OutputRaw(int rate, int count, const double *data, const char *label, const wchar_t *path);
+ORVO_API int OutputRaw(int rate, int count, const double* data, const char* label, const wchar_t* path);
 
 /**
  * @brief Writes a standard-table waveform (µV) as a one-channel text file in mV.
@@ -2004,7 +2004,7 @@ ORVO_API int OutputRaw(int rate, int count, const double *data, const char *labe
  * @par Waits
  * No; no lock.
  */
-ORVO_API int DumpStandardWaveform(int *data, int count, int rate, const char *label, const wchar_t *path);
+ORVO_API int DumpStandardWaveform(int* data, int count, int rate, const char* label, const wchar_t* path);
 
 /** @} */
 
@@ -2018,19 +2018,19 @@ ORVO_API int DumpStandardWaveform(int *data, int count, int rate, const char *la
  * @brief Cuts the whitespace (isspace) at the end of s, in place.
  * @param s text to trim; null does nothing
  */
-ORVO_API void StringTrimRight(char *s);
+ORVO_API void StringTrimRight(char* s);
 
 /**
  * @brief Moves s left over its leading whitespace, in place.
  * @param s text to trim; null does nothing
  */
-ORVO_API void StringTrimLeft(char *s);
+ORVO_API void StringTrimLeft(char* s);
 
 /**
  * @brief StringTrimRight(), then StringTrimLeft().
  * @param s text to trim; null does nothing
  */
-ORVO_API void StringTrim(char *s);
+ORVO_API void StringTrim(char* s);
 
 /**
  * @brief Splits text in place at spaces, tabs, line feeds and carriage returns.
@@ -2039,7 +2039,7 @@ ORVO_API void StringTrim(char *s);
  * @param maxTokens most tokens stored
  * @return the number of tokens stored
  */
-ORVO_API int parseBySpace(char *text, char **tokens, int maxTokens);
+ORVO_API int parseBySpace(char* text, char** tokens, int maxTokens);
 
 /**
  * @brief Parses a date written "dd-MMM-yyyy" (month name in any case) or "dd.MM.yy".
@@ -2050,7 +2050,7 @@ ORVO_API int parseBySpace(char *text, char **tokens, int maxTokens);
  * @param format "dd-MMM-yyyy" or "dd.MM.yy"
  * @return yyyymmdd, or 20110101 when it cannot be parsed
  */
-ORVO_API int parseDate(char *text, const char *format);
+ORVO_API int parseDate(char* text, const char* format);
 
 /**
  * @brief Parses a time written "H.mm.ss" or "HH.mm.ss"; writes terminators into text.
@@ -2058,7 +2058,7 @@ ORVO_API int parseDate(char *text, const char *format);
  * @param format "H.mm.ss" or "HH.mm.ss"
  * @return hhmmss, or 0 when it cannot be parsed
  */
-ORVO_API int parseTime(char *text, const char *format);
+ORVO_API int parseTime(char* text, const char* format);
 
 /**
  * @brief Decodes one UTF-8 character (one to three bytes).
@@ -2066,7 +2066,7 @@ ORVO_API int parseTime(char *text, const char *format);
  * @param length receives the byte length, 0 when undecodable; may be null
  * @return the character, or U+22E0 for a null s, a four-byte or broken sequence
  */
-ORVO_API wchar_t UTF8ToUnicodeChar(const char *s, int *length);
+ORVO_API wchar_t UTF8ToUnicodeChar(const char* s, int* length);
 
 /**
  * @brief Decodes a UTF-8 string into wide characters, ending at the first undecodable one.
@@ -2074,14 +2074,14 @@ ORVO_API wchar_t UTF8ToUnicodeChar(const char *s, int *length);
  * @param out receives the characters and a terminator: room for strlen(s) + 1 wide
  *        characters
  */
-ORVO_API void UTF8ToUnicodeBuf(const char *s, wchar_t *out);
+ORVO_API void UTF8ToUnicodeBuf(const char* s, wchar_t* out);
 
 /**
  * @brief Prints prompt and reads standard input until y/Y (true) or n/N (false).
  * @param prompt text printed unchanged; may be null
  * @return true for yes; false for no or at the end of input
  */
-ORVO_API bool PressYesNoToContinue(const char *prompt);
+ORVO_API bool PressYesNoToContinue(const char* prompt);
 
 /** @brief Console entry point; does nothing on these platforms. */
 ORVO_API void con_init(void);
@@ -2110,7 +2110,7 @@ ORVO_API void con_set_cursor_position(int x, int y);
  * @param text ignored
  * @param attribute ignored
  */
-ORVO_API void con_display_string(int x, int y, const char *text, int attribute);
+ORVO_API void con_display_string(int x, int y, const char* text, int attribute);
 
 /** @brief Console entry point; does nothing on these platforms. */
 ORVO_API void con_hide_cursor(void);
@@ -2150,7 +2150,7 @@ ORVO_API void con_hide_cursor(void);
  * @par Waits
  * No pump wait; takes the library lock briefly to replace the recording.
  */
-ORVO_API int LoadECGtxt(char *path, int channel);
+ORVO_API int LoadECGtxt(char* path, int channel);
 
 /**
  * @brief Loads a single-channel text file: rate, count, then one value in mV per line (C++ linkage).
@@ -2163,7 +2163,7 @@ ORVO_API int LoadECGtxt(char *path, int channel);
  * @par Waits
  * No pump wait; takes the library lock briefly to replace the recording.
  */
-ORVO_API int LoadECGtxt(char *path);
+ORVO_API int LoadECGtxt(char* path);
 
 /** @} */
 
@@ -2186,7 +2186,7 @@ ORVO_API std::string StringFormat(std::string format, ...);
  * @param delimiters delimiter characters; null counts as none
  * @param out receives the tokens
  */
-ORVO_API void StringToken(const char *text, const char *delimiters, std::vector<std::string> &out);
+ORVO_API void StringToken(const char* text, const char* delimiters, std::vector<std::string>& out);
 
 /**
  * @brief Compares dotted version texts part by part as integers.
@@ -2201,7 +2201,7 @@ ORVO_API int CheckVersion(std::string a, std::string b);
  * @param name ignored
  * @return "./" for every name
  */
-ORVO_API std::string GenerateTempFilePath(const char *name);
+ORVO_API std::string GenerateTempFilePath(const char* name);
 
 /** @} */
 #endif

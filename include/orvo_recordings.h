@@ -57,7 +57,7 @@ extern "C" {
 /** What the last failed call on this thread went wrong with, in one line of
  *  text naming the file and the field; "" when nothing failed yet. The text stays
  *  valid until the next call into this library on the same thread. */
-ORVOREC_API const char *ORVORecLastError(void);
+ORVOREC_API const char* ORVORecLastError(void);
 
 /** The ORVOREC_E_... code of the last failed call on this thread (for the calls
  *  that return NULL on failure), or ORVOREC_OK when the last call succeeded. */
@@ -89,7 +89,7 @@ typedef struct ORVORecOpenOptions {
 
 /** Defaults: detect CSV delimiter, header and time column, no CSV rate, CSV units
  *  mV, annotator "atr", checksums verified. */
-ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions *options);
+ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions* options);
 
 /** Opens a recording; options may be NULL for the defaults. The format comes from
  *  the name: ".hea" (or a WFDB record name without extension whose ".hea" exists),
@@ -99,10 +99,10 @@ ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions *options);
  *  skipped: a file that is truncated or inconsistent fails to open, with
  *  ORVOREC_E_TRUNCATED, ORVOREC_E_HEADER, ORVOREC_E_DATA or ORVOREC_E_FORMAT.
  *  Returns NULL on failure. */
-ORVOREC_API ORVORecord *ORVORecOpen(const char *path, const ORVORecOpenOptions *options);
+ORVOREC_API ORVORecord* ORVORecOpen(const char* path, const ORVORecOpenOptions* options);
 
 /** Releases a record; NULL is ignored. */
-ORVOREC_API void ORVORecClose(ORVORecord *record);
+ORVOREC_API void ORVORecClose(ORVORecord* record);
 
 typedef struct ORVORecInfo {
     char format[16];         /* "WFDB", "EDF", "EDF+C", "EDF+D", "BDF", "BDF+C", "BDF+D", "CSV" */
@@ -115,43 +115,42 @@ typedef struct ORVORecInfo {
 
 /** Fills info with the record's format, counts and duration. ORVOREC_OK, or
  *  ORVOREC_E_ARGUMENT for a NULL record or info. */
-ORVOREC_API int ORVORecGetInfo(const ORVORecord *record, ORVORecInfo *info);
+ORVOREC_API int ORVORecGetInfo(const ORVORecord* record, ORVORecInfo* info);
 
 typedef struct ORVORecSignalInfo {
-    char name[64];      /* WFDB description, EDF label, CSV header ("signal N" without) */
-    char units[16];     /* as in the file ("mV" where the file names none) */
-    char storage[16];   /* WFDB format ("212"), "EDF 16-bit", "BDF 24-bit", "CSV" */
-    double rate;        /* samples/s */
-    int64_t length;     /* samples */
-    double gain;        /* stored units per physical unit (CSV: 1) */
-    double baseline;    /* stored value of physical zero (CSV: 0) */
-    int32_t isVoltage;  /* 1 when units are V, mV, uV (µV) or nV */
+    char name[64];     /* WFDB description, EDF label, CSV header ("signal N" without) */
+    char units[16];    /* as in the file ("mV" where the file names none) */
+    char storage[16];  /* WFDB format ("212"), "EDF 16-bit", "BDF 24-bit", "CSV" */
+    double rate;       /* samples/s */
+    int64_t length;    /* samples */
+    double gain;       /* stored units per physical unit (CSV: 1) */
+    double baseline;   /* stored value of physical zero (CSV: 0) */
+    int32_t isVoltage; /* 1 when units are V, mV, uV (µV) or nV */
 } ORVORecSignalInfo;
 
 /** Fills info with one signal's name, units, rate, length and scaling; signals
  *  are numbered 0 .. signalCount-1 (ORVORecGetInfo). ORVOREC_OK, or
  *  ORVOREC_E_ARGUMENT for a NULL pointer or a signal out of range. */
-ORVOREC_API int ORVORecGetSignalInfo(const ORVORecord *record, int signal, ORVORecSignalInfo *info);
+ORVOREC_API int ORVORecGetSignalInfo(const ORVORecord* record, int signal, ORVORecSignalInfo* info);
 
 /** The index of the signal named nameOrIndex (exact name first, then ignoring
  *  case), or, when it is a decimal number, that index. ORVOREC_E_ARGUMENT when
  *  there is no such signal. */
-ORVOREC_API int ORVORecFindSignal(const ORVORecord *record, const char *nameOrIndex);
+ORVOREC_API int ORVORecFindSignal(const ORVORecord* record, const char* nameOrIndex);
 
 /** Reads count samples of a signal from sample first on, in the signal's own
  *  units, into out (count doubles). Returns the number read: fewer than count at
  *  the end of the signal, 0 from its end on. Samples a WFDB file marks invalid
  *  read as NaN. ORVOREC_E_ARGUMENT for first < 0, first > length or count < 0. */
-ORVOREC_API int64_t ORVORecReadPhysical(ORVORecord *record, int signal, int64_t first, int64_t count,
-                                        double *out);
+ORVOREC_API int64_t ORVORecReadPhysical(ORVORecord* record, int signal, int64_t first, int64_t count, double* out);
 
 #define ORVOREC_FORCE 1 /* take a signal that is not a voltage as millivolts */
 
 /** As ORVORecReadPhysical, converted to millivolts from V, mV, uV or nV. A signal
  *  in other units fails with ORVOREC_E_NOT_VOLTAGE unless flags has ORVOREC_FORCE,
  *  which takes its values as millivolts unchanged. */
-ORVOREC_API int64_t ORVORecReadMillivolts(ORVORecord *record, int signal, int64_t first, int64_t count,
-                                          double *out, int flags);
+ORVOREC_API int64_t ORVORecReadMillivolts(ORVORecord* record, int signal, int64_t first, int64_t count, double* out,
+                                          int flags);
 
 typedef struct ORVORecSegment {
     double onset;    /* seconds from the start of the file (EDF+D record time) */
@@ -162,34 +161,34 @@ typedef struct ORVORecSegment {
 /** Fills out with one contiguous piece of the record, 0 .. segmentCount-1 (one
  *  for every format but EDF+D and BDF+D). ORVOREC_OK, or ORVOREC_E_ARGUMENT for a
  *  NULL pointer or a segment out of range. */
-ORVOREC_API int ORVORecGetSegment(const ORVORecord *record, int segment, ORVORecSegment *out);
+ORVOREC_API int ORVORecGetSegment(const ORVORecord* record, int segment, ORVORecSegment* out);
 
 /* ------------------------------------------------------------------------- */
 /* Annotations and beats                                                     */
 /* ------------------------------------------------------------------------- */
 
 typedef struct ORVORecAnnotation {
-    double onset;     /* seconds from the start of the record */
-    double duration;  /* seconds; 0 when the file gives none */
-    int32_t code;     /* WFDB annotation code (1 = N, 5 = V, ...); 0 for EDF+ */
-    int32_t isBeat;   /* 1 for the WFDB QRS types */
-    char text[128];   /* WFDB mnemonic and auxiliary text, or the EDF+ text */
-    int32_t subtype;  /* WFDB subtype (noise "~": -1 every signal unreadable); 0 for EDF+ */
+    double onset;    /* seconds from the start of the record */
+    double duration; /* seconds; 0 when the file gives none */
+    int32_t code;    /* WFDB annotation code (1 = N, 5 = V, ...); 0 for EDF+ */
+    int32_t isBeat;  /* 1 for the WFDB QRS types */
+    char text[128];  /* WFDB mnemonic and auxiliary text, or the EDF+ text */
+    int32_t subtype; /* WFDB subtype (noise "~": -1 every signal unreadable); 0 for EDF+ */
 } ORVORecAnnotation;
 
 /** Fills out with annotation index, 0 .. annotationCount-1, in time order.
  *  ORVOREC_OK, or ORVOREC_E_ARGUMENT for a NULL pointer or an index out of range. */
-ORVOREC_API int ORVORecGetAnnotation(const ORVORecord *record, int64_t index, ORVORecAnnotation *out);
+ORVOREC_API int ORVORecGetAnnotation(const ORVORecord* record, int64_t index, ORVORecAnnotation* out);
 
 /** Copies beats first .. first+count-1 (in time order) into times (seconds from
  *  the start of the record) and codes (WFDB annotation codes); either array may be
  *  NULL. Returns the number copied. */
-ORVOREC_API int64_t ORVORecGetBeats(const ORVORecord *record, int64_t first, int64_t count, double *times,
-                                    int32_t *codes);
+ORVOREC_API int64_t ORVORecGetBeats(const ORVORecord* record, int64_t first, int64_t count, double* times,
+                                    int32_t* codes);
 
 /** The WFDB mnemonic of an annotation code ("N", "V", "/", ...); "?" for codes
  *  without one. */
-ORVOREC_API const char *ORVORecAnnotationCodeName(int code);
+ORVOREC_API const char* ORVORecAnnotationCodeName(int code);
 
 /** 1 when the code is one of WFDB's QRS types (N, L, R, a, V, F, J, A, S, E, j, /,
  *  Q, B, ?, e, n, x, f, r), else 0. */
@@ -209,7 +208,7 @@ ORVOREC_API int64_t ORVORecResampledLength(int64_t count, double inRate, double 
  *  flat within 0.1 dB up to 0.78 of the lower Nyquist frequency, at least 80 dB
  *  down from 1.03 of it on. Beyond its ends the input is taken as holding its first and
  *  last values. NaN inputs are not allowed. */
-ORVOREC_API int ORVORecResample(const double *in, int64_t inCount, double inRate, double *out, int64_t outCount,
+ORVOREC_API int ORVORecResample(const double* in, int64_t inCount, double inRate, double* out, int64_t outCount,
                                 double outRate);
 
 /* ------------------------------------------------------------------------- */
@@ -228,29 +227,29 @@ ORVOREC_API int ORVORecResample(const double *in, int64_t inCount, double inRate
 #define ORVOREC_PLAY_MIN_RATE 100.0
 
 typedef struct ORVORecPlayOptions {
-    double start;       /* seconds from the start of the signal */
-    double seconds;     /* length of the section; 0 = to the end */
-    double rate;        /* play rate, 100..40000; 0 = choose as above */
-    int64_t maxSamples; /* sample budget; 0 = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES */
-    int32_t loop;       /* repeat the section (ORVOEnableLoop) */
-    int32_t force;      /* play a signal that is not a voltage, its values taken as mV */
+    double start;        /* seconds from the start of the signal */
+    double seconds;      /* length of the section; 0 = to the end */
+    double rate;         /* play rate, 100..40000; 0 = choose as above */
+    int64_t maxSamples;  /* sample budget; 0 = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES */
+    int32_t loop;        /* repeat the section (ORVOEnableLoop) */
+    int32_t force;       /* play a signal that is not a voltage, its values taken as mV */
     int32_t startOutput; /* also select FUNC_FILE, which starts the output */
 } ORVORecPlayOptions;
 
 typedef struct ORVORecPlayInfo {
-    double rate;        /* samples/s handed to ORVOLoadRawData */
-    int32_t count;      /* samples handed over: one pass lasts count / rate seconds */
-    int32_t signal;     /* the signal played (-1 for ORVORecPlaySamples) */
-    double start;       /* seconds into the source where the section begins */
-    double seconds;     /* length of the section */
-    double sourceRate;  /* samples/s of the source */
-    int64_t clipped;    /* samples beyond +-5 mV, which liborvo limits */
-    int32_t loop;       /* the section repeats */
+    double rate;       /* samples/s handed to ORVOLoadRawData */
+    int32_t count;     /* samples handed over: one pass lasts count / rate seconds */
+    int32_t signal;    /* the signal played (-1 for ORVORecPlaySamples) */
+    double start;      /* seconds into the source where the section begins */
+    double seconds;    /* length of the section */
+    double sourceRate; /* samples/s of the source */
+    int64_t clipped;   /* samples beyond +-5 mV, which liborvo limits */
+    int32_t loop;      /* the section repeats */
 } ORVORecPlayInfo;
 
 /** Defaults: the whole signal, rate chosen, default budget, no loop, not forced,
  *  output not started. */
-ORVOREC_API void ORVORecDefaultPlayOptions(ORVORecPlayOptions *options);
+ORVOREC_API void ORVORecDefaultPlayOptions(ORVORecPlayOptions* options);
 
 /** The play rate chosen for a section of seconds under budget maxSamples (0 =
  *  default), or 0 when it does not fit even at 1000 samples/s. */
@@ -265,12 +264,11 @@ ORVOREC_API double ORVORecChoosePlayRate(double seconds, int64_t maxSamples);
  *  (unless forced), ORVOREC_E_ARGUMENT (section outside the signal, bad rate),
  *  ORVOREC_E_TOO_LONG (over the budget: play a shorter section or raise it),
  *  ORVOREC_E_DEVICE (liborvo refused the data or the output function). */
-ORVOREC_API int ORVORecPlay(ORVORecord *record, int signal, const ORVORecPlayOptions *options,
-                            ORVORecPlayInfo *info);
+ORVOREC_API int ORVORecPlay(ORVORecord* record, int signal, const ORVORecPlayOptions* options, ORVORecPlayInfo* info);
 
 /** As ORVORecPlay, for count samples in millivolts at rate held by the caller. */
-ORVOREC_API int ORVORecPlaySamples(const double *millivolts, int64_t count, double rate,
-                                   const ORVORecPlayOptions *options, ORVORecPlayInfo *info);
+ORVOREC_API int ORVORecPlaySamples(const double* millivolts, int64_t count, double rate,
+                                   const ORVORecPlayOptions* options, ORVORecPlayInfo* info);
 
 /* ------------------------------------------------------------------------- */
 /* Capturing what liborvo streams, and exporting it                          */
@@ -279,8 +277,8 @@ ORVOREC_API int ORVORecPlaySamples(const double *millivolts, int64_t count, doub
 typedef struct ORVORecCapture ORVORecCapture;
 
 #define ORVOREC_CAPTURE_RATE ((double)ORVO_STREAM_SAMPLES_PER_S) /* samples/s: every streamed sample */
-#define ORVOREC_CAPTURE_MAIN 0       /* main channel, mV (DAC units / 6400) */
-#define ORVOREC_CAPTURE_DC 1         /* DC channel, mV */
+#define ORVOREC_CAPTURE_MAIN 0                                   /* main channel, mV (DAC units / 6400) */
+#define ORVOREC_CAPTURE_DC 1                                     /* DC channel, mV */
 
 /** Lends liborvo two buffers for seconds of output (EnableRecordRaw; rounded up to
  *  whole batches of 700 samples, 16 bytes per sample) and starts recording into
@@ -289,20 +287,20 @@ typedef struct ORVORecCapture ORVORecCapture;
  *  so that the capture begins with the playback's first sample. NULL with
  *  ORVOREC_E_DEVICE when liborvo is already recording, ORVOREC_E_ARGUMENT for
  *  seconds not above 0 or beyond 53,000 s, ORVOREC_E_MEMORY. */
-ORVOREC_API ORVORecCapture *ORVORecCaptureStart(double seconds);
+ORVOREC_API ORVORecCapture* ORVORecCaptureStart(double seconds);
 
 /** Stops recording (DisableRecordRaw) and returns the number of samples
  *  captured. Calling it again returns the same number. */
-ORVOREC_API int64_t ORVORecCaptureStop(ORVORecCapture *capture);
+ORVOREC_API int64_t ORVORecCaptureStop(ORVORecCapture* capture);
 
 /** Samples captured; ORVOREC_E_STATE while the capture runs. */
-ORVOREC_API int64_t ORVORecCaptureLength(const ORVORecCapture *capture);
+ORVOREC_API int64_t ORVORecCaptureLength(const ORVORecCapture* capture);
 
 /** Copies count samples of one channel from sample first on, in mV; returns the
  *  number copied. The main channel is converted at 6400 DAC units per mV, which
  *  is the device's scale while respiration does not attenuate it. */
-ORVOREC_API int64_t ORVORecCaptureRead(const ORVORecCapture *capture, int channel, int64_t first, int64_t count,
-                                       double *millivolts);
+ORVOREC_API int64_t ORVORecCaptureRead(const ORVORecCapture* capture, int channel, int64_t first, int64_t count,
+                                       double* millivolts);
 
 /** Writes a stopped capture, chosen by the file name:
  *  - "NAME.edf": EDF+ with signals "ECG" and "DC" in mV at 40000 samples/s (data
@@ -315,11 +313,11 @@ ORVOREC_API int64_t ORVORecCaptureRead(const ORVORecCapture *capture, int channe
  *  section, at their times in the capture, repeated with each pass of a loop.
  *  Errors: ORVOREC_E_STATE (still running), ORVOREC_E_FORMAT (other suffix),
  *  ORVOREC_E_WRITE. */
-ORVOREC_API int ORVORecCaptureWrite(const ORVORecCapture *capture, const char *path, const ORVORecord *source,
-                                    const ORVORecPlayInfo *played);
+ORVOREC_API int ORVORecCaptureWrite(const ORVORecCapture* capture, const char* path, const ORVORecord* source,
+                                    const ORVORecPlayInfo* played);
 
 /** Stops a running capture and releases it; NULL is ignored. */
-ORVOREC_API void ORVORecCaptureFree(ORVORecCapture *capture);
+ORVOREC_API void ORVORecCaptureFree(ORVORecCapture* capture);
 
 /* ------------------------------------------------------------------------- */
 /* Writing streamed samples piece by piece                                   */
@@ -335,11 +333,11 @@ typedef struct ORVORecWriter ORVORecWriter;
  *  (EDF+, start time now), "NAME.hea" (with NAME.dat and NAME.atr), "NAME.csv".
  *  NULL on failure: ORVOREC_E_FORMAT (other suffix), ORVOREC_E_ARGUMENT (a WFDB
  *  record name other than letters, digits and underscores), ORVOREC_E_WRITE. */
-ORVOREC_API ORVORecWriter *ORVORecWriterOpen(const char *path);
+ORVOREC_API ORVORecWriter* ORVORecWriterOpen(const char* path);
 
 /** Appends count samples of each channel, in mV (the main channel as captured,
  *  the DC channel -1000..1000). ORVOREC_E_WRITE when the file cannot take them. */
-ORVOREC_API int ORVORecWriterAppend(ORVORecWriter *writer, const double *mainMv, const double *dcMv, int64_t count);
+ORVOREC_API int ORVORecWriterAppend(ORVORecWriter* writer, const double* mainMv, const double* dcMv, int64_t count);
 
 /** Adds an annotation, in any order, at its onset (seconds from the first sample,
  *  rounded to the nearest sample) with its WFDB code (1..49) and subtype; text
@@ -348,13 +346,13 @@ ORVOREC_API int ORVORecWriterAppend(ORVORecWriter *writer, const double *mainMv,
  *  code's mnemonic followed by the text; CSV gets none. duration and isBeat are
  *  not used. Annotations at or beyond the end of the samples are dropped when
  *  the writer closes. ORVOREC_E_ARGUMENT for a code outside 1..49. */
-ORVOREC_API int ORVORecWriterAnnotate(ORVORecWriter *writer, const ORVORecAnnotation *annotation);
+ORVOREC_API int ORVORecWriterAnnotate(ORVORecWriter* writer, const ORVORecAnnotation* annotation);
 
 /** Finishes the files (the last EDF+ data record is filled up with its last
  *  sample; the WFDB header gets the first values and checksums) and releases the
  *  writer, also when it fails: ORVOREC_E_STATE when no sample was appended,
  *  ORVOREC_E_WRITE. NULL is ignored (ORVOREC_OK). */
-ORVOREC_API int ORVORecWriterClose(ORVORecWriter *writer);
+ORVOREC_API int ORVORecWriterClose(ORVORecWriter* writer);
 
 #ifdef __cplusplus
 } /* extern "C" */

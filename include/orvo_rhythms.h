@@ -44,19 +44,19 @@ extern "C" {
 /* ------------------------------------------------------------------------- */
 
 #define ORVORHY_OK 0
-#define ORVORHY_E_ARGUMENT (-1)  /* null pointer, unknown name, index out of range */
-#define ORVORHY_E_RANGE (-2)     /* a setting or parameter outside its range */
-#define ORVORHY_E_SEQUENCE (-3)  /* a sequence file that is not valid JSON or breaks the schema */
-#define ORVORHY_E_OPEN (-4)      /* a file does not exist or cannot be read */
-#define ORVORHY_E_DEVICE (-5)    /* liborvo refused, no device, or the device went away */
-#define ORVORHY_E_WRITE (-6)     /* a report file cannot be written */
-#define ORVORHY_E_MEMORY (-7)    /* out of memory */
-#define ORVORHY_E_STOPPED (-8)   /* the progress callback stopped the run */
-#define ORVORHY_E_TOO_LONG (-9)  /* more samples than the play budget holds */
+#define ORVORHY_E_ARGUMENT (-1) /* null pointer, unknown name, index out of range */
+#define ORVORHY_E_RANGE (-2)    /* a setting or parameter outside its range */
+#define ORVORHY_E_SEQUENCE (-3) /* a sequence file that is not valid JSON or breaks the schema */
+#define ORVORHY_E_OPEN (-4)     /* a file does not exist or cannot be read */
+#define ORVORHY_E_DEVICE (-5)   /* liborvo refused, no device, or the device went away */
+#define ORVORHY_E_WRITE (-6)    /* a report file cannot be written */
+#define ORVORHY_E_MEMORY (-7)   /* out of memory */
+#define ORVORHY_E_STOPPED (-8)  /* the progress callback stopped the run */
+#define ORVORHY_E_TOO_LONG (-9) /* more samples than the play budget holds */
 
 /** What the last failed call on this thread went wrong with, in one line; ""
  *  when nothing failed. Valid until the next call into this library on the thread. */
-ORVORHY_API const char *ORVORhyLastError(void);
+ORVORHY_API const char* ORVORhyLastError(void);
 
 /** The ORVORHY_E_... code of the last failed call on this thread, or ORVORHY_OK. */
 ORVORHY_API int ORVORhyLastErrorCode(void);
@@ -69,13 +69,13 @@ ORVORHY_API int ORVORhyLastErrorCode(void);
  * sequence files ("sinus", "afib_coarse", "mobitz1", ...). */
 ORVORHY_API int ORVORhyRhythmCount(void);
 /** The rhythm's name, or NULL for a number out of range. */
-ORVORHY_API const char *ORVORhyRhythmName(int rhythm);
+ORVORHY_API const char* ORVORhyRhythmName(int rhythm);
 /** One line describing the rhythm, or NULL. */
-ORVORHY_API const char *ORVORhyRhythmDescription(int rhythm);
+ORVORHY_API const char* ORVORhyRhythmDescription(int rhythm);
 /** The WFDB rhythm label the rhythm's annotations carry ("(N", "(AFIB"), or NULL. */
-ORVORHY_API const char *ORVORhyRhythmLabel(int rhythm);
+ORVORHY_API const char* ORVORhyRhythmLabel(int rhythm);
 /** The number of the rhythm named name; ORVORHY_E_ARGUMENT when there is none. */
-ORVORHY_API int ORVORhyFindRhythm(const char *name);
+ORVORHY_API int ORVORhyFindRhythm(const char* name);
 
 /* The settings of a rhythm. The shape fields are the ECG model's (the values of
  * ORVOSetQRSDuration and its siblings, at 60 beats/min); each rhythm uses the
@@ -120,16 +120,16 @@ typedef struct ORVORhySettings {
 /** Fills settings with the rhythm's defaults (a ventricular tachycardia starts at
  *  180/min, a first-degree block with PR 300 ms, ...). ORVORHY_E_ARGUMENT for an
  *  unknown rhythm or NULL. */
-ORVORHY_API int ORVORhyDefaultSettings(int rhythm, ORVORhySettings *settings);
+ORVORHY_API int ORVORhyDefaultSettings(int rhythm, ORVORhySettings* settings);
 
 /* Settings by the names of the sequence files: "bpm", "amplitude_mv",
  * "qrs_duration_ms", "qt_correction", ... */
 ORVORHY_API int ORVORhySettingCount(void);
 
 typedef struct ORVORhySettingInfo {
-    char name[32];         /* "qrs_duration_ms" */
-    char unit[16];         /* "ms", "mV", "/min", "" */
-    double minimum;        /* inclusive range */
+    char name[32];  /* "qrs_duration_ms" */
+    char unit[16];  /* "ms", "mV", "/min", "" */
+    double minimum; /* inclusive range */
     double maximum;
     char description[128];
 } ORVORhySettingInfo;
@@ -137,12 +137,12 @@ typedef struct ORVORhySettingInfo {
 /** Fills info with setting index, 0 .. ORVORhySettingCount()-1: its name, unit,
  *  inclusive range and description. ORVORHY_E_ARGUMENT for an index out of range
  *  or NULL. */
-ORVORHY_API int ORVORhyGetSettingInfo(int index, ORVORhySettingInfo *info);
+ORVORHY_API int ORVORhyGetSettingInfo(int index, ORVORhySettingInfo* info);
 
 /** Sets one field by name. ORVORHY_E_ARGUMENT for an unknown name,
  *  ORVORHY_E_RANGE for a value outside its range (nothing is changed). */
-ORVORHY_API int ORVORhySetSetting(ORVORhySettings *settings, const char *name, double value);
-ORVORHY_API int ORVORhyGetSetting(const ORVORhySettings *settings, const char *name, double *value);
+ORVORHY_API int ORVORhySetSetting(ORVORhySettings* settings, const char* name, double value);
+ORVORHY_API int ORVORhyGetSetting(const ORVORhySettings* settings, const char* name, double* value);
 
 /* ------------------------------------------------------------------------- */
 /* Strips: beats, annotations and samples                                    */
@@ -151,62 +151,61 @@ ORVORHY_API int ORVORhyGetSetting(const ORVORhySettings *settings, const char *n
 typedef struct ORVORhyStrip ORVORhyStrip;
 
 /** An empty strip (0 s). NULL only when out of memory. */
-ORVORHY_API ORVORhyStrip *ORVORhyStripCreate(void);
-ORVORHY_API void ORVORhyStripFree(ORVORhyStrip *strip);
+ORVORHY_API ORVORhyStrip* ORVORhyStripCreate(void);
+ORVORHY_API void ORVORhyStripFree(ORVORhyStrip* strip);
 
 /** Seconds the strip lasts. */
-ORVORHY_API double ORVORhyStripDuration(const ORVORhyStrip *strip);
+ORVORHY_API double ORVORhyStripDuration(const ORVORhyStrip* strip);
 
 /** Appends seconds (0.01..3600) of a rhythm at the end of the strip; settings NULL
  *  takes the rhythm's defaults. The first beat follows the strip's last beat at
  *  the new rate (or starts the rhythm when there is none); a rhythm change is
  *  annotated where the label changes. Settings are checked first
  *  (ORVORHY_E_RANGE, nothing appended). */
-ORVORHY_API int ORVORhyAppendRhythm(ORVORhyStrip *strip, int rhythm, const ORVORhySettings *settings,
-                                    double seconds);
+ORVORHY_API int ORVORhyAppendRhythm(ORVORhyStrip* strip, int rhythm, const ORVORhySettings* settings, double seconds);
 
 /** Lengthens the strip by seconds of baseline, without beats or annotation. */
-ORVORHY_API int ORVORhyExtend(ORVORhyStrip *strip, double seconds);
+ORVORHY_API int ORVORhyExtend(ORVORhyStrip* strip, double seconds);
 
 /* QRS shapes (docs/rhythms.md draws them). */
-#define ORVORHY_QRS_NORMAL 0  /* the ECG model's QRS: R at 7/16, S at 15/16 of its duration */
-#define ORVORHY_QRS_LBBB 1    /* broad notched R, discordant ST-T */
-#define ORVORHY_QRS_RBBB 2    /* rSR' */
-#define ORVORHY_QRS_PVC_A 3   /* broad upright complex, inverted T */
-#define ORVORHY_QRS_PVC_B 4   /* broad negative complex, upright T */
-#define ORVORHY_QRS_PACED 5   /* ventricular paced complex */
-#define ORVORHY_QRS_FUSION 6  /* half normal, half paced */
+#define ORVORHY_QRS_NORMAL 0 /* the ECG model's QRS: R at 7/16, S at 15/16 of its duration */
+#define ORVORHY_QRS_LBBB 1   /* broad notched R, discordant ST-T */
+#define ORVORHY_QRS_RBBB 2   /* rSR' */
+#define ORVORHY_QRS_PVC_A 3  /* broad upright complex, inverted T */
+#define ORVORHY_QRS_PVC_B 4  /* broad negative complex, upright T */
+#define ORVORHY_QRS_PACED 5  /* ventricular paced complex */
+#define ORVORHY_QRS_FUSION 6 /* half normal, half paced */
 
 /* One beat: a ventricular complex with its P wave and pacing pulses. */
 typedef struct ORVORhyBeat {
-    double time;           /* QRS onset, s from the strip start */
-    int32_t code;          /* annotation code (1 N, 5 V, 12 /, ...) */
-    int32_t morphology;    /* ORVORHY_QRS_... */
-    double qrsDurationMs;  /* 5..300 */
-    double amplitudeMv;    /* scale of the complex (the R-to-S span of a normal QRS), -5..5 */
-    double stMv;           /* ST level */
-    double stDurationMs;   /* ST segment, 0..1000 */
-    double tWaveMv;        /* T-wave height */
-    double tDurationMs;    /* T wave, 0..1000 */
-    double pWaveMv;        /* 0: no P wave */
-    double pDurationMs;    /* 5..300 */
-    double prIntervalMs;   /* P onset to QRS onset (negative: a retrograde P after the onset) */
-    double atrialPacingMv; /* a pulse at the P onset; 0: none */
+    double time;                /* QRS onset, s from the strip start */
+    int32_t code;               /* annotation code (1 N, 5 V, 12 /, ...) */
+    int32_t morphology;         /* ORVORHY_QRS_... */
+    double qrsDurationMs;       /* 5..300 */
+    double amplitudeMv;         /* scale of the complex (the R-to-S span of a normal QRS), -5..5 */
+    double stMv;                /* ST level */
+    double stDurationMs;        /* ST segment, 0..1000 */
+    double tWaveMv;             /* T-wave height */
+    double tDurationMs;         /* T wave, 0..1000 */
+    double pWaveMv;             /* 0: no P wave */
+    double pDurationMs;         /* 5..300 */
+    double prIntervalMs;        /* P onset to QRS onset (negative: a retrograde P after the onset) */
+    double atrialPacingMv;      /* a pulse at the P onset; 0: none */
     double ventricularPacingMv; /* a pulse just before the QRS onset; 0: none */
-    double pacingWidthMs;  /* both pulses, 0.1..3 */
-    double overshootMv;    /* after each pulse on the main channel, opposite sign, 0..5 */
-    double overshootMs;    /* its time constant, 0..100 (0: none) */
-    double fiducial;       /* read only: the annotated instant (the largest deflection), s */
+    double pacingWidthMs;       /* both pulses, 0.1..3 */
+    double overshootMv;         /* after each pulse on the main channel, opposite sign, 0..5 */
+    double overshootMs;         /* its time constant, 0..100 (0: none) */
+    double fiducial;            /* read only: the annotated instant (the largest deflection), s */
 } ORVORhyBeat;
 
 /** Beats in time order. */
-ORVORHY_API int64_t ORVORhyBeatCount(const ORVORhyStrip *strip);
-ORVORHY_API int ORVORhyGetBeat(const ORVORhyStrip *strip, int64_t index, ORVORhyBeat *beat);
+ORVORHY_API int64_t ORVORhyBeatCount(const ORVORhyStrip* strip);
+ORVORHY_API int ORVORhyGetBeat(const ORVORhyStrip* strip, int64_t index, ORVORhyBeat* beat);
 /** Replaces a beat; the beats are sorted again by time, so its index may change. */
-ORVORHY_API int ORVORhySetBeat(ORVORhyStrip *strip, int64_t index, const ORVORhyBeat *beat);
+ORVORHY_API int ORVORhySetBeat(ORVORhyStrip* strip, int64_t index, const ORVORhyBeat* beat);
 /** Adds a beat anywhere within the strip (lengthen it first with ORVORhyExtend). */
-ORVORHY_API int ORVORhyAddBeat(ORVORhyStrip *strip, const ORVORhyBeat *beat);
-ORVORHY_API int ORVORhyRemoveBeat(ORVORhyStrip *strip, int64_t index);
+ORVORHY_API int ORVORhyAddBeat(ORVORhyStrip* strip, const ORVORhyBeat* beat);
+ORVORHY_API int ORVORhyRemoveBeat(ORVORhyStrip* strip, int64_t index);
 
 /* Artifacts laid over a stretch of the strip. */
 #define ORVORHY_ARTIFACT_MUSCLE 0           /* band-limited noise 20..150 Hz; amplitude = RMS */
@@ -216,23 +215,23 @@ ORVORHY_API int ORVORhyRemoveBeat(ORVORhyStrip *strip, int64_t index);
 #define ORVORHY_ARTIFACT_LEAD_OFF 4         /* both channels flat at 0 mV */
 
 typedef struct ORVORhyArtifact {
-    int32_t kind;        /* ORVORHY_ARTIFACT_... */
-    double start;        /* s from the strip start */
-    double seconds;      /* length, within the strip */
-    double amplitudeMv;  /* 0..5 (not used by lead-off) */
-    double frequencyHz;  /* 0: the kind's default (0.3 Hz wander, 50 Hz mains) */
+    int32_t kind;       /* ORVORHY_ARTIFACT_... */
+    double start;       /* s from the strip start */
+    double seconds;     /* length, within the strip */
+    double amplitudeMv; /* 0..5 (not used by lead-off) */
+    double frequencyHz; /* 0: the kind's default (0.3 Hz wander, 50 Hz mains) */
 } ORVORhyArtifact;
 
 /** The artifact kind named name ("muscle", "electrode_motion", "baseline_wander",
  *  "mains", "lead_off"), or ORVORHY_E_ARGUMENT. */
-ORVORHY_API int ORVORhyFindArtifact(const char *name);
-ORVORHY_API const char *ORVORhyArtifactName(int kind);
-ORVORHY_API int ORVORhyAddArtifact(ORVORhyStrip *strip, const ORVORhyArtifact *artifact);
+ORVORHY_API int ORVORhyFindArtifact(const char* name);
+ORVORHY_API const char* ORVORhyArtifactName(int kind);
+ORVORHY_API int ORVORhyAddArtifact(ORVORhyStrip* strip, const ORVORhyArtifact* artifact);
 
 /** Adds an annotation of the caller's (a note, code 22, with its text): it is
  *  listed with the strip's own. A beat code is refused (ORVORHY_E_ARGUMENT):
  *  beats are added with ORVORhyAddBeat. */
-ORVORHY_API int ORVORhyAddAnnotation(ORVORhyStrip *strip, const ORVORecAnnotation *annotation);
+ORVORHY_API int ORVORhyAddAnnotation(ORVORhyStrip* strip, const ORVORecAnnotation* annotation);
 
 /** The annotations in time order: every beat at its fiducial point, pacing pulses
  *  that capture nothing (^), rhythm changes (+ with the label as text), the start
@@ -240,16 +239,16 @@ ORVORHY_API int ORVORhyAddAnnotation(ORVORhyStrip *strip, const ORVORecAnnotatio
  *  noisy, -1 lead off, 0 clean again, the artifact's name as text) and the
  *  caller's. Beats under a lead-off are not listed. text holds the auxiliary text
  *  only (the mnemonic is ORVORecAnnotationCodeName(code)). */
-ORVORHY_API int64_t ORVORhyAnnotationCount(const ORVORhyStrip *strip);
-ORVORHY_API int ORVORhyGetAnnotation(const ORVORhyStrip *strip, int64_t index, ORVORecAnnotation *annotation);
+ORVORHY_API int64_t ORVORhyAnnotationCount(const ORVORhyStrip* strip);
+ORVORHY_API int ORVORhyGetAnnotation(const ORVORhyStrip* strip, int64_t index, ORVORecAnnotation* annotation);
 
 /** Samples the strip holds at rate (100..40000): its duration x rate, rounded. */
-ORVORHY_API int64_t ORVORhySampleCount(const ORVORhyStrip *strip, double rate);
+ORVORHY_API int64_t ORVORhySampleCount(const ORVORhyStrip* strip, double rate);
 
 /** Computes the first count samples (at most ORVORhySampleCount) at rate: the
  *  main channel (limited to -5..5 mV, as liborvo plays it) and the DC channel
  *  (the pacing pulses; NULL when not wanted). Sample k is the strip at k / rate s. */
-ORVORHY_API int ORVORhyRender(const ORVORhyStrip *strip, double rate, double *mainMv, double *dcMv, int64_t count);
+ORVORHY_API int ORVORhyRender(const ORVORhyStrip* strip, double rate, double* mainMv, double* dcMv, int64_t count);
 
 typedef struct ORVORhyPlayOptions {
     double rate;         /* 0: the highest rate dividing 40000 within the budget */
@@ -260,14 +259,14 @@ typedef struct ORVORhyPlayOptions {
 
 /** Defaults: the rate chosen within the default budget, no loop, output not
  *  started (all fields 0). NULL is ignored. */
-ORVORHY_API void ORVORhyDefaultPlayOptions(ORVORhyPlayOptions *options);
+ORVORHY_API void ORVORhyDefaultPlayOptions(ORVORhyPlayOptions* options);
 
 /** Renders the strip and loads it into liborvo (ORVOLoadRawData, both channels),
  *  sets the loop and optionally starts the output. Returns the samples loaded;
  *  ORVORHY_E_TOO_LONG over the budget, ORVORHY_E_RANGE for a rate outside
  *  100..40000, ORVORHY_E_DEVICE when liborvo refuses the samples or the output
  *  function (no device). Loading needs no device. */
-ORVORHY_API int64_t ORVORhyPlay(const ORVORhyStrip *strip, const ORVORhyPlayOptions *options);
+ORVORHY_API int64_t ORVORhyPlay(const ORVORhyStrip* strip, const ORVORhyPlayOptions* options);
 
 /* ------------------------------------------------------------------------- */
 /* Test sequences                                                            */
@@ -278,61 +277,61 @@ typedef struct ORVORhySequence ORVORhySequence;
 /** Reads and checks a sequence file (JSON, docs/sequences.md): every step, name
  *  and value, loops expanded. NULL with ORVORHY_E_OPEN or ORVORHY_E_SEQUENCE
  *  (the message names the file, the step and the key). */
-ORVORHY_API ORVORhySequence *ORVORhySequenceLoad(const char *path);
+ORVORHY_API ORVORhySequence* ORVORhySequenceLoad(const char* path);
 /** The same for JSON text; origin names it in messages. */
-ORVORHY_API ORVORhySequence *ORVORhySequenceParse(const char *json, const char *origin);
-ORVORHY_API void ORVORhySequenceFree(ORVORhySequence *sequence);
+ORVORHY_API ORVORhySequence* ORVORhySequenceParse(const char* json, const char* origin);
+ORVORHY_API void ORVORhySequenceFree(ORVORhySequence* sequence);
 
 typedef struct ORVORhySequenceInfo {
     char name[128];
     char description[512];
-    int32_t stepCount;  /* steps that play, loops expanded (marks excluded) */
+    int32_t stepCount; /* steps that play, loops expanded (marks excluded) */
     int32_t markCount;
-    double seconds;     /* total length */
+    double seconds; /* total length */
 } ORVORhySequenceInfo;
 
 /** Fills info with the sequence's name, description, counts and length.
  *  ORVORHY_E_ARGUMENT for NULL. */
-ORVORHY_API int ORVORhySequenceGetInfo(const ORVORhySequence *sequence, ORVORhySequenceInfo *info);
+ORVORHY_API int ORVORhySequenceGetInfo(const ORVORhySequence* sequence, ORVORhySequenceInfo* info);
 
 typedef struct ORVORhyStepInfo {
-    char kind[16];         /* "rhythm" or "function" */
-    char name[32];         /* "afib_coarse", "sine", ... */
-    char label[128];       /* the step's label, else the last mark before it, else "" */
-    char parameters[512];  /* "bpm=90, amplitude_mv=1" as given */
-    double start;          /* s into the sequence */
+    char kind[16];        /* "rhythm" or "function" */
+    char name[32];        /* "afib_coarse", "sine", ... */
+    char label[128];      /* the step's label, else the last mark before it, else "" */
+    char parameters[512]; /* "bpm=90, amplitude_mv=1" as given */
+    double start;         /* s into the sequence */
     double seconds;
 } ORVORhyStepInfo;
 
 /** Fills info with step index, 0 .. stepCount-1 (ORVORhySequenceGetInfo), in
  *  playing order with loops expanded. ORVORHY_E_ARGUMENT for NULL or an index out
  *  of range. */
-ORVORHY_API int ORVORhySequenceGetStep(const ORVORhySequence *sequence, int index, ORVORhyStepInfo *info);
+ORVORHY_API int ORVORhySequenceGetStep(const ORVORhySequence* sequence, int index, ORVORhyStepInfo* info);
 
 typedef struct ORVORhyProgress {
-    int32_t step;         /* 0-based, in ORVORhySequenceGetStep numbering */
+    int32_t step; /* 0-based, in ORVORhySequenceGetStep numbering */
     int32_t stepCount;
-    double stepSeconds;   /* streamed of the step */
-    double seconds;       /* streamed of the sequence */
+    double stepSeconds; /* streamed of the step */
+    double seconds;     /* streamed of the sequence */
     double totalSeconds;
 } ORVORhyProgress;
 
 /** Called on the thread that runs the sequence, about every 20 ms; a non-zero
  *  result stops the run. */
-typedef int (*ORVORhyProgressCallback)(const ORVORhyProgress *progress, void *user);
+typedef int (*ORVORhyProgressCallback)(const ORVORhyProgress* progress, void* user);
 
 typedef struct ORVORhyRunOptions {
-    const char *reportDirectory; /* NULL: play only; else created if needed */
+    const char* reportDirectory;      /* NULL: play only; else created if needed */
     ORVORhyProgressCallback progress; /* may be NULL */
-    void *user;
+    void* user;
 } ORVORhyRunOptions;
 
 typedef struct ORVORhyRunResult {
-    int32_t stepsPlayed;   /* steps played to their end */
-    double seconds;        /* streamed and recorded */
-    int64_t annotations;   /* written to the report */
+    int32_t stepsPlayed; /* steps played to their end */
+    double seconds;      /* streamed and recorded */
+    int64_t annotations; /* written to the report */
     int64_t beats;
-    char reportPath[512];  /* the report's index.html, or "" */
+    char reportPath[512]; /* the report's index.html, or "" */
 } ORVORhyRunResult;
 
 /** Plays the sequence on the connected device through liborvo (one run at a
@@ -347,8 +346,8 @@ typedef struct ORVORhyRunResult {
  *  end). Errors: ORVORHY_E_DEVICE (no device, refused, or it stopped asking for
  *  samples), ORVORHY_E_STOPPED (by the callback), ORVORHY_E_WRITE; the report
  *  then holds what was played. result may be NULL. */
-ORVORHY_API int ORVORhyRunSequence(const ORVORhySequence *sequence, const ORVORhyRunOptions *options,
-                                   ORVORhyRunResult *result);
+ORVORHY_API int ORVORhyRunSequence(const ORVORhySequence* sequence, const ORVORhyRunOptions* options,
+                                   ORVORhyRunResult* result);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -51,7 +51,7 @@ extern "C" {
 /** What the last failed call on this thread went wrong with, in one line
  *  naming the file (and line); "" when nothing failed. Valid until the next call
  *  into this library on the same thread. */
-ORVOSCORE_API const char *ORVOScoreLastError(void);
+ORVOSCORE_API const char* ORVOScoreLastError(void);
 
 /** The ORVOSCORE_E_... code of the last failed call on this thread, or
  *  ORVOSCORE_OK when it succeeded. */
@@ -76,7 +76,7 @@ ORVOSCORE_API int ORVOScoreLastErrorCode(void);
 ORVOSCORE_API int ORVOScoreClassOf(int code);
 
 /** "N", "S", "V", "F", "Q" or "O"; NULL for a number out of range. */
-ORVOSCORE_API const char *ORVOScoreClassName(int beatClass);
+ORVOSCORE_API const char* ORVOScoreClassName(int beatClass);
 
 /* ------------------------------------------------------------------------- */
 /* Scoring                                                                   */
@@ -85,7 +85,7 @@ ORVOSCORE_API const char *ORVOScoreClassName(int beatClass);
 #define ORVOSCORE_LEARNING_PERIOD_S 300.0 /* EC57: scoring starts 5 minutes into the record */
 #define ORVOSCORE_MATCH_WINDOW_S 0.150    /* EC57: a test beat within 150 ms matches */
 #define ORVOSCORE_MAX_MATCH_WINDOW_S 1.0
-#define ORVOSCORE_MAX_TIME_S 1.0e7        /* annotation times and options: at most 115 days */
+#define ORVOSCORE_MAX_TIME_S 1.0e7 /* annotation times and options: at most 115 days */
 
 typedef struct ORVOScoreOptions {
     double fromSeconds; /* start of the test period, 0..ORVOSCORE_MAX_TIME_S */
@@ -96,7 +96,7 @@ typedef struct ORVOScoreOptions {
 
 /** Defaults: from ORVOSCORE_LEARNING_PERIOD_S to the end of the record, window
  *  ORVOSCORE_MATCH_WINDOW_S, each heart rate over the time since the previous one. */
-ORVOSCORE_API void ORVOScoreDefaultOptions(ORVOScoreOptions *options);
+ORVOSCORE_API void ORVOScoreDefaultOptions(ORVOScoreOptions* options);
 
 typedef struct ORVOScore ORVOScore;
 
@@ -120,10 +120,10 @@ typedef struct ORVOScore ORVOScore;
  *  ORVOSCORE_E_OPEN, ORVOSCORE_E_FORMAT, ORVOSCORE_E_DATA,
  *  ORVOSCORE_E_TOO_LARGE (a file over 64 MB, or beats so dense that more than
  *  2^25 candidate pairs would have to be weighed). */
-ORVOSCORE_API ORVOScore *ORVOScoreFiles(const char *reference, const char *test, const ORVOScoreOptions *options);
+ORVOSCORE_API ORVOScore* ORVOScoreFiles(const char* reference, const char* test, const ORVOScoreOptions* options);
 
 /** Releases a score; NULL is ignored. */
-ORVOSCORE_API void ORVOScoreFree(ORVOScore *score);
+ORVOSCORE_API void ORVOScoreFree(ORVOScore* score);
 
 /* Counts and statistics of one kind of beat. */
 typedef struct ORVOScoreStatistics {
@@ -138,36 +138,36 @@ typedef struct ORVOScoreStatistics {
 
 /* Episodes of one rhythm, compared episode by episode and by duration. */
 typedef struct ORVOScoreEpisodes {
-    int32_t computed;                     /* 0 unless both files mark rhythms */
+    int32_t computed; /* 0 unless both files mark rhythms */
     int64_t referenceEpisodes;
     int64_t testEpisodes;
-    int64_t detectedReferenceEpisodes;    /* overlapped by a test episode */
-    int64_t confirmedTestEpisodes;        /* overlapping a reference episode */
+    int64_t detectedReferenceEpisodes; /* overlapped by a test episode */
+    int64_t confirmedTestEpisodes;     /* overlapping a reference episode */
     double referenceSeconds;
     double testSeconds;
     double overlapSeconds;
-    double sensitivity;                   /* detected / reference episodes */
-    double positivePredictivity;          /* confirmed / test episodes */
-    double durationSensitivity;           /* overlap / reference seconds */
-    double durationPositivePredictivity;  /* overlap / test seconds */
+    double sensitivity;                  /* detected / reference episodes */
+    double positivePredictivity;         /* confirmed / test episodes */
+    double durationSensitivity;          /* overlap / reference seconds */
+    double durationPositivePredictivity; /* overlap / test seconds */
 } ORVOScoreEpisodes;
 
 /* The test's heart rates against the reference's over the same windows. */
 typedef struct ORVOScoreHeartRate {
-    int32_t computed;          /* 0 unless the test holds heart rates */
-    int64_t compared;          /* rates compared */
-    double meanError;          /* mean of test - reference, /min */
+    int32_t computed; /* 0 unless the test holds heart rates */
+    int64_t compared; /* rates compared */
+    double meanError; /* mean of test - reference, /min */
     double meanAbsoluteError;
     double rmsError;
-    double largestError;       /* the error of largest size, with its sign */
-    double largestErrorTime;   /* s: the test rate where it occurred */
+    double largestError;     /* the error of largest size, with its sign */
+    double largestErrorTime; /* s: the test rate where it occurred */
 } ORVOScoreHeartRate;
 
 typedef struct ORVOScoreSummary {
-    double fromSeconds;  /* the test period as scored */
+    double fromSeconds; /* the test period as scored */
     double toSeconds;
     double matchWindow;
-    int32_t beatsCompared;  /* 0 when the test holds heart rates only */
+    int32_t beatsCompared; /* 0 when the test holds heart rates only */
     /* matrix[reference class][test class], ORVOSCORE_CLASS_... indices; row O
      * counts test beats without a reference beat, column O reference beats
      * without a test beat. */
@@ -175,7 +175,7 @@ typedef struct ORVOScoreSummary {
     ORVOScoreStatistics qrs;
     ORVOScoreStatistics veb;
     ORVOScoreStatistics sveb;
-    double rrErrorRms;      /* s, over pairs of consecutive matched beats; NaN with none */
+    double rrErrorRms; /* s, over pairs of consecutive matched beats; NaN with none */
     int64_t rrIntervals;
     ORVOScoreEpisodes af;   /* atrial fibrillation: "(AFIB" */
     ORVOScoreEpisodes vfvt; /* ventricular flutter, fibrillation and tachycardia */
@@ -184,32 +184,32 @@ typedef struct ORVOScoreSummary {
 
 /** Fills summary with the counts and statistics of the score. ORVOSCORE_OK, or
  *  ORVOSCORE_E_ARGUMENT for a NULL pointer. */
-ORVOSCORE_API int ORVOScoreGetSummary(const ORVOScore *score, ORVOScoreSummary *summary);
+ORVOSCORE_API int ORVOScoreGetSummary(const ORVOScore* score, ORVOScoreSummary* summary);
 
 /* A scored beat on which the files disagree: missed, extra, or classed
  * otherwise. Times are NaN and codes 0 on the side that has no beat. */
 typedef struct ORVOScoreDisagreement {
     double referenceTime;
     double testTime;
-    int32_t referenceCode;  /* WFDB annotation codes */
+    int32_t referenceCode; /* WFDB annotation codes */
     int32_t testCode;
     int32_t referenceClass; /* ORVOSCORE_CLASS_... (O: none) */
     int32_t testClass;
 } ORVOScoreDisagreement;
 
 /** The number of disagreements, in time order. */
-ORVOSCORE_API int64_t ORVOScoreDisagreementCount(const ORVOScore *score);
+ORVOSCORE_API int64_t ORVOScoreDisagreementCount(const ORVOScore* score);
 
 /** Copies disagreement index (0 .. ORVOScoreDisagreementCount() - 1) into out.
  *  ORVOSCORE_OK, or ORVOSCORE_E_ARGUMENT for a NULL pointer or an index out of
  *  range. */
-ORVOSCORE_API int ORVOScoreGetDisagreement(const ORVOScore *score, int64_t index, ORVOScoreDisagreement *out);
+ORVOSCORE_API int ORVOScoreGetDisagreement(const ORVOScore* score, int64_t index, ORVOScoreDisagreement* out);
 
 /** The score as one JSON object (docs/scoring.md lists its fields), written
  *  into buffer with a terminating NUL when it fits in size bytes. Returns its
  *  length without the NUL, whether it fitted or not (buffer may be NULL with
  *  size 0 to ask for the length). */
-ORVOSCORE_API int64_t ORVOScoreGetJson(const ORVOScore *score, char *buffer, int64_t size);
+ORVOSCORE_API int64_t ORVOScoreGetJson(const ORVOScore* score, char* buffer, int64_t size);
 
 /** Writes into directory (made if needed): score.html (files, test period,
  *  matrix, statistics, episodes, heart rates, and the first 1000
@@ -218,7 +218,7 @@ ORVOSCORE_API int64_t ORVOScoreGetJson(const ORVOScore *score, char *buffer, int
  *  reference_class,test_class).
  *  Pointing it at a sequence report's folder adds the score beside the
  *  report. ORVOSCORE_E_WRITE when a file cannot be written. */
-ORVOSCORE_API int ORVOScoreWriteReport(const ORVOScore *score, const char *directory);
+ORVOSCORE_API int ORVOScoreWriteReport(const ORVOScore* score, const char* directory);
 
 #ifdef __cplusplus
 } /* extern "C" */

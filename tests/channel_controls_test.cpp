@@ -4,9 +4,9 @@
 // derived values, the output-state re-send and the common-mode flag.
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 #include "waveforms/standard_tables.h"
 
 #include <vector>
@@ -41,16 +41,15 @@ TEST_F(ChannelControlsTest, ChannelMasksAreReadModifiedAndWrittenBack)
     struct Step {
         bool leads;  // SetSelectedChannelLeads, else SetSelectedChannelEnabled
         uint8_t channels;
-        int value;   // enable flag or lead
+        int value;             // enable flag or lead
         uint8_t enable, lead;  // masks in the device afterwards
     };
     // Power-up masks: enable 0x0F, lead 0x00.
     const Step steps[] = {
-        {false, 0x02, 0, 0x0D, 0x00},  // disable: AND NOT, lead kept
-        {false, 0x30, 1, 0x3D, 0x00},  // enable: OR
-        {true, 0x05, 1, 0x05, 0x05},   // leads: enable = channels, lead OR
-        {true, 0x03, 1, 0x03, 0x07},
-        {true, 0x01, 0, 0x01, 0x06},   // lead 0: AND NOT
+        {false, 0x02, 0, 0x0D, 0x00},                               // disable: AND NOT, lead kept
+        {false, 0x30, 1, 0x3D, 0x00},                               // enable: OR
+        {true, 0x05, 1, 0x05, 0x05},                                // leads: enable = channels, lead OR
+        {true, 0x03, 1, 0x03, 0x07},  {true, 0x01, 0, 0x01, 0x06},  // lead 0: AND NOT
         {false, 0x08, 1, 0x09, 0x06},
     };
     for (const Step& step : steps) {

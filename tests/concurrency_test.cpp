@@ -45,8 +45,7 @@ void OnFrequency(double)
 class Worker {
 public:
     Worker(std::string name, std::set<int> expected, std::function<int(long)> call)
-        : name_(std::move(name)), expected_(std::move(expected)), call_(std::move(call)),
-          thread_([this] { Run(); })
+        : name_(std::move(name)), expected_(std::move(expected)), call_(std::move(call)), thread_([this] { Run(); })
     {}
     ~Worker() { Join(); }
 

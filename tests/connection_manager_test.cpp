@@ -419,8 +419,7 @@ TEST(ContendingProcess, HoldsThePortUntilItsPeerTellsItToStop)
     ORVOSetLockDirectory((std::string(dir) + "/lock").c_str());
     ASSERT_TRUE(ORVOInit(ReportToPeer));
     char ignored;
-    while (read(std::atoi(stop), &ignored, 1) > 0) {
-    }
+    while (read(std::atoi(stop), &ignored, 1) > 0) {}
     ORVOFree();
 }
 
@@ -546,8 +545,7 @@ TEST_F(ConnectionManagerTest, TwoProcessesContendingForOnePortExactlyOneWinsAndT
     // Both search; give the loser several attempts to get in as well.
     const auto start = Clock::now();
     while (g_firstListener.Events().empty() && peer.ReportsWithin(50).empty() &&
-           MillisecondsSince(start) < CONNECT_WAIT_MS) {
-    }
+           MillisecondsSince(start) < CONNECT_WAIT_MS) {}
     const std::string peerReports = peer.ReportsWithin(3000);
     const std::vector<bool> ours = g_firstListener.Events();
     ASSERT_EQ(ours.size() + peerReports.size(), 1u) << "ours " << ours.size() << ", peer's '" << peerReports << "'";

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -81,10 +81,7 @@ protected:
         return sim;
     }
 
-    std::string LockFile(int port) const
-    {
-        return dir_.file("lock/korvalin.ACM" + std::to_string(port) + ".lock");
-    }
+    std::string LockFile(int port) const { return dir_.file("lock/korvalin.ACM" + std::to_string(port) + ".lock"); }
 
     TempDir dir_;
 };
@@ -301,14 +298,12 @@ TEST_F(LinkTest, ProcessesRacingForOnePortLeaveExactlyOneOwner)
                 close(report[0]);
                 close(stop[1]);
                 char byte;
-                while (read(start[0], &byte, 1) > 0) {
-                }
+                while (read(start[0], &byte, 1) > 0) {}
                 const bool claimed = LockDeviceFile(0);
                 byte = claimed ? '1' : '0';
                 if (write(report[1], &byte, 1) != 1)
                     _exit(2);
-                while (read(stop[0], &byte, 1) > 0) {
-                }
+                while (read(stop[0], &byte, 1) > 0) {}
                 if (claimed)
                     UnlockDeviceFile();
                 _exit(0);

@@ -9,8 +9,8 @@
 #include "device/link.h"
 
 #include <chrono>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>

@@ -18,7 +18,8 @@ namespace {
 
 class DumpsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/orvo_dumps_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -27,11 +28,13 @@ protected:
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     static std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
-    static bool Exists(const std::string& path) {
+    static bool Exists(const std::string& path)
+    {
         struct stat info;
         return stat(path.c_str(), &info) == 0;
     }
-    static std::string Contents(const std::string& path) {
+    static std::string Contents(const std::string& path)
+    {
         std::ifstream file(path, std::ios::binary);
         std::ostringstream text;
         text << file.rdbuf();
@@ -41,21 +44,24 @@ protected:
     std::string dir_;
 };
 
-TEST_F(DumpsTest, OutputRawWritesTheOneChannelTextFormat) {
+TEST_F(DumpsTest, OutputRawWritesTheOneChannelTextFormat)
+{
     const double values[] = {0.1, -0.25};
     const std::string path = Path("raw.txt");
     EXPECT_EQ(OutputRaw(500, 2, values, "L", Wide(path).c_str()), 0);
     EXPECT_EQ(Contents(path), "500\n2\n1\nL\n0.100\n-0.250\n");
 }
 
-TEST_F(DumpsTest, DumpStandardWaveformWritesMicrovoltsAsMillivolts) {
+TEST_F(DumpsTest, DumpStandardWaveformWritesMicrovoltsAsMillivolts)
+{
     int samples[] = {185, -531};
     const std::string path = Path("std.txt");
     EXPECT_EQ(DumpStandardWaveform(samples, 2, 720, "IEC 60601-2-27 #1", Wide(path).c_str()), 0);
     EXPECT_EQ(Contents(path), "720\n2\n1\nIEC 60601-2-27 #1\n0.185\n-0.531\n");
 }
 
-TEST_F(DumpsTest, DumpRawDataWritesOnlyTheValuesRoundedToThreeDecimals) {
+TEST_F(DumpsTest, DumpRawDataWritesOnlyTheValuesRoundedToThreeDecimals)
+{
     const double values[] = {1.0, -0.0004, 2.0005, 12345.6789};
     const std::string path = Path("plain.txt");
     EXPECT_EQ(DumpRawData(values, 4, Wide(path).c_str()), 0);
@@ -64,7 +70,8 @@ TEST_F(DumpsTest, DumpRawDataWritesOnlyTheValuesRoundedToThreeDecimals) {
     EXPECT_EQ(Contents(path), expected);
 }
 
-TEST_F(DumpsTest, CountZeroOrLessWritesNoValuesAndEmptiesAnExistingFile) {
+TEST_F(DumpsTest, CountZeroOrLessWritesNoValuesAndEmptiesAnExistingFile)
+{
     const std::string path = Path("empty.txt");
     std::ofstream(path) << "old contents\n";
     const double value = 1.0;
@@ -74,7 +81,8 @@ TEST_F(DumpsTest, CountZeroOrLessWritesNoValuesAndEmptiesAnExistingFile) {
     EXPECT_EQ(Contents(path), "1000\n-3\n1\nx\n");
 }
 
-TEST_F(DumpsTest, UnopenablePathsGiveMinusThree) {
+TEST_F(DumpsTest, UnopenablePathsGiveMinusThree)
+{
     const double value = 1.0;
     int sample = 1;
     const std::vector<std::string> paths = {Path("missing-dir/x.txt"), dir_, ""};
@@ -88,7 +96,8 @@ TEST_F(DumpsTest, UnopenablePathsGiveMinusThree) {
 }
 
 // The path buffer holds 511 characters; a longer path is refused, not cut.
-TEST_F(DumpsTest, PathsUpTo511CharactersOpenAndLongerOnesAreRefused) {
+TEST_F(DumpsTest, PathsUpTo511CharactersOpenAndLongerOnesAreRefused)
+{
     std::string directory = dir_;
     while (directory.size() < 400) {
         directory += "/" + std::string(60, 'd');
@@ -107,7 +116,8 @@ TEST_F(DumpsTest, PathsUpTo511CharactersOpenAndLongerOnesAreRefused) {
     EXPECT_EQ(OutputRaw(500, 1, &value, "L", Wide(tooLong + std::string(5000, 'h')).c_str()), -3);
 }
 
-TEST_F(DumpsTest, WideCharactersAreNarrowedToTheirLowByte) {
+TEST_F(DumpsTest, WideCharactersAreNarrowedToTheirLowByte)
+{
     std::wstring path = Wide(Path("x"));
     path += static_cast<wchar_t>(0x0161);  // low byte 0x61, 'a'
     path += L".txt";
@@ -116,8 +126,10 @@ TEST_F(DumpsTest, WideCharactersAreNarrowedToTheirLowByte) {
     EXPECT_EQ(Contents(Path("xa.txt")), "0.250\n");
 }
 
-TEST_F(DumpsTest, WriteErrorsGiveMinusSix) {
-    if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST_F(DumpsTest, WriteErrorsGiveMinusSix)
+{
+    if (!Exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
     const std::vector<double> many(20000, 1.0);
     int samples[] = {1, 2};
     for (int count : {1, 20000}) {
@@ -127,7 +139,8 @@ TEST_F(DumpsTest, WriteErrorsGiveMinusSix) {
     EXPECT_EQ(DumpStandardWaveform(samples, 2, 720, "L", L"/dev/full"), -6);
 }
 
-TEST_F(DumpsTest, NullDataWithValuesToWriteIsRefusedWithoutCreatingTheFile) {
+TEST_F(DumpsTest, NullDataWithValuesToWriteIsRefusedWithoutCreatingTheFile)
+{
     const std::string path = Path("null.txt");
     EXPECT_EQ(DumpRawData(nullptr, 3, Wide(path).c_str()), -6);
     EXPECT_EQ(OutputRaw(500, 3, nullptr, "L", Wide(path).c_str()), -6);
@@ -137,7 +150,8 @@ TEST_F(DumpsTest, NullDataWithValuesToWriteIsRefusedWithoutCreatingTheFile) {
     EXPECT_EQ(Contents(path), "");
 }
 
-TEST_F(DumpsTest, NullLabelWritesAnEmptyNameLine) {
+TEST_F(DumpsTest, NullLabelWritesAnEmptyNameLine)
+{
     const double value = 1.5;
     const std::string path = Path("nolabel.txt");
     EXPECT_EQ(OutputRaw(250, 1, &value, nullptr, Wide(path).c_str()), 0);

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/globals.h"
 #include "engine/parameters.h"
 #include "orvo.h"
+#include "platform/globals.h"
 #include "waveforms/loaded_recording.h"
 
 namespace {
@@ -31,9 +31,13 @@ struct RecordingSnapshot {
     int dcSize;
 };
 
-RecordingSnapshot Snapshot() { return {ECGFile, ECGFileSize, ECGFileFreq, g_DcRawData, g_DcRawDataSize}; }
+RecordingSnapshot Snapshot()
+{
+    return {ECGFile, ECGFileSize, ECGFileFreq, g_DcRawData, g_DcRawDataSize};
+}
 
-void ExpectUnchanged(const RecordingSnapshot& before) {
+void ExpectUnchanged(const RecordingSnapshot& before)
+{
     EXPECT_EQ(ECGFile, before.main);
     EXPECT_EQ(ECGFileSize, before.size);
     EXPECT_EQ(ECGFileFreq, before.rate);
@@ -43,48 +47,56 @@ void ExpectUnchanged(const RecordingSnapshot& before) {
 
 class EcgFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/orvo_ecg_files_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
-    std::string Write(const std::string& name, const std::string& contents) const {
+    std::string Write(const std::string& name, const std::string& contents) const
+    {
         const std::string path = dir_ + "/" + name;
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }
     static std::wstring Wide(const std::string& path) { return std::wstring(path.begin(), path.end()); }
-    static int LoadText(const std::string& path, int channel) {
+    static int LoadText(const std::string& path, int channel)
+    {
         std::string copy = path;
         return LoadECGtxt(&copy[0], channel);
     }
-    static int LoadSingle(const std::string& path) {
+    static int LoadSingle(const std::string& path)
+    {
         std::string copy = path;
         return LoadECGtxt(&copy[0]);
     }
     static int LoadBin(const std::string& path) { return LoadECGBin(Wide(path).c_str()); }
 
     // A recording with a known rate and one sample, to see what a failed load keeps.
-    void LoadKnownRecording(double rate = 250.0) {
+    void LoadKnownRecording(double rate = 250.0)
+    {
         const std::string path = Write("known.txt", std::to_string(rate) + "\n1\n1\nK\n0.5\n");
         ASSERT_EQ(LoadText(path, 0), 1);
         ASSERT_EQ(ECGFileFreq, rate);
     }
 
     // Rate 500, 1000 samples, 3 channels; sample i of channel c is (c + 1) * i / 1000.
-    std::string ThreeChannelFile() const {
+    std::string ThreeChannelFile() const
+    {
         std::string text = "500\n1000\n3\nI,II,III\n";
         for (int i = 0; i < 1000; ++i) {
-            for (int c = 0; c < 3; ++c) text += std::to_string((c + 1) * i / 1000.0) + (c < 2 ? "," : "\n");
+            for (int c = 0; c < 3; ++c)
+                text += std::to_string((c + 1) * i / 1000.0) + (c < 2 ? "," : "\n");
         }
         return Write("three.txt", text);
     }
 
-    static std::string BinaryHeader(uint16_t rate, uint32_t count) {
-        const char bytes[] = {static_cast<char>(rate >> 8), static_cast<char>(rate & 0xFF),
-                              static_cast<char>(count >> 24), static_cast<char>((count >> 16) & 0xFF),
+    static std::string BinaryHeader(uint16_t rate, uint32_t count)
+    {
+        const char bytes[] = {static_cast<char>(rate >> 8),           static_cast<char>(rate & 0xFF),
+                              static_cast<char>(count >> 24),         static_cast<char>((count >> 16) & 0xFF),
                               static_cast<char>((count >> 8) & 0xFF), static_cast<char>(count & 0xFF)};
         return std::string(bytes, sizeof bytes);
     }
@@ -92,7 +104,8 @@ protected:
     std::string dir_;
 };
 
-TEST_F(EcgFilesTest, MultiChannelFileLoadsTheSelectedColumnAtItsRate) {
+TEST_F(EcgFilesTest, MultiChannelFileLoadsTheSelectedColumnAtItsRate)
+{
     const std::string path = ThreeChannelFile();
     EXPECT_EQ(LoadText(path, 2), 1000);
     ASSERT_NE(ECGFile, nullptr);
@@ -106,7 +119,8 @@ TEST_F(EcgFilesTest, MultiChannelFileLoadsTheSelectedColumnAtItsRate) {
     EXPECT_DOUBLE_EQ(ECGFile[999], 0.999);
 }
 
-TEST_F(EcgFilesTest, ChannelOutsideTheFileGivesMinusSevenAndKeepsThePreviousRecording) {
+TEST_F(EcgFilesTest, ChannelOutsideTheFileGivesMinusSevenAndKeepsThePreviousRecording)
+{
     const std::string path = ThreeChannelFile();
     LoadKnownRecording();
     const RecordingSnapshot before = Snapshot();
@@ -116,7 +130,8 @@ TEST_F(EcgFilesTest, ChannelOutsideTheFileGivesMinusSevenAndKeepsThePreviousReco
     }
 }
 
-TEST_F(EcgFilesTest, DataLineWithTooFewFieldsEndsTheLoadWithNoRecording) {
+TEST_F(EcgFilesTest, DataLineWithTooFewFieldsEndsTheLoadWithNoRecording)
+{
     LoadKnownRecording();
     const std::string path = Write("short.txt", "500\n3\n3\nI,II,III\n1,2,3\n0.1,0.2\n4,5,6\n");
     EXPECT_EQ(LoadText(path, 2), -7);
@@ -127,17 +142,21 @@ TEST_F(EcgFilesTest, DataLineWithTooFewFieldsEndsTheLoadWithNoRecording) {
     EXPECT_EQ(LoadText(path, 1), 3);
 }
 
-TEST_F(EcgFilesTest, TextSamplesAreLimitedToPlusMinus2Point5Millivolts) {
+TEST_F(EcgFilesTest, TextSamplesAreLimitedToPlusMinus2Point5Millivolts)
+{
     const std::string multi = Write("multi.txt", "1000\n5\n2\nA,B\n0,3.7\n0,-9\n0,1.25\n0,nan\n0,abc\n");
     const std::string single = Write("single.txt", "1000\n5\n3.7\n-9\n1.25\nnan\nabc\n");
     const double expected[] = {2.5, -2.5, 1.25, 0.0, 0.0};
     ASSERT_EQ(LoadText(multi, 1), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ECGFile[i], expected[i]) << "multi " << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ECGFile[i], expected[i]) << "multi " << i;
     ASSERT_EQ(LoadSingle(single), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(ECGFile[i], expected[i]) << "single " << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ECGFile[i], expected[i]) << "single " << i;
 }
 
-TEST_F(EcgFilesTest, RateBelow100IsRefusedByTheMultiChannelLoaderOnly) {
+TEST_F(EcgFilesTest, RateBelow100IsRefusedByTheMultiChannelLoaderOnly)
+{
     LoadKnownRecording();
     const std::string path = Write("slow.txt", "50\n2\n1\nA\n0.1\n0.2\n");
     EXPECT_EQ(LoadText(path, 0), -2);
@@ -158,7 +177,8 @@ struct HeaderCase {
 
 // Every header code of the three text readers; none of them may change the
 // rate or, before allocating, the recording.
-TEST_F(EcgFilesTest, TextHeaderProblemsGiveTheirResultCodes) {
+TEST_F(EcgFilesTest, TextHeaderProblemsGiveTheirResultCodes)
+{
     const HeaderCase cases[] = {
         {"empty file", "", -2, -2, -2},
         {"rate 0", "0\n2\n1\nA\n1\n1\n", -2, -2, -2},
@@ -183,15 +203,18 @@ TEST_F(EcgFilesTest, TextHeaderProblemsGiveTheirResultCodes) {
         EXPECT_EQ(CheckECGTxtChannel(Wide(path).c_str(), nullptr), c.check);
         ExpectUnchanged(before);
         EXPECT_EQ(LoadText(path, 0), c.multi);
-        if (c.multi < 0) ExpectUnchanged(before);
+        if (c.multi < 0)
+            ExpectUnchanged(before);
         LoadKnownRecording();
         const RecordingSnapshot beforeSingle = Snapshot();
         EXPECT_EQ(LoadSingle(path), c.single);
-        if (c.single < 0) ExpectUnchanged(beforeSingle);
+        if (c.single < 0)
+            ExpectUnchanged(beforeSingle);
     }
 }
 
-TEST_F(EcgFilesTest, MissingFilesAndOverlongPathsGiveMinusOne) {
+TEST_F(EcgFilesTest, MissingFilesAndOverlongPathsGiveMinusOne)
+{
     LoadKnownRecording();
     const RecordingSnapshot before = Snapshot();
     const std::string missing = dir_ + "/missing.txt";
@@ -209,7 +232,8 @@ TEST_F(EcgFilesTest, MissingFilesAndOverlongPathsGiveMinusOne) {
     ExpectUnchanged(before);
 }
 
-TEST_F(EcgFilesTest, FileShorterThanItsHeaderLoadsTheSamplesPresent) {
+TEST_F(EcgFilesTest, FileShorterThanItsHeaderLoadsTheSamplesPresent)
+{
     const std::string multi = Write("m.txt", "500\n1000\n1\nA\n0.1\n0.2\n0.3\n");
     EXPECT_EQ(LoadText(multi, 0), 3);
     EXPECT_EQ(ECGFileSize, 3);
@@ -225,7 +249,8 @@ TEST_F(EcgFilesTest, FileShorterThanItsHeaderLoadsTheSamplesPresent) {
 // check passes and 1 when it fails (_exit: the library's static objects
 // belong to the parent).
 template <typename Check>
-[[noreturn]] void ExitWithDataLimit(rlim_t bytes, Check check) {
+[[noreturn]] void ExitWithDataLimit(rlim_t bytes, Check check)
+{
     const rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_DATA, &limit);
     _exit(check() ? 0 : 1);
@@ -236,15 +261,22 @@ template <typename Check>
 // binary sample). Checked in a child whose data segment is limited to 128 MiB,
 // where the declared counts (16 GiB of text samples, 160 MB of binary ones)
 // could not be allocated up front.
-TEST_F(EcgFilesTest, DeclaredCountsAreCappedByTheFileSize) {
+TEST_F(EcgFilesTest, DeclaredCountsAreCappedByTheFileSize)
+{
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // the library runs threads
-    struct Case { const char* name; int (*load)(const std::string&); std::string contents; int result; };
+    struct Case {
+        const char* name;
+        int (*load)(const std::string&);
+        std::string contents;
+        int result;
+    };
     const Case cases[] = {
         {"single-channel text", LoadSingle, "500\n2147483647\n0.1\n", 1},
-        {"multi-channel text", [](const std::string& p) { return LoadText(p, 0); }, "500\n2147483647\n1\nA\n0.1\n0.2", 2},
+        {"multi-channel text", [](const std::string& p) { return LoadText(p, 0); }, "500\n2147483647\n1\nA\n0.1\n0.2",
+         2},
         {"binary", LoadBin, BinaryHeader(500, 20000000) + "ab", 1},
     };
     for (const Case& c : cases) {
@@ -256,11 +288,12 @@ TEST_F(EcgFilesTest, DeclaredCountsAreCappedByTheFileSize) {
 #endif
 }
 
-TEST_F(EcgFilesTest, LinesLongerThan127CharactersAreReadWhole) {
+TEST_F(EcgFilesTest, LinesLongerThan127CharactersAreReadWhole)
+{
     const std::string padding(300, ' ');
     const std::string longName(200, 'N');
-    const std::string path = Write("long.txt", "500\n2\n2\n" + longName + ",B\n0.25," + padding + "1\n" +
-                                                 "0.5,2" + padding + "\n");
+    const std::string path =
+        Write("long.txt", "500\n2\n2\n" + longName + ",B\n0.25," + padding + "1\n" + "0.5,2" + padding + "\n");
     EXPECT_EQ(LoadText(path, 1), 2);
     EXPECT_EQ(ECGFile[0], 1.0);
     EXPECT_EQ(ECGFile[1], 2.0);
@@ -273,7 +306,8 @@ TEST_F(EcgFilesTest, LinesLongerThan127CharactersAreReadWhole) {
     delete[] names[1];
 }
 
-TEST_F(EcgFilesTest, CheckEcgTxtChannelReturnsTheChannelsAndTheirNamesUntrimmed) {
+TEST_F(EcgFilesTest, CheckEcgTxtChannelReturnsTheChannelsAndTheirNamesUntrimmed)
+{
     LoadKnownRecording();
     const std::string path = Write("names.txt", "1000\n10\n3\nI,II,III\n");
     char* names[3] = {nullptr, nullptr, nullptr};
@@ -282,7 +316,8 @@ TEST_F(EcgFilesTest, CheckEcgTxtChannelReturnsTheChannelsAndTheirNamesUntrimmed)
     EXPECT_STREQ(names[0], "I");
     EXPECT_STREQ(names[1], "II");
     EXPECT_STREQ(names[2], "III\n");
-    for (char* name : names) delete[] name;
+    for (char* name : names)
+        delete[] name;
     EXPECT_EQ(ECGFileFreq, 250.0);
 
     // Fewer names than channels: only those are set.
@@ -291,25 +326,34 @@ TEST_F(EcgFilesTest, CheckEcgTxtChannelReturnsTheChannelsAndTheirNamesUntrimmed)
     EXPECT_EQ(CheckECGTxtChannel(Wide(fewer).c_str(), some), 3);
     EXPECT_STREQ(some[1], "II\n");
     EXPECT_EQ(some[2], nullptr);
-    for (char* name : some) delete[] name;
+    for (char* name : some)
+        delete[] name;
 }
 
-TEST_F(EcgFilesTest, BinaryFileLoadsBigEndianMicrovoltsAsLimitedMillivolts) {
+TEST_F(EcgFilesTest, BinaryFileLoadsBigEndianMicrovoltsAsLimitedMillivolts)
+{
     std::string contents = BinaryHeader(500, 1000);
     const uint16_t firsts[] = {0xFC18, 0x7FFF, 0x8000, 0x0001, 0x09C4, 0xF63B};
-    for (uint16_t v : firsts) contents += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+    for (uint16_t v : firsts)
+        contents += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
     contents += std::string(2 * (1000 - 6), '\0');
     EXPECT_EQ(LoadBin(Write("a.bin", contents)), 1000);
     EXPECT_EQ(ECGFileSize, 1000);
     EXPECT_EQ(ECGFileFreq, 500.0);
     EXPECT_TRUE(ECGFileUnitMV);
     const double expected[] = {-1.0, 2.5, -2.5, 0.001, 2.5, -2.5};
-    for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(ECGFile[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(ECGFile[i], expected[i]) << i;
     EXPECT_EQ(ECGFile[999], 0.0);
 }
 
-TEST_F(EcgFilesTest, BinaryHeaderProblemsGiveTheirResultCodes) {
-    struct Case { const char* name; std::string contents; int result; } cases[] = {
+TEST_F(EcgFilesTest, BinaryHeaderProblemsGiveTheirResultCodes)
+{
+    struct Case {
+        const char* name;
+        std::string contents;
+        int result;
+    } cases[] = {
         {"empty", "", -2},
         {"one rate byte", std::string(1, '\x01'), -2},
         {"rate 0", BinaryHeader(0, 1) + "ab", -2},
@@ -329,11 +373,13 @@ TEST_F(EcgFilesTest, BinaryHeaderProblemsGiveTheirResultCodes) {
         LoadKnownRecording();
         const RecordingSnapshot before = Snapshot();
         EXPECT_EQ(LoadBin(Write("h.bin", c.contents)), c.result);
-        if (c.result < 0) ExpectUnchanged(before);
+        if (c.result < 0)
+            ExpectUnchanged(before);
     }
 }
 
-TEST_F(EcgFilesTest, FileLoadsReplaceOnlyTheMainChannel) {
+TEST_F(EcgFilesTest, FileLoadsReplaceOnlyTheMainChannel)
+{
     std::vector<double> main(4, 0.5);
     std::vector<double> dc(4, 10.0);
     RAW_ECG_DATA raw{1000.0, 4, main.data(), dc.data()};
@@ -347,7 +393,8 @@ TEST_F(EcgFilesTest, FileLoadsReplaceOnlyTheMainChannel) {
     EXPECT_EQ(ECGFileSize, 2);
 }
 
-TEST_F(EcgFilesTest, RawDataLoadsBothChannelsLimited) {
+TEST_F(EcgFilesTest, RawDataLoadsBothChannelsLimited)
+{
     std::vector<double> main = {0.0, 7.0, -7.0, 1.5, std::nan("")};
     std::vector<double> dc = {0.0, 1500.0, -1500.0, -20.0, 0.0};
     RAW_ECG_DATA raw{2000.0, 5, main.data(), dc.data()};
@@ -365,13 +412,15 @@ TEST_F(EcgFilesTest, RawDataLoadsBothChannelsLimited) {
     EXPECT_NE(ECGFile, main.data());  // copied, not borrowed
 }
 
-TEST_F(EcgFilesTest, RawDataRefusesNullArraysAndEmptyCounts) {
+TEST_F(EcgFilesTest, RawDataRefusesNullArraysAndEmptyCounts)
+{
     LoadKnownRecording();
     const RecordingSnapshot before = Snapshot();
     double samples[2] = {0.1, 0.2};
-    const RAW_ECG_DATA cases[] = {
-        {1000.0, 2, nullptr, samples}, {1000.0, 2, samples, nullptr},
-        {1000.0, 0, samples, samples}, {1000.0, -5, samples, samples}};
+    const RAW_ECG_DATA cases[] = {{1000.0, 2, nullptr, samples},
+                                  {1000.0, 2, samples, nullptr},
+                                  {1000.0, 0, samples, samples},
+                                  {1000.0, -5, samples, samples}};
     for (const RAW_ECG_DATA& raw : cases) {
         EXPECT_EQ(ORVOLoadRawData(&raw), -1);
         ExpectUnchanged(before);
@@ -380,11 +429,15 @@ TEST_F(EcgFilesTest, RawDataRefusesNullArraysAndEmptyCounts) {
     ExpectUnchanged(before);
 }
 
-TEST_F(EcgFilesTest, RawDataOutsideTheRateRangeStaysLoadedAndGivesMinusTwo) {
+TEST_F(EcgFilesTest, RawDataOutsideTheRateRangeStaysLoadedAndGivesMinusTwo)
+{
     double samples[3] = {0.1, 0.2, 0.3};
-    struct Case { double rate; int result; double stored; } cases[] = {
-        {50.0, -2, 50.0}, {40001.0, -2, 40001.0}, {100.0, 3, 100.0}, {40000.0, 3, 40000.0},
-        {0.0, -2, 0.0}, {-500.0, -2, 0.0}, {std::nan(""), -2, 0.0}};
+    struct Case {
+        double rate;
+        int result;
+        double stored;
+    } cases[] = {{50.0, -2, 50.0}, {40001.0, -2, 40001.0}, {100.0, 3, 100.0},      {40000.0, 3, 40000.0},
+                 {0.0, -2, 0.0},   {-500.0, -2, 0.0},      {std::nan(""), -2, 0.0}};
     for (const Case& c : cases) {
         RAW_ECG_DATA raw{c.rate, 3, samples, samples};
         EXPECT_EQ(ORVOLoadRawData(&raw), c.result) << c.rate;
@@ -395,7 +448,8 @@ TEST_F(EcgFilesTest, RawDataOutsideTheRateRangeStaysLoadedAndGivesMinusTwo) {
     }
 }
 
-TEST_F(EcgFilesTest, AllZeroDcDataClearsVariableDcAndNonZeroDataMarksItVariable) {
+TEST_F(EcgFilesTest, AllZeroDcDataClearsVariableDcAndNonZeroDataMarksItVariable)
+{
     double main[2] = {0.1, 0.2};
     double zeros[2] = {0.0, 0.0};
     double oneSet[2] = {0.0, 3.0};
@@ -422,7 +476,8 @@ TEST_F(EcgFilesTest, AllZeroDcDataClearsVariableDcAndNonZeroDataMarksItVariable)
     g_bRawVariableDC = false;
 }
 
-TEST_F(EcgFilesTest, OutputRawFileLoadsBackAsTheSameRecording) {
+TEST_F(EcgFilesTest, OutputRawFileLoadsBackAsTheSameRecording)
+{
     const std::vector<double> values = {0.0, 0.125, -1.5, 2.499, -0.001};
     const std::string path = dir_ + "/roundtrip.txt";
     ASSERT_EQ(OutputRaw(720, 5, values.data(), "Lead II", Wide(path).c_str()), 0);
@@ -432,11 +487,13 @@ TEST_F(EcgFilesTest, OutputRawFileLoadsBackAsTheSameRecording) {
     delete[] names[0];
     EXPECT_EQ(LoadText(path, 0), 5);
     EXPECT_EQ(ECGFileFreq, 720.0);
-    for (size_t i = 0; i < values.size(); ++i) EXPECT_DOUBLE_EQ(ECGFile[i], values[i]) << i;
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_DOUBLE_EQ(ECGFile[i], values[i]) << i;
 }
 
 // UTF-8 paths become wide characters, which are then cut to their low byte.
-TEST_F(EcgFilesTest, Utf8TextPathsOpenTheirLowByteNames) {
+TEST_F(EcgFilesTest, Utf8TextPathsOpenTheirLowByteNames)
+{
     Write("\xE9.txt", "500\n1\n1\nA\n0.75\n");
     EXPECT_EQ(LoadText(dir_ + "/\xC3\xA9.txt", 0), 1);
     EXPECT_EQ(ECGFile[0], 0.75);
@@ -444,16 +501,19 @@ TEST_F(EcgFilesTest, Utf8TextPathsOpenTheirLowByteNames) {
 
 // A reader holding the lock, as the pump does, must never see a freed or
 // half-replaced recording while loads replace it.
-TEST_F(EcgFilesTest, ReplacingTheRecordingIsSafeForAReaderHoldingTheLock) {
+TEST_F(EcgFilesTest, ReplacingTheRecordingIsSafeForAReaderHoldingTheLock)
+{
     std::string lines = "500\n64\n1\nA\n";
-    for (int i = 0; i < 64; ++i) lines += "1.0\n";
+    for (int i = 0; i < 64; ++i)
+        lines += "1.0\n";
     const std::string path = Write("r.txt", lines);
     std::atomic<bool> done{false};
     std::thread reader([&] {
         double sum = 0.0;
         while (!done.load()) {
             CAutoCriticalSection lock(g_CriticalSection);
-            if (ECGFile != nullptr && ECGFileSize > 0) sum += ECGFile[ECGFileSize - 1];
+            if (ECGFile != nullptr && ECGFileSize > 0)
+                sum += ECGFile[ECGFileSize - 1];
         }
         EXPECT_GE(sum, 0.0);
     });

@@ -5,9 +5,9 @@
 #include "engine_fixture.h"
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 #include <algorithm>
 #include <vector>
@@ -39,14 +39,22 @@ TEST_F(EcgModelTest, QrsTAtDefaultsHasBaselineRSAndTWhereTheModelPutsThem)
     Select(FUNC_ECG_QRS_T);
     ExpectShape("function 7", VoltageAt,
                 {
-                    {0.0, 0.0},         {0.0099, 0.0},       // 10 ms of baseline
-                    {0.02, 0.2},        {0.05375, 0.875},    // upstroke, R peak
-                    {0.07875, 0.375},   {0.10375, -0.125},   // downstroke, S trough
-                    {0.106875, -0.0625}, {0.11, 0.0},        // back to baseline
-                    {0.15, 0.0},        {0.1799, 0.0},       // ST segment
-                    {0.2, 0.0684040},   {0.27, 0.2},         // T wave, peak
-                    {0.359, 0.0034905}, {0.361, 0.0},        // T ends at 360 ms
-                    {0.7, 0.0},         {0.999, 0.0},
+                    {0.0, 0.0},
+                    {0.0099, 0.0},  // 10 ms of baseline
+                    {0.02, 0.2},
+                    {0.05375, 0.875},  // upstroke, R peak
+                    {0.07875, 0.375},
+                    {0.10375, -0.125},  // downstroke, S trough
+                    {0.106875, -0.0625},
+                    {0.11, 0.0},  // back to baseline
+                    {0.15, 0.0},
+                    {0.1799, 0.0},  // ST segment
+                    {0.2, 0.0684040},
+                    {0.27, 0.2},  // T wave, peak
+                    {0.359, 0.0034905},
+                    {0.361, 0.0},  // T ends at 360 ms
+                    {0.7, 0.0},
+                    {0.999, 0.0},
                 });
 }
 
@@ -55,15 +63,15 @@ TEST_F(EcgModelTest, PqrstAtDefaultsHasPQrsStAndTWhereTheModelPutsThem)
     Select(FUNC_ECG_PQRST);
     ExpectShape("function 8", VoltageAt,
                 {
-                    {0.0, 0.0},          {0.025, 0.1414214},  // P half sine
-                    {0.05, 0.2},         {0.0999, 0.0006283}, // P peak and end
-                    {0.13, 0.0},         {0.1599, 0.0},       // PR segment
-                    {0.161, 0.02},       {0.18, 0.4},         // QRS onset at 160 ms
-                    {0.20375, 0.875},    {0.25375, -0.125},   // R, S
-                    {0.256875, -0.0625}, {0.26, 0.0},         // J point
-                    {0.3, 0.0},          {0.3299, 0.0},       // ST to 330 ms
-                    {0.35, 0.0684040},   {0.42, 0.2},         // T wave, peak
-                    {0.509, 0.0034905},  {0.511, 0.0},        // T ends at 510 ms
+                    {0.0, 0.0},          {0.025, 0.1414214},   // P half sine
+                    {0.05, 0.2},         {0.0999, 0.0006283},  // P peak and end
+                    {0.13, 0.0},         {0.1599, 0.0},        // PR segment
+                    {0.161, 0.02},       {0.18, 0.4},          // QRS onset at 160 ms
+                    {0.20375, 0.875},    {0.25375, -0.125},    // R, S
+                    {0.256875, -0.0625}, {0.26, 0.0},          // J point
+                    {0.3, 0.0},          {0.3299, 0.0},        // ST to 330 ms
+                    {0.35, 0.0684040},   {0.42, 0.2},          // T wave, peak
+                    {0.509, 0.0034905},  {0.511, 0.0},         // T ends at 510 ms
                     {0.8, 0.0},
                 });
 }
@@ -77,8 +85,9 @@ TEST_F(EcgModelTest, ShortBeatsDropTheStSegmentThenTheTWaveOfQrsT)
     };
     const Case cases[] = {
         // 3 Hz: no room for 70 ms of ST, the 180 ms T wave starts right after QRS.
-        {3.0, 100.0, {{0.05375, 0.875}, {0.10375, -0.125}, {0.15, 0.1285575}, {0.2, 0.2},
-                      {0.289, 0.0034905}, {0.291, 0.0}}},
+        {3.0,
+         100.0,
+         {{0.05375, 0.875}, {0.10375, -0.125}, {0.15, 0.1285575}, {0.2, 0.2}, {0.289, 0.0034905}, {0.291, 0.0}}},
         // 3.7 Hz: 0.1 + 0.18 > 0.27 s but 0.1 + 0.16 fits: the T wave is cut
         // at 160 ms (sin 160 degrees) on its 0.36 s sine period.
         {3.7, 100.0, {{0.2, 0.2}, {0.269999, 0.0684073}, {0.2701, 0.0}}},
@@ -153,8 +162,16 @@ TEST_F(EcgModelTest, StDeviationLiftsJPointAndStAndTheTWaveStartsFromIt)
         std::vector<Point> points;
     };
     const Case cases[] = {
-        {0.1, 350.0, {{0.256875, -0.0125}, {0.26, 0.1}, {0.3, 0.1}, {0.33, 0.1}, {0.375, 0.1707107},
-                      {0.42, 0.2}, {0.465, 0.1414214}, {0.511, 0.0}}},
+        {0.1,
+         350.0,
+         {{0.256875, -0.0125},
+          {0.26, 0.1},
+          {0.3, 0.1},
+          {0.33, 0.1},
+          {0.375, 0.1707107},
+          {0.42, 0.2},
+          {0.465, 0.1414214},
+          {0.511, 0.0}}},
         {-0.2, 350.0, {{0.256875, -0.1625}, {0.26, -0.2}, {0.32, -0.2}}},
         // QT 450 ms: T wave 0.358..0.61 s; 90 ms before its end it drops from
         // the lifted curve onto the plain half sine.
@@ -211,7 +228,7 @@ TEST_F(EcgStreamTest, QrsTStreamsRPeakSTroughAndTWaveEveryBeat)
         const size_t start = beat * 40000;
         const size_t r = IndexOfMax(s, start, start + 40000);
         EXPECT_NEAR(static_cast<double>(r - start), 2150.0, 1.0);  // 53.75 ms
-        EXPECT_NEAR(s[r].main, 5600, 1);                            // 0.875 mV
+        EXPECT_NEAR(s[r].main, 5600, 1);                           // 0.875 mV
         const size_t sTrough = IndexOfMin(s, start, start + 40000);
         EXPECT_NEAR(static_cast<double>(sTrough - start), 4150.0, 1.0);  // 103.75 ms
         EXPECT_NEAR(s[sTrough].main, -800, 1);

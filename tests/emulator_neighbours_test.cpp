@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -62,7 +62,10 @@ public:
         if (fd_ >= 0)
             close(fd_);
     }
-    bool connected() const { return fd_ >= 0; }
+    bool connected() const
+    {
+        return fd_ >= 0;
+    }
 
     // Sends all of text; false when it could not within timeoutMs.
     bool Send(const std::string& text, int timeoutMs = 5000)
@@ -104,7 +107,10 @@ public:
         return line;
     }
 
-    std::string Ask(const std::string& command) { return Send(command + "\n") ? ReadLine() : ""; }
+    std::string Ask(const std::string& command)
+    {
+        return Send(command + "\n") ? ReadLine() : "";
+    }
 
 private:
     int fd_;

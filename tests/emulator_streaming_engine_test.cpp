@@ -166,7 +166,7 @@ Frame MakePacket(const PacketShape& shape)
     frame.bytes[p::kSequenceIndex + 1] = uint8_t(shape.sequence & 0xFF);
     for (size_t k = 0; k < p::kSamplesPerPacket; ++k) {
         uint8_t* sample = frame.bytes.data() + p::kSamplesIndex + k * p::kSampleBytes;
-        sample[0] = 0x80;                              // DC 0x8000
+        sample[0] = 0x80;                                    // DC 0x8000
         sample[3] = shape.zeroSamples ? 0 : uint8_t(k + 1);  // main
     }
     return frame;
@@ -199,16 +199,16 @@ std::vector<PacketShape> StopBurst()
 
 struct SequenceCase {
     std::string name;
-    bool streaming;                  // output mode 0x01 while the packets come
+    bool streaming;  // output mode 0x01 while the packets come
     std::vector<PacketShape> packets;
-    bool cutShort;                   // other traffic ends the batch after the packets
-    EventKind logged;                // the one log entry
+    bool cutShort;     // other traffic ends the batch after the packets
+    EventKind logged;  // the one log entry
     size_t loggedPackets;
-    Counters expected;               // the counters below; others stay 0
+    Counters expected;  // the counters below; others stay 0
 };
 
-Counters Expect(uint64_t batches, uint64_t samples, uint64_t gaps = 0, uint64_t malformed = 0,
-                uint64_t stopBursts = 0, uint64_t idle = 0, uint64_t incomplete = 0)
+Counters Expect(uint64_t batches, uint64_t samples, uint64_t gaps = 0, uint64_t malformed = 0, uint64_t stopBursts = 0,
+                uint64_t idle = 0, uint64_t incomplete = 0)
 {
     Counters c;
     c.batches = batches;
@@ -232,14 +232,13 @@ std::vector<SequenceCase> SequenceCases()
          EventKind::Batch, n, Expect(1, all, 1)},
         {"a repeated number is a gap, and so is the packet after it", true, Run(0, n, {{25, {26}}}), false,
          EventKind::Batch, n, Expect(1, all, 2)},
-        {"a packet numbered out of turn is one gap", true, Run(7, n), false, EventKind::Batch, n,
-         Expect(1, all, 1)},
+        {"a packet numbered out of turn is one gap", true, Run(7, n), false, EventKind::Batch, n, Expect(1, all, 1)},
         {"a packet with a bad header is malformed and not played", true, Run(0, n, {{10, {10, false}}}), false,
          EventKind::Batch, n, Expect(1, all - perPacket, 0, 1)},
         {"a stop burst zeroes the output and plays nothing", true, StopBurst(), false, EventKind::StopBurst, n,
          Expect(0, 0, 0, 0, 1)},
-        {"the stop number with samples that are not zero is played", true,
-         Run(0, n, {{0, {p::kStopSequence}}}), false, EventKind::Batch, n, Expect(1, all, 2)},
+        {"the stop number with samples that are not zero is played", true, Run(0, n, {{0, {p::kStopSequence}}}), false,
+         EventKind::Batch, n, Expect(1, all, 2)},
         {"a batch while the output is off is idle", false, Run(0, n), false, EventKind::Batch, n,
          Expect(1, all, 0, 0, 0, 1)},
         {"a batch cut short is logged with its packets", true, Run(0, 20), true, EventKind::Batch, 20,

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,12 +34,14 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kReplyWaitMs = 2000;  // generous: machines are shared
 
-Bytes report(Bytes head) {
+Bytes report(Bytes head)
+{
     head.resize(64, 0x00);
     return head;
 }
 
-Bytes with(Bytes bytes, size_t index, uint8_t value) {
+Bytes with(Bytes bytes, size_t index, uint8_t value)
+{
     bytes[index] = value;
     return bytes;
 }
@@ -49,14 +51,17 @@ class HostPort {
 public:
     explicit HostPort(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
     ~HostPort() { close(); }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
+    void close()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
         fd_ = -1;
     }
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 
-    void write(const Bytes& bytes) const {
+    void write(const Bytes& bytes) const
+    {
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -70,24 +75,29 @@ public:
     }
 
     // Reads until count bytes arrived or timeoutMs passed.
-    Bytes read(size_t count, int timeoutMs = kReplyWaitMs) const {
+    Bytes read(size_t count, int timeoutMs = kReplyWaitMs) const
+    {
         Bytes out;
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (out.size() < count) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(left.count())) <= 0) break;
+            if (::poll(&p, 1, int(left.count())) <= 0)
+                break;
             uint8_t buffer[4096];
             const ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, count - out.size()));
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             out.insert(out.end(), buffer, buffer + n);
         }
         return out;
     }
 
-    Bytes exchange(const Bytes& command, size_t replyBytes) const {
+    Bytes exchange(const Bytes& command, size_t replyBytes) const
+    {
         write(command);
         return read(replyBytes);
     }
@@ -100,7 +110,8 @@ private:
 };
 
 // Streaming packet: header 01 01 00 00 00 0E seq, then 14 samples.
-Bytes packet(uint16_t sequence, const std::function<PlayedSample(size_t)>& sample, size_t first) {
+Bytes packet(uint16_t sequence, const std::function<PlayedSample(size_t)>& sample, size_t first)
+{
     Bytes p = {0x01, 0x01, 0x00, 0x00, 0x00, 0x0E, uint8_t(sequence >> 8), uint8_t(sequence)};
     for (size_t k = 0; k < 14; ++k) {
         const PlayedSample s = sample(first + k);
@@ -112,11 +123,17 @@ Bytes packet(uint16_t sequence, const std::function<PlayedSample(size_t)>& sampl
     return p;
 }
 
-PlayedSample ramp(size_t i) { return PlayedSample{uint16_t(0x8000 + i), int16_t(i * 3 - 1000)}; }
-PlayedSample zero(size_t) { return PlayedSample{0x8000, 0}; }
+PlayedSample ramp(size_t i)
+{
+    return PlayedSample{uint16_t(0x8000 + i), int16_t(i * 3 - 1000)};
+}
+PlayedSample zero(size_t)
+{
+    return PlayedSample{0x8000, 0};
+}
 
-Bytes batch(uint16_t firstSequence, const std::function<PlayedSample(size_t)>& sample = ramp,
-            size_t firstSample = 0) {
+Bytes batch(uint16_t firstSequence, const std::function<PlayedSample(size_t)>& sample = ramp, size_t firstSample = 0)
+{
     Bytes b;
     for (size_t p = 0; p < 50; ++p) {
         const Bytes one = packet(uint16_t(firstSequence + p), sample, firstSample + p * 14);
@@ -125,7 +142,8 @@ Bytes batch(uint16_t firstSequence, const std::function<PlayedSample(size_t)>& s
     return b;
 }
 
-Bytes stopBurst() {
+Bytes stopBurst()
+{
     Bytes b;
     for (size_t p = 0; p < 50; ++p) {
         const Bytes one = packet(0xFF00, zero, 0);
@@ -137,15 +155,18 @@ Bytes stopBurst() {
 const Bytes kRequest = report({0x01, 0x55});
 const Bytes kIdentity = {0x55, 0x00, 0x00};
 
-size_t countKind(const std::vector<LogEntry>& log, EventKind kind) {
+size_t countKind(const std::vector<LogEntry>& log, EventKind kind)
+{
     size_t n = 0;
-    for (const LogEntry& e : log) n += e.kind == kind;
+    for (const LogEntry& e : log)
+        n += e.kind == kind;
     return n;
 }
 
 class EmulatorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char pattern[] = "/tmp/orvo-sim-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -157,14 +178,16 @@ protected:
         config_.hwInfo[3] = 0x44;
         config_.hwInfo2 = 0x5A;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         host_.reset();
         sim_.reset();
         std::remove((dir_ + "/record.csv").c_str());
         ::rmdir(dir_.c_str());
     }
 
-    void startDevice() {
+    void startDevice()
+    {
         sim_ = std::make_unique<Simulator>(config_);
         ASSERT_TRUE(sim_->start());
         host_ = std::make_unique<HostPort>(sim_->path());
@@ -172,7 +195,8 @@ protected:
     }
 
     // Read-modify-write of the output stage, as the host library does it.
-    void setOutputMode(uint8_t mode, uint16_t rate = 40000) {
+    void setOutputMode(uint8_t mode, uint16_t rate = 40000)
+    {
         Bytes block = host_->exchange(Bytes(64, 0x00), 64);
         ASSERT_EQ(block.size(), 64u);
         block[1] = 0xFF;
@@ -198,11 +222,12 @@ struct ExchangeCase {
     Bytes reply;
 };
 
-TEST_F(EmulatorTest, EachCommandGroupIsAnsweredWithItsReply) {
+TEST_F(EmulatorTest, EachCommandGroupIsAnsweredWithItsReply)
+{
     startDevice();
-    const Bytes page = report({0x00, 0, 0, 0, 0, 0, 0, 0,  // header, replaced by the echo
-                               0, 0, 0, 0, 0, 0, 0, 0,  'Z',  'R',  'N',  0x0A,
-                               0x3F, 0x07, 0x00, 0x2A, 0x11, 0x22, 0x33, 0x44});
+    const Bytes page =
+        report({0x00, 0, 0, 0, 0, 0, 0, 0,  // header, replaced by the echo
+                0,    0, 0, 0, 0, 0, 0, 0, 'Z', 'R', 'N', 0x0A, 0x3F, 0x07, 0x00, 0x2A, 0x11, 0x22, 0x33, 0x44});
     auto pageWithHeader = [&](Bytes header) {
         Bytes p = page;
         std::copy(header.begin(), header.end(), p.begin());
@@ -211,7 +236,8 @@ TEST_F(EmulatorTest, EachCommandGroupIsAnsweredWithItsReply) {
     const Bytes rawData = report({0xEA, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x00, 0x0E, 0x80, 0x00, 0x19, 0x00});
     const std::vector<ExchangeCase> cases = {
         {"identity", kIdentity, {0x55, 0, 0, 0, 'Z', 'R', 'N', 0x0A, 0x3F, 0x07, 0x00, 0x2A}},
-        {"12-byte page read", {0x12, 0x55, 0xAA, 0x00, 0x00, 0x01, 0x00, 0x20, 0, 0, 0, 0},
+        {"12-byte page read",
+         {0x12, 0x55, 0xAA, 0x00, 0x00, 0x01, 0x00, 0x20, 0, 0, 0, 0},
          pageWithHeader({0x12, 0x55, 0xAA, 0x00, 0x00, 0x01, 0x00, 0x20})},
         {"64-byte page read", report({0x12, 0x55, 0xAA, 0x00, 0x00, 0x01, 0x00, 0x0C}),
          pageWithHeader({0x12, 0x55, 0xAA, 0x00, 0x00, 0x01, 0x00, 0x0C})},
@@ -222,7 +248,8 @@ TEST_F(EmulatorTest, EachCommandGroupIsAnsweredWithItsReply) {
         {"DAC values", report({0xCC, 0xFF, 0x07, 0x00, 0x12, 0x34, 0x56, 0x78}),
          report({0xCC, 0xFF, 0x07, 0xFF, 0x12, 0x34, 0x56, 0x78})},
         {"channel-state read", {0xCC, 0x00, 0x0D, 0x00, 0x00, 0x00}, report({0xCC, 0x00, 0x0D, 0xFF, 0x0F, 0x00})},
-        {"respiration", {0xEA, 0xFF, 0x01, 0, 0, 0, 0, 0, 3, 2, 1, 4, 1, 0, 0, 0, 0, 0, 0},
+        {"respiration",
+         {0xEA, 0xFF, 0x01, 0, 0, 0, 0, 0, 3, 2, 1, 4, 1, 0, 0, 0, 0, 0, 0},
          report({0xEA, 0xFF, 0x01, 0xFF, 0, 0, 0, 0, 3, 2, 1, 4, 1})},
         {"waveform info", report({0xEA, 0xFF, 0x01, 0x00, 0x00, 0x00, 0x07, 0xD0, 0x00, 0x64, 0x03}),
          report({0xEA, 0xFF, 0x01, 0xFF, 0x00, 0x00, 0x07, 0xD0, 0x00, 0x64, 0x03})},
@@ -250,7 +277,8 @@ TEST_F(EmulatorTest, EachCommandGroupIsAnsweredWithItsReply) {
     EXPECT_EQ(sim_->counters().malformedBytes, 0u);
 }
 
-TEST_F(EmulatorTest, SharedPrefixCommandsAreToldApartByLength) {
+TEST_F(EmulatorTest, SharedPrefixCommandsAreToldApartByLength)
+{
     startDevice();
     // A control record with run flag 0 starts with the five bytes of the stop
     // command; a waveform-info packet starts like the respiration packet.
@@ -272,7 +300,8 @@ TEST_F(EmulatorTest, SharedPrefixCommandsAreToldApartByLength) {
     const std::vector<LogEntry> log = sim_->log();
     ASSERT_EQ(log.size(), 6u);
     const size_t lengths[] = {64, 64, 64, 5, 64, 19};
-    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(log[i].bytes.size(), lengths[i]) << "command " << i;
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(log[i].bytes.size(), lengths[i]) << "command " << i;
 
     const orvo::sim::Report keptInfo = sim_->waveformInfo();
     EXPECT_TRUE(std::equal(info.begin(), info.end(), keptInfo.begin()));
@@ -285,7 +314,8 @@ TEST_F(EmulatorTest, SharedPrefixCommandsAreToldApartByLength) {
     EXPECT_EQ(r.apnea, 0);
 }
 
-TEST_F(EmulatorTest, UnknownBytesAreDroppedUntilACommandFrames) {
+TEST_F(EmulatorTest, UnknownBytesAreDroppedUntilACommandFrames)
+{
     startDevice();
     // 0x01 0x55 is the device's own request: from the host it is garbage too.
     host_->write({0x77, 0x01, 0x55, 0x55, 0x01});
@@ -299,7 +329,8 @@ TEST_F(EmulatorTest, UnknownBytesAreDroppedUntilACommandFrames) {
     EXPECT_EQ(log.back().kind, EventKind::Command);
 }
 
-TEST_F(EmulatorTest, AStalePartialCommandIsDiscarded) {
+TEST_F(EmulatorTest, AStalePartialCommandIsDiscarded)
+{
     startDevice();
     host_->write({0x12, 0x55, 0xAA, 0x00});  // a page command that never completes
     ASSERT_TRUE(sim_->waitUntil([&] { return sim_->counters().malformedBytes == 4; }, kReplyWaitMs));
@@ -308,7 +339,8 @@ TEST_F(EmulatorTest, AStalePartialCommandIsDiscarded) {
 
 // ------------------------------------------------------ identity and pages
 
-TEST_F(EmulatorTest, IdentityPageHoldsTheConfiguredIdentity) {
+TEST_F(EmulatorTest, IdentityPageHoldsTheConfiguredIdentity)
+{
     config_.modelCode[0] = 'Q';
     config_.modelCode[1] = 'T';
     config_.hexCode[0] = 0x01;
@@ -324,7 +356,8 @@ TEST_F(EmulatorTest, IdentityPageHoldsTheConfiguredIdentity) {
     EXPECT_EQ(Bytes(reply.begin() + 4, reply.end()), Bytes(expected.begin(), expected.begin() + 8));
 }
 
-TEST_F(EmulatorTest, PageWriteBackIsAcknowledgedAndKept) {
+TEST_F(EmulatorTest, PageWriteBackIsAcknowledgedAndKept)
+{
     startDevice();
     Bytes page = host_->exchange(report({0x12, 0x55, 0xAA, 0x00, 0x00, 0x01, 0x00, 0x0C}), 64);
     ASSERT_EQ(page.size(), 64u);
@@ -344,7 +377,8 @@ TEST_F(EmulatorTest, PageWriteBackIsAcknowledgedAndKept) {
 
 // ------------------------------------------------------------ output stage
 
-TEST_F(EmulatorTest, OutputStageWriteBackTakesEffect) {
+TEST_F(EmulatorTest, OutputStageWriteBackTakesEffect)
+{
     startDevice();
     Bytes block = host_->exchange(Bytes(64, 0x00), 64);
     ASSERT_EQ(block.size(), 64u);
@@ -363,7 +397,8 @@ TEST_F(EmulatorTest, OutputStageWriteBackTakesEffect) {
     EXPECT_FALSE(sim_->streaming());
 }
 
-TEST_F(EmulatorTest, CcCommandsAndChannelMasksAreKept) {
+TEST_F(EmulatorTest, CcCommandsAndChannelMasksAreKept)
+{
     startDevice();
     host_->exchange(report({0xCC, 0xFF, 0x0F}), 64);
     host_->exchange(report({0xCC, 0xFF, 0x06, 0x00, 0x01}), 64);
@@ -386,7 +421,8 @@ TEST_F(EmulatorTest, CcCommandsAndChannelMasksAreKept) {
 
 // --------------------------------------------------------------- streaming
 
-TEST_F(EmulatorTest, RequestsFollowBatchesWhileTheModeStreams) {
+TEST_F(EmulatorTest, RequestsFollowBatchesWhileTheModeStreams)
+{
     startDevice();
     setOutputMode(0x01);
     EXPECT_TRUE(sim_->streaming());
@@ -402,7 +438,8 @@ TEST_F(EmulatorTest, RequestsFollowBatchesWhileTheModeStreams) {
 
     const std::vector<PlayedSample> played = sim_->samples();
     ASSERT_EQ(played.size(), 2100u);
-    for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], ramp(i)) << "sample " << i;
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ(played[i], ramp(i)) << "sample " << i;
     EXPECT_EQ(sim_->currentOutput(), ramp(2099));
 
     // Leaving the mode ends the stream: the outstanding request is forgotten.
@@ -416,7 +453,8 @@ TEST_F(EmulatorTest, RequestsFollowBatchesWhileTheModeStreams) {
     EXPECT_EQ(counters.malformedPackets, 0u);
 }
 
-TEST_F(EmulatorTest, LogShowsCommandsBetweenRequestAndBatch) {
+TEST_F(EmulatorTest, LogShowsCommandsBetweenRequestAndBatch)
+{
     startDevice();
     setOutputMode(0x01);
     host_->write(batch(0));
@@ -426,9 +464,10 @@ TEST_F(EmulatorTest, LogShowsCommandsBetweenRequestAndBatch) {
     expectRequest();
     const std::vector<LogEntry> log = sim_->log();
     std::vector<EventKind> kinds;
-    for (const LogEntry& e : log) kinds.push_back(e.kind);
+    for (const LogEntry& e : log)
+        kinds.push_back(e.kind);
     const std::vector<EventKind> expected = {EventKind::Command, EventKind::Command,  // mode 0x01
-                                             EventKind::Batch,   EventKind::Request,  EventKind::Command,
+                                             EventKind::Batch,   EventKind::Request, EventKind::Command,
                                              EventKind::Batch,   EventKind::Request};
     EXPECT_EQ(kinds, expected);
     const LogEntry& first = log[2];
@@ -441,7 +480,8 @@ TEST_F(EmulatorTest, LogShowsCommandsBetweenRequestAndBatch) {
 // last 100 ms, so paced and fast differ by far more than scheduling noise.
 // The device buffers two batches: after the opening batch it has room for one
 // more at once, and from then on one batch drains per batch time.
-TEST_F(EmulatorTest, PacedRequestsKeepTwoBatchesBufferedAtTheSampleRate) {
+TEST_F(EmulatorTest, PacedRequestsKeepTwoBatchesBufferedAtTheSampleRate)
+{
     startDevice();
     setOutputMode(0x01, 7000);
     host_->write(batch(0));
@@ -453,8 +493,10 @@ TEST_F(EmulatorTest, PacedRequestsKeepTwoBatchesBufferedAtTheSampleRate) {
     std::vector<double> times;
     double firstBatch = -1.0;
     for (const LogEntry& e : sim_->log()) {
-        if (e.kind == EventKind::Request) times.push_back(e.time);
-        if (e.kind == EventKind::Batch && firstBatch < 0) firstBatch = e.time;
+        if (e.kind == EventKind::Request)
+            times.push_back(e.time);
+        if (e.kind == EventKind::Batch && firstBatch < 0)
+            firstBatch = e.time;
     }
     ASSERT_EQ(times.size(), 4u);
     EXPECT_GE(times[0], firstBatch);
@@ -468,7 +510,8 @@ TEST_F(EmulatorTest, PacedRequestsKeepTwoBatchesBufferedAtTheSampleRate) {
     EXPECT_EQ(sim_->counters().underruns, 0u);
 }
 
-TEST_F(EmulatorTest, FastRequestsFollowEachBatchAtOnce) {
+TEST_F(EmulatorTest, FastRequestsFollowEachBatchAtOnce)
+{
     config_.fast = true;
     startDevice();
     setOutputMode(0x01, 700);  // one batch lasts a second
@@ -483,8 +526,10 @@ TEST_F(EmulatorTest, FastRequestsFollowEachBatchAtOnce) {
     double lastBatch = -1.0;
     size_t requests = 0;
     for (const LogEntry& e : sim_->log()) {
-        if (e.kind == EventKind::Batch) lastBatch = e.time;
-        if (e.kind != EventKind::Request) continue;
+        if (e.kind == EventKind::Batch)
+            lastBatch = e.time;
+        if (e.kind != EventKind::Request)
+            continue;
         ++requests;
         ASSERT_GE(lastBatch, 0.0);
         EXPECT_LT(e.time - lastBatch, 0.5) << "request " << requests;
@@ -493,11 +538,12 @@ TEST_F(EmulatorTest, FastRequestsFollowEachBatchAtOnce) {
     EXPECT_EQ(sim_->counters().lateBatches, 0u);
 }
 
-TEST_F(EmulatorTest, SequenceGapsAndMalformedPacketsAreCounted) {
+TEST_F(EmulatorTest, SequenceGapsAndMalformedPacketsAreCounted)
+{
     startDevice();
     setOutputMode(0x01);
     Bytes first = batch(0);
-    first[10 * 64 + 7] = 99;  // packet 10 claims sequence 99: one gap, then 11 is off too
+    first[10 * 64 + 7] = 99;    // packet 10 claims sequence 99: one gap, then 11 is off too
     first[20 * 64 + 5] = 0x0D;  // packet 20 has a bad sample count
     host_->write(first);
     expectRequest();
@@ -508,7 +554,8 @@ TEST_F(EmulatorTest, SequenceGapsAndMalformedPacketsAreCounted) {
     EXPECT_EQ(sim_->sampleCount(), 49u * 14);
 }
 
-TEST_F(EmulatorTest, SequenceNumbersWrapAfter65535) {
+TEST_F(EmulatorTest, SequenceNumbersWrapAfter65535)
+{
     startDevice();
     setOutputMode(0x01);
     host_->write(batch(0));
@@ -520,7 +567,8 @@ TEST_F(EmulatorTest, SequenceNumbersWrapAfter65535) {
     EXPECT_EQ(sim_->counters().sequenceGaps, 1u);
 }
 
-TEST_F(EmulatorTest, StopBurstZeroesTheOutputWithoutASequenceGap) {
+TEST_F(EmulatorTest, StopBurstZeroesTheOutputWithoutASequenceGap)
+{
     startDevice();
     setOutputMode(0x01);
     host_->write(batch(0));
@@ -539,7 +587,8 @@ TEST_F(EmulatorTest, StopBurstZeroesTheOutputWithoutASequenceGap) {
     EXPECT_EQ(countKind(sim_->log(), EventKind::StopBurst), 1u);
 }
 
-TEST_F(EmulatorTest, SequenceNumberFF00IsAPacketWhenItIsTheExpectedOne) {
+TEST_F(EmulatorTest, SequenceNumberFF00IsAPacketWhenItIsTheExpectedOne)
+{
     startDevice();
     setOutputMode(0x01);
     host_->write(batch(0xFEF2, zero));  // packet 14 carries 0xFF00 with zero samples
@@ -551,7 +600,8 @@ TEST_F(EmulatorTest, SequenceNumberFF00IsAPacketWhenItIsTheExpectedOne) {
     EXPECT_EQ(sim_->sampleCount(), 700u);
 }
 
-TEST_F(EmulatorTest, EnteringTheStreamingModeRestartsTheSequence) {
+TEST_F(EmulatorTest, EnteringTheStreamingModeRestartsTheSequence)
+{
     startDevice();
     setOutputMode(0x01);
     host_->write(batch(0));
@@ -564,7 +614,8 @@ TEST_F(EmulatorTest, EnteringTheStreamingModeRestartsTheSequence) {
     EXPECT_EQ(sim_->counters().sequenceGaps, 0u);
 }
 
-TEST_F(EmulatorTest, LateAndIncompleteBatchesAreCounted) {
+TEST_F(EmulatorTest, LateAndIncompleteBatchesAreCounted)
+{
     startDevice();
     setOutputMode(0x01);  // 17.5 ms per batch
     host_->write(batch(0));
@@ -583,7 +634,8 @@ TEST_F(EmulatorTest, LateAndIncompleteBatchesAreCounted) {
     EXPECT_EQ(sim_->sampleCount(), 1400u + 140u);
 }
 
-TEST_F(EmulatorTest, UnansweredRequestIsRepeatedOnASilentLine) {
+TEST_F(EmulatorTest, UnansweredRequestIsRepeatedOnASilentLine)
+{
     startDevice();
     setOutputMode(0x01);
     host_->write(batch(0));
@@ -592,7 +644,8 @@ TEST_F(EmulatorTest, UnansweredRequestIsRepeatedOnASilentLine) {
     EXPECT_EQ(sim_->counters().requests, 2u);
 }
 
-TEST_F(EmulatorTest, PlayedSamplesGoToTheRecordFile) {
+TEST_F(EmulatorTest, PlayedSamplesGoToTheRecordFile)
+{
     config_.recordPath = dir_ + "/record.csv";
     startDevice();
     setOutputMode(0x01);
@@ -614,7 +667,8 @@ TEST_F(EmulatorTest, PlayedSamplesGoToTheRecordFile) {
 
 // ------------------------------------------------------- standalone and ROM
 
-TEST_F(EmulatorTest, UploadedPeriodIsKeptAndStoredInASlot) {
+TEST_F(EmulatorTest, UploadedPeriodIsKeptAndStoredInASlot)
+{
     startDevice();
     host_->exchange(report({0xEA, 0xFF, 0x01, 0, 0, 0, 0x00, 20, 0x00, 0x64, 0x03}), 64);
     for (uint16_t index : {0, 14}) {
@@ -629,7 +683,8 @@ TEST_F(EmulatorTest, UploadedPeriodIsKeptAndStoredInASlot) {
         EXPECT_EQ(host_->exchange(raw, 64), with(raw, 3, 0xFF));
     }
     std::vector<PlayedSample> expected;
-    for (size_t i = 0; i < 20; ++i) expected.push_back(ramp(i));
+    for (size_t i = 0; i < 20; ++i)
+        expected.push_back(ramp(i));
     EXPECT_EQ(sim_->uploadedPeriod(), expected);
 
     EXPECT_EQ(host_->exchange({0xEA, 0x00, 0x07, 0x00, 0x01, 0x00}, 64)[5], 0x00);
@@ -654,24 +709,29 @@ struct FaultCase {
     Bytes faultyReply;
 };
 
-TEST_F(EmulatorTest, FaultSwitchesBendTheReplies) {
+TEST_F(EmulatorTest, FaultSwitchesBendTheReplies)
+{
     startDevice();
     const Bytes raw = report({0xEA, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x00, 0x1C, 1, 2, 3, 4});
     const Bytes identity = {0x55, 0, 0, 0, 'Z', 'R', 'N', 0x0A, 0x3F, 0x07, 0x00, 0x2A};
     const std::vector<FaultCase> cases = {
         {"silent", [](Simulator& s, bool on) { s.setSilent(on); }, kIdentity, {}},
-        {"wrong signature", [](Simulator& s, bool on) { s.setWrongSignature(on); }, kIdentity,
+        {"wrong signature",
+         [](Simulator& s, bool on) { s.setWrongSignature(on); },
+         kIdentity,
          {0x55, 0, 0, 0, 'Z', 'X', 'X', 0x0A, 0x3F, 0x07, 0x00, 0x2A}},
         {"short replies", [](Simulator& s, bool on) { s.setShortReplies(on); }, kIdentity,
          Bytes(identity.begin(), identity.begin() + 6)},
-        {"ROM never ready", [](Simulator& s, bool on) { s.setRomNeverReady(on); },
-         {0xEA, 0x00, 0x07, 0x00, 0x01, 0x00}, report({0xEA, 0x00, 0x07, 0x00, 0x01})},
+        {"ROM never ready",
+         [](Simulator& s, bool on) { s.setRomNeverReady(on); },
+         {0xEA, 0x00, 0x07, 0x00, 0x01, 0x00},
+         report({0xEA, 0x00, 0x07, 0x00, 0x01})},
         {"raw ack byte cleared",
-         [](Simulator& s, bool on) { s.setRawAckFault(on ? RawAckFault::ClearedAckByte : RawAckFault::None); },
-         raw, raw},
+         [](Simulator& s, bool on) { s.setRawAckFault(on ? RawAckFault::ClearedAckByte : RawAckFault::None); }, raw,
+         raw},
         {"raw ack index changed",
-         [](Simulator& s, bool on) { s.setRawAckFault(on ? RawAckFault::ChangedIndex : RawAckFault::None); },
-         raw, with(with(raw, 3, 0xFF), 7, 0x1D)},
+         [](Simulator& s, bool on) { s.setRawAckFault(on ? RawAckFault::ChangedIndex : RawAckFault::None); }, raw,
+         with(with(raw, 3, 0xFF), 7, 0x1D)},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -691,13 +751,15 @@ TEST_F(EmulatorTest, FaultSwitchesBendTheReplies) {
     }
 }
 
-Bytes twice(const Bytes& bytes) {
+Bytes twice(const Bytes& bytes)
+{
     Bytes out = bytes;
     out.insert(out.end(), bytes.begin(), bytes.end());
     return out;
 }
 
-Bytes after(const Bytes& prefix, const Bytes& bytes) {
+Bytes after(const Bytes& prefix, const Bytes& bytes)
+{
     Bytes out = prefix;
     out.insert(out.end(), bytes.begin(), bytes.end());
     return out;
@@ -711,7 +773,8 @@ struct WireFaultCase {
     Bytes expected;       // what the host reads after the identity query
 };
 
-TEST_F(EmulatorTest, WireFaultsFromTheirTextForm) {
+TEST_F(EmulatorTest, WireFaultsFromTheirTextForm)
+{
     startDevice();
     const Bytes identity = host_->exchange(kIdentity, 12);
     ASSERT_EQ(identity.size(), 12u);
@@ -737,7 +800,8 @@ TEST_F(EmulatorTest, WireFaultsFromTheirTextForm) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST_F(EmulatorTest, LateRepliesComeAfterTheirDelay) {
+TEST_F(EmulatorTest, LateRepliesComeAfterTheirDelay)
+{
     startDevice();
     sim_->setLateReplies(400);
     host_->write(kIdentity);
@@ -745,14 +809,16 @@ TEST_F(EmulatorTest, LateRepliesComeAfterTheirDelay) {
     EXPECT_EQ(host_->read(12).size(), 12u);
 }
 
-TEST_F(EmulatorTest, RequestsCanComeUnaskedWithAStrayByteOrCutShort) {
+TEST_F(EmulatorTest, RequestsCanComeUnaskedWithAStrayByteOrCutShort)
+{
     startDevice();
     sim_->setExtraRequests(57);  // while idle: one per batch time
     EXPECT_EQ(host_->read(64), kRequest);
     sim_->setStrayBeforeRequests(true);
     Bytes got = host_->read(65);
     // A request may have been on its way before the switch.
-    if (got.size() == 65 && got[0] != 0x5A) got = host_->read(65);
+    if (got.size() == 65 && got[0] != 0x5A)
+        got = host_->read(65);
     EXPECT_EQ(got, after({0x5A}, kRequest));
     sim_->setExtraRequests(0);
     sim_->setStrayBeforeRequests(false);
@@ -769,7 +835,8 @@ TEST_F(EmulatorTest, RequestsCanComeUnaskedWithAStrayByteOrCutShort) {
     EXPECT_TRUE(host_->quietFor(200));
 }
 
-TEST_F(EmulatorTest, UnplugInTheMiddleOfAnExchangeTakesTheCommandButSendsNoReply) {
+TEST_F(EmulatorTest, UnplugInTheMiddleOfAnExchangeTakesTheCommandButSendsNoReply)
+{
     startDevice();
     sim_->unplugAtNextCommand();
     host_->write({0xEA, 0xFF, 0x07, 0x00, 0x02});  // ROM store to slot 2
@@ -779,7 +846,8 @@ TEST_F(EmulatorTest, UnplugInTheMiddleOfAnExchangeTakesTheCommandButSendsNoReply
     EXPECT_FALSE(std::ifstream(sim_->path()).good());
 }
 
-TEST_F(EmulatorTest, HangUpKeepsTheNameListedUntilTheReplug) {
+TEST_F(EmulatorTest, HangUpKeepsTheNameListedUntilTheReplug)
+{
     startDevice();
     sim_->hangUp();
     struct stat info;
@@ -793,7 +861,8 @@ TEST_F(EmulatorTest, HangUpKeepsTheNameListedUntilTheReplug) {
 }
 
 // The same seed and the same traffic give the same mutations.
-TEST_F(EmulatorTest, FuzzModeIsRepeatableForASeed) {
+TEST_F(EmulatorTest, FuzzModeIsRepeatableForASeed)
+{
     startDevice();
     auto run = [&] {
         sim_->setFuzz(99, 0.5);
@@ -818,7 +887,8 @@ TEST_F(EmulatorTest, FuzzModeIsRepeatableForASeed) {
     EXPECT_NE(first, clean) << "rate 0.5 changed nothing";
 }
 
-TEST_F(EmulatorTest, PausedRequestsHoldTheStreamUntilResumed) {
+TEST_F(EmulatorTest, PausedRequestsHoldTheStreamUntilResumed)
+{
     startDevice();
     setOutputMode(0x01);
     sim_->setRequestsPaused(true);
@@ -829,7 +899,8 @@ TEST_F(EmulatorTest, PausedRequestsHoldTheStreamUntilResumed) {
     expectRequest();
 }
 
-TEST_F(EmulatorTest, SilentDeviceSendsNoRequests) {
+TEST_F(EmulatorTest, SilentDeviceSendsNoRequests)
+{
     startDevice();
     setOutputMode(0x01);
     sim_->setSilent(true);
@@ -842,7 +913,8 @@ TEST_F(EmulatorTest, SilentDeviceSendsNoRequests) {
 
 // -------------------------------------------------------------- plugging
 
-TEST_F(EmulatorTest, UnplugHangsUpTheHostAndReplugPublishesAgain) {
+TEST_F(EmulatorTest, UnplugHangsUpTheHostAndReplugPublishesAgain)
+{
     startDevice();
     host_->exchange({0xEA, 0xFF, 0x07, 0x00, 0x03}, 64);  // ROM slot 3
     setOutputMode(0x01);
@@ -875,7 +947,8 @@ TEST_F(EmulatorTest, UnplugHangsUpTheHostAndReplugPublishesAgain) {
     EXPECT_EQ(countKind(log, EventKind::Replug), 1u);
 }
 
-TEST_F(EmulatorTest, StartFailsWhereNoLinkCanBePublished) {
+TEST_F(EmulatorTest, StartFailsWhereNoLinkCanBePublished)
+{
     config_.dir = dir_ + "/missing";
     Simulator sim(config_);
     EXPECT_FALSE(sim.start());
@@ -884,7 +957,8 @@ TEST_F(EmulatorTest, StartFailsWhereNoLinkCanBePublished) {
     sim.stop();
 }
 
-TEST_F(EmulatorTest, HostCanCloseAndReopenThePort) {
+TEST_F(EmulatorTest, HostCanCloseAndReopenThePort)
+{
     startDevice();
     EXPECT_EQ(host_->exchange(kIdentity, 12).size(), 12u);
     // A reply the host left unread does not wait for the next opener.
@@ -902,11 +976,10 @@ TEST_F(EmulatorTest, HostCanCloseAndReopenThePort) {
     EXPECT_EQ(tio.c_iflag & (ICRNL | IXON | INLCR), 0u);
     EXPECT_EQ(tio.c_oflag & OPOST, 0u);
     // Bytes that a cooked line would change pass unchanged.
-    const Bytes reply = host_->exchange(report({0xEA, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, '\r', '\n', 0x11,
-                                                0x13, 0x03, 0x04, 0x7F}),
-                                        64);
-    EXPECT_EQ(reply, report({0xEA, 0xFF, 0x04, 0xFF, 0x00, 0x00, 0x00, 0x00, '\r', '\n', 0x11, 0x13, 0x03, 0x04,
-                             0x7F}));
+    const Bytes reply = host_->exchange(
+        report({0xEA, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, '\r', '\n', 0x11, 0x13, 0x03, 0x04, 0x7F}), 64);
+    EXPECT_EQ(reply,
+              report({0xEA, 0xFF, 0x04, 0xFF, 0x00, 0x00, 0x00, 0x00, '\r', '\n', 0x11, 0x13, 0x03, 0x04, 0x7F}));
 }
 
 // ---------------------------------------------------------------- orvo-sim
@@ -916,12 +989,15 @@ struct Child {
     int out = -1;
 };
 
-Child runProgram(const std::vector<std::string>& args) {
+Child runProgram(const std::vector<std::string>& args)
+{
     std::vector<char*> argv;  // built before fork: the child only execs
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     int fds[2];
-    if (::pipe(fds) != 0) return {};
+    if (::pipe(fds) != 0)
+        return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(fds[1], STDOUT_FILENO);
@@ -933,21 +1009,26 @@ Child runProgram(const std::vector<std::string>& args) {
     return Child{pid, fds[0]};
 }
 
-int exitStatus(pid_t pid) {
+int exitStatus(pid_t pid)
+{
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
-TEST_F(EmulatorTest, ProgramPublishesThePortUntilTerminated) {
+TEST_F(EmulatorTest, ProgramPublishesThePortUntilTerminated)
+{
     const std::string program = ORVO_SIM_PATH;
-    if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
+    if (::access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no " << program;
     const Child child = runProgram({program, "--dir", dir_, "--port", "9", "--fast"});
     ASSERT_GT(child.pid, 0);
     std::string line;
     char c;
     pollfd p{child.out, POLLIN, 0};
-    while (::poll(&p, 1, 5000) > 0 && ::read(child.out, &c, 1) == 1 && c != '\n') line += c;
+    while (::poll(&p, 1, 5000) > 0 && ::read(child.out, &c, 1) == 1 && c != '\n')
+        line += c;
     ::close(child.out);
     EXPECT_EQ(line, dir_ + "/ttyACM9");
     {
@@ -961,12 +1042,15 @@ TEST_F(EmulatorTest, ProgramPublishesThePortUntilTerminated) {
     EXPECT_NE(::lstat((dir_ + "/ttyACM9").c_str(), &st), 0) << "link left behind";
 }
 
-TEST_F(EmulatorTest, ProgramRefusesIncompleteArguments) {
+TEST_F(EmulatorTest, ProgramRefusesIncompleteArguments)
+{
     const std::string program = ORVO_SIM_PATH;
-    if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << program;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{program, "--dir", dir_}, {program, "--port", "3"},
-          {program, "--dir", dir_, "--port", "x"}, {program, "--dir", dir_, "--port", "3", "--bogus"}}) {
+    if (::access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no " << program;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{program, "--dir", dir_},
+                                                 {program, "--port", "3"},
+                                                 {program, "--dir", dir_, "--port", "x"},
+                                                 {program, "--dir", dir_, "--port", "3", "--bogus"}}) {
         const Child child = runProgram(args);
         ASSERT_GT(child.pid, 0);
         ::close(child.out);
@@ -974,7 +1058,8 @@ TEST_F(EmulatorTest, ProgramRefusesIncompleteArguments) {
     }
 }
 
-TEST(EmulatorCodes, ConvertToMillivolts) {
+TEST(EmulatorCodes, ConvertToMillivolts)
+{
     EXPECT_DOUBLE_EQ(orvo::sim::mainCodeToMillivolts(6400), 1.0);
     EXPECT_DOUBLE_EQ(orvo::sim::mainCodeToMillivolts(-32768), -5.12);
     EXPECT_DOUBLE_EQ(orvo::sim::dcCodeToMillivolts(0), -1000.0);

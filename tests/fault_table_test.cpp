@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -41,9 +41,9 @@ enum class Expect { Disconnects, StaysConnected, Either };
 
 struct FaultCase {
     const char* name;
-    bool streaming;                              // output on when the fault comes
-    std::function<void(Simulator&)> inject;      // the fault
-    std::function<int()> hostCall;               // the host's call during the fault (its result is shown)
+    bool streaming;                          // output on when the fault comes
+    std::function<void(Simulator&)> inject;  // the fault
+    std::function<int()> hostCall;           // the host's call during the fault (its result is shown)
     Expect expect;
 };
 
@@ -63,13 +63,10 @@ const FaultCase kCases[] = {
     {"hang-up, name still listed", true, [](Simulator& s) { s.hangUp(); }, SetLead, Expect::Disconnects},
     {"stops requesting while streaming", true, [](Simulator& s) { s.setRequestsPaused(true); }, SetLead,
      Expect::Disconnects},
-    {"wrong watchdog signature", false, [](Simulator& s) { s.setWrongSignature(true); }, SetLead,
-     Expect::Disconnects},
-    {"garbage before replies", false, [](Simulator& s) { s.setGarbageReplies(true); }, SetLead,
-     Expect::Disconnects},
+    {"wrong watchdog signature", false, [](Simulator& s) { s.setWrongSignature(true); }, SetLead, Expect::Disconnects},
+    {"garbage before replies", false, [](Simulator& s) { s.setGarbageReplies(true); }, SetLead, Expect::Disconnects},
     {"truncated replies", false, [](Simulator& s) { s.setShortReplies(true); }, SetLead, Expect::Disconnects},
-    {"duplicated replies", false, [](Simulator& s) { s.setDuplicatedReplies(true); }, SetLead,
-     Expect::StaysConnected},
+    {"duplicated replies", false, [](Simulator& s) { s.setDuplicatedReplies(true); }, SetLead, Expect::StaysConnected},
     // A late reply may land after the next exchange's flush and fail it too.
     {"late replies (300 ms)", false, [](Simulator& s) { s.setLateReplies(300); }, SetLead, Expect::Either},
     {"requests while not streaming", false, [](Simulator& s) { s.setExtraRequests(57); }, SetLead, Expect::Either},
@@ -164,8 +161,8 @@ TEST_P(FaultTableTest, EndsClean)
             ASSERT_TRUE(sim.replug());
         }
         ASSERT_TRUE(orvo::test::WaitForThreadCount(idleThreads + 2, CONNECT_WAIT_MS));
-        const bool backConnected = g_listener.WaitForCount(disconnected ? 3 : 1, CONNECT_WAIT_MS) ||
-                                   (!disconnected && ORVOIsConnected());
+        const bool backConnected =
+            g_listener.WaitForCount(disconnected ? 3 : 1, CONNECT_WAIT_MS) || (!disconnected && ORVOIsConnected());
         const long long recoveryMs = MillisecondsSince(repaired);
         EXPECT_TRUE(backConnected) << "the host was not told true after the repair";
         if (disconnected) {

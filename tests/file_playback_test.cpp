@@ -6,10 +6,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/globals.h"
 #include "api/pump.h"
-#include "platform/platform.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
+#include "platform/platform.h"
 #include "waveforms/standard_tables.h"
 
 namespace {
@@ -172,8 +172,7 @@ TEST_F(FilePlaybackTest, StandardTableWithoutLoopEndsAfterOnePass)
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_IEC251), 0);
     // The end is found in the middle of the batch that crosses 1 s: the stop
     // reaches the device first, and the rest of that batch follows it.
-    ASSERT_TRUE(sim().waitUntil([&] { return sim().counters().idleBatches == 1; }, 20000))
-        << "the table never ended";
+    ASSERT_TRUE(sim().waitUntil([&] { return sim().counters().idleBatches == 1; }, 20000)) << "the table never ended";
     EXPECT_TRUE(GraphSawTheEnd());
     EXPECT_EQ(ORVOGetOutputFunction(), 0);
     const auto samples = sim().samples();

@@ -142,7 +142,7 @@ const ReentryCase kReentryCases[] = {
     {"ORVOSetOutputFunction(0)", Reentry::OutputOff},
 };
 
-std::atomic<int> g_reentry{-1};      // what the callback does once (Reentry), -1: nothing
+std::atomic<int> g_reentry{-1};       // what the callback does once (Reentry), -1: nothing
 std::atomic<int> g_reentryResult{0};  // ORVOConnect's or ORVOSetOutputFunction's result
 std::atomic<bool> g_reentryDone{false};
 

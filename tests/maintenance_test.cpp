@@ -3,10 +3,10 @@
 // EEPROM/flash access layer.
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "device/link.h"
 #include "device/storage.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -192,7 +192,8 @@ TEST(MaintenanceWithoutDevice, EveryCallGivesItsNoDeviceResult)
         {"ORVOSetOutputDac", [] { return ORVOSetOutputDac(1, 2); }, 0},
         {"ORVOSaveToStandaloneMode", [] { return ORVOSaveToStandaloneMode(FUNC_SQUARE); }, 0},
         {"ORVOSaveDefaultWaveform", [] { return ORVOSaveDefaultWaveform() ? 1 : 0; }, 1},
-        {"ORVOUpdateFwLoadFirmwareFile", [] { return ORVOUpdateFwLoadFirmwareFile(nullptr, nullptr, nullptr, nullptr); }, -1},
+        {"ORVOUpdateFwLoadFirmwareFile",
+         [] { return ORVOUpdateFwLoadFirmwareFile(nullptr, nullptr, nullptr, nullptr); }, -1},
         {"ORVOSetFixedDCByDAC", [] { return ORVOSetFixedDCByDAC(1000); }, 0},
     };
     for (const Case& c : cases)
@@ -253,7 +254,7 @@ TEST(StorageAccessLayer, ManufacturingInfoIsLimitedTo64BytesOfBank17)
         EXPECT_EQ(calls[0].address, 0u);
         EXPECT_EQ(calls[0].bank, 17u);
         EXPECT_EQ(calls[0].count, c.asked);
-        EXPECT_EQ(read[c.asked], 0x00);  // nothing read past the limit
+        EXPECT_EQ(read[c.asked], 0x00);   // nothing read past the limit
         EXPECT_EQ(calls[1].op, "erase");  // the whole bank, before writing
         EXPECT_EQ(calls[1].bank, 17u);
         EXPECT_EQ(calls[2].op, "writeBytes");
@@ -471,11 +472,13 @@ TEST_F(MaintenanceTest, HardwareInfoWriteBackFillsPageBytes24And25)
     const Bytes& page = commands[1].bytes;
     EXPECT_EQ(page[24], 0xA5);
     EXPECT_EQ(page[25], 0x2B);
-    EXPECT_EQ(Bytes(page.begin() + 5, page.begin() + 24), Bytes(commands[0].reply.begin() + 5, commands[0].reply.begin() + 24));
+    EXPECT_EQ(Bytes(page.begin() + 5, page.begin() + 24),
+              Bytes(commands[0].reply.begin() + 5, commands[0].reply.begin() + 24));
     const auto pageAfter = sim().identityPage();
     EXPECT_EQ(pageAfter[24], 0xA5);
     EXPECT_EQ(pageAfter[25], 0x2B);
-    EXPECT_EQ(Bytes(pageAfter.begin() + 16, pageAfter.begin() + 24), Bytes(pageBefore.begin() + 16, pageBefore.begin() + 24));
+    EXPECT_EQ(Bytes(pageAfter.begin() + 16, pageAfter.begin() + 24),
+              Bytes(pageBefore.begin() + 16, pageBefore.begin() + 24));
 
     const HW_INFORMATION hw = DeviceHw();
     EXPECT_EQ(hw.HwInfo3, 0x1A5u);

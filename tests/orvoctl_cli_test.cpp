@@ -40,8 +40,8 @@ protected:
 
     std::string Expand(std::string text) const
     {
-        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", dir_.path()},
-                                         {"{pid}", std::to_string(getpid())}}) {
+        for (const auto& [key, value] :
+             {std::pair<std::string, std::string>{"{dir}", dir_.path()}, {"{pid}", std::to_string(getpid())}}) {
             for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
                 text.replace(at, key.size(), value);
         }
@@ -60,8 +60,8 @@ protected:
             const ProcessResult result = RunOrvoctl(c.args, env);
             EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
             const std::string& text = c.onStdout ? result.out : result.err;
-            EXPECT_NE(text.find(Expand(c.expected)), std::string::npos) << "stdout: " << result.out
-                                                                         << "\nstderr: " << result.err;
+            EXPECT_NE(text.find(Expand(c.expected)), std::string::npos)
+                << "stdout: " << result.out << "\nstderr: " << result.err;
         }
     }
 
@@ -117,7 +117,9 @@ TEST_F(OrvoctlCli, UsageErrorsExitWithTwo)
         {{"play", "sine", "--bpm", "60"}, 2, false, "--bpm is for the ECG functions; sine takes --frequency"},
         {{"play", "file"}, 2, false, "file needs --file PATH"},
         {{"play", "ecg", "--pacing-width", "1"}, 2, false, "--pacing-width needs a non-zero --pacing-amplitude"},
-        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-rate", "72", "--pacing-sync"}, 2, false,
+        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-rate", "72", "--pacing-sync"},
+         2,
+         false,
          "--pacing-rate and --pacing-sync exclude each other"},
         {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "2"}, 2, false, "--overshoot needs --overshoot-tc"},
         {{"play", "ecg", "--apnea", "10"}, 2, false, "--apnea needs --resp-rate"},
@@ -151,7 +153,9 @@ TEST_F(OrvoctlCli, ValuesOutOfRangeExitWithTwoAndNameTheRange)
         {{"play", "exp-decay", "--frequency", "5.5"}, 2, false, "exp-decay plays at most 5 Hz"},
         {{"play", "ecg", "--bpm", "400"}, 2, false, "--bpm must be 1.02..360 beats/min, not 400"},
         {{"play", "ecg", "--amplitude", "7"}, 2, false, "--amplitude must be -5..5 mV for ecg"},
-        {{"play", "pulse", "--frequency", "5", "--pulse-width", "250"}, 2, false,
+        {{"play", "pulse", "--frequency", "5", "--pulse-width", "250"},
+         2,
+         false,
          "--pulse-width 250 ms does not fit in the period of 200 ms"},
         {{"play", "pulse", "--pulse-width", "0.5"}, 2, false, "--pulse-width must be 1..300 ms"},
         {{"play", "ecg", "--qrs", "250"}, 2, false, "--qrs must be 5..200 ms"},
@@ -162,38 +166,60 @@ TEST_F(OrvoctlCli, ValuesOutOfRangeExitWithTwoAndNameTheRange)
         {{"play", "ecg", "--qt", "950"}, 2, false, "--qt must be 100..900 ms"},
         {{"play", "ecg", "--st", "2.5"}, 2, false, "--st must be -2..2 mV"},
         {{"play", "ecg", "--pacing-amplitude", "800"}, 2, false, "--pacing-amplitude must be -700..700 mV"},
-        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-width", "4"}, 2, false, "--pacing-width must be 0.1..3 ms"},
-        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-rate", "9"}, 2, false,
+        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-width", "4"},
+         2,
+         false,
+         "--pacing-width must be 0.1..3 ms"},
+        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-rate", "9"},
+         2,
+         false,
          "--pacing-rate must be 10..360 pulses/min, not 9"},
-        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-rate", "72.5"}, 2, false,
+        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-rate", "72.5"},
+         2,
+         false,
          "--pacing-rate must be a whole number 10..360 pulses/min"},
-        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-mode", "triple"}, 2, false,
+        {{"play", "ecg", "--pacing-amplitude", "5", "--pacing-mode", "triple"},
+         2,
+         false,
          "--pacing-mode must be one of single, double-150 or double-250, not 'triple'"},
-        {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "6", "--overshoot-tc", "10"}, 2, false,
+        {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "6", "--overshoot-tc", "10"},
+         2,
+         false,
          "--overshoot must be -5..5 mV"},
-        {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "1", "--overshoot-tc", "101"}, 2, false,
+        {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "1", "--overshoot-tc", "101"},
+         2,
+         false,
          "--overshoot-tc must be 0..100 ms"},
-        {{"play", "iec227", "--pacing-amplitude", "5", "--pacing-sync"}, 2, false,
+        {{"play", "iec227", "--pacing-amplitude", "5", "--pacing-sync"},
+         2,
+         false,
          "--pacing-sync needs a period of 0.167..6 s (10..360 per minute); iec227 has 59.8347"},
-        {{"play", "sine", "--frequency", "0.1", "--pacing-amplitude", "5", "--pacing-sync"}, 2, false,
+        {{"play", "sine", "--frequency", "0.1", "--pacing-amplitude", "5", "--pacing-sync"},
+         2,
+         false,
          "--pacing-sync needs a period of 0.167..6 s"},
         {{"play", "ecg", "--dc-offset", "1001"}, 2, false, "--dc-offset must be -1000..1000 mV"},
         {{"play", "ecg", "--impedance", "4"}, 2, false, "--impedance must be 0..3"},
         {{"play", "ecg", "--resp-rate", "0"}, 2, false, "--resp-rate must be 1..255 breaths/min"},
-        {{"play", "ecg", "--resp-rate", "20", "--resp-impedance", "700"}, 2, false,
+        {{"play", "ecg", "--resp-rate", "20", "--resp-impedance", "700"},
+         2,
+         false,
          "--resp-impedance must be one of 500, 1000, 1500, 2000 or 2500"},
         {{"play", "ecg", "--resp-rate", "20", "--apnea", "60"}, 2, false, "--apnea must be 0..59 s/min"},
         {{"play", "ecg", "--resp-rate", "20", "--resp-baseline", "101"}, 2, false, "--resp-baseline must be 0..100 %"},
         {{"play", "ecg", "--mains", "55"}, 2, false, "--mains must be one of 50, 60 or random"},
-        {{"play", "ecg", "--mains", "50", "--mains-amplitude", "0.005"}, 2, false,
+        {{"play", "ecg", "--mains", "50", "--mains-amplitude", "0.005"},
+         2,
+         false,
          "--mains-amplitude must be 0.01..5 mV"},
         {{"play", "ecg", "--drift-amplitude", "9"}, 2, false, "--drift-amplitude must be 1..8 mV"},
         {{"play", "ecg", "--drift-frequency", "3"}, 2, false, "--drift-frequency must be 0.05..2 Hz"},
         {{"play", "triangle", "--dynamic-range", "11"}, 2, false, "--dynamic-range must be 0..10 mV"},
-        {{"play", "square", "--dynamic-range", "1", "--dynamic-range-frequency", "70"}, 2, false,
+        {{"play", "square", "--dynamic-range", "1", "--dynamic-range-frequency", "70"},
+         2,
+         false,
          "--dynamic-range-frequency must be 1..60 Hz"},
-        {{"play", "triangle", "--amplitude", "9.5", "--dynamic-range", "1"}, 2, false,
-         "exceed 5 mV together"},
+        {{"play", "triangle", "--amplitude", "9.5", "--dynamic-range", "1"}, 2, false, "exceed 5 mV together"},
         {{"play", "sine", "--baseline-reset", "70"}, 2, false, "--baseline-reset must be one of 50, 60, 80 or 100"},
         {{"play", "iec227", "--index", "10"}, 2, false, "--index must be 0..9 for iec227"},
         {{"play", "iec251", "--index", "16"}, 2, false, "--index must be 0..15"},
@@ -228,7 +254,9 @@ TEST_F(OrvoctlCli, ConnectionFailuresExitWithOneAndNameThePortOrPath)
     Check({
         {{"info"}, 1, false, "no simulator found: no port matches {dir}/ttyACM*"},
         {{"--port", "3", "play", "sine", "--seconds", "1"}, 1, false, "no simulator on {dir}/ttyACM3: no such port"},
-        {{"--lock-dir", "/proc/orvoctl-none", "info"}, 1, false,
+        {{"--lock-dir", "/proc/orvoctl-none", "info"},
+         1,
+         false,
          "the lock directory /proc/orvoctl-none does not exist and cannot be made"},
         {{"list"}, 0, true, "no port matches {dir}/ttyACM*"},
     });
@@ -253,11 +281,17 @@ TEST_F(OrvoctlCli, WhatKeepsAPortFromOrvoctlIsNamed)
     ASSERT_EQ(mkdir(dir_.file("open").c_str(), 0700), 0);
     ASSERT_EQ(chmod(dir_.file("open").c_str(), 0777), 0);
     Check({
-        {{"--port", "0", "info"}, 1, false,
+        {{"--port", "0", "info"},
+         1,
+         false,
          "no simulator on {dir}/ttyACM0: in use by process {pid} (lock file {dir}/lock/korvalin.ACM0.lock)"},
-        {{"--port", "1", "info"}, 1, false,
+        {{"--port", "1", "info"},
+         1,
+         false,
          "no simulator on {dir}/ttyACM1: the lock file {dir}/lock/korvalin.ACM1.lock is a FIFO, not a regular file"},
-        {{"--port", "2", "--lock-dir", dir_.file("open"), "info"}, 1, false,
+        {{"--port", "2", "--lock-dir", dir_.file("open"), "info"},
+         1,
+         false,
          "no simulator on {dir}/ttyACM2: the lock folder {dir}/open is not safe: {dir}/open is writable by other "
          "users and has no sticky bit"},
         {{"--port", "3", "info"}, 1, false, "no simulator on {dir}/ttyACM3: a regular file, not a terminal"},
@@ -335,7 +369,10 @@ TEST_F(OrvoctlCli, RecordingCommandsNeedTheRecordingsLibrary)
 #if !ORVOCTL_WITH_RECORDINGS
     for (const char* command : {"record-info", "play-record", "record"})
         Check({{{command, "--help"}, 0, true, "usage: orvoctl " + std::string(command)},
-               {{command, "100s.hea"}, 1, false, command + std::string(" needs liborvo_recordings, which this orvoctl")}});
+               {{command, "100s.hea"},
+                1,
+                false,
+                command + std::string(" needs liborvo_recordings, which this orvoctl")}});
 #else
     GTEST_SKIP() << "orvoctl_recordings_test covers these commands in this build";
 #endif

@@ -10,14 +10,14 @@
 namespace orvo::test {
 namespace {
 
-const char* const kCommands[] = {"list",        "info",        "functions", "play",    "scan",
-                                 "standalone",  "store",       "stop",      "plot",    "dump-table",
-                                 "record-info", "play-record", "record",    "version",
+const char* const kCommands[] = {
+    "list",  "info", "functions",  "play",        "scan",        "standalone", "store",
+    "stop",  "plot", "dump-table", "record-info", "play-record", "record",     "version",
 #ifdef ORVOCTL_WITH_RHYTHMS
-                                 "run",
+    "run",
 #endif
 #ifdef ORVOCTL_WITH_SCORING
-                                 "score",
+    "score",
 #endif
 };
 

@@ -64,17 +64,15 @@ TEST_F(OrvoctlPlay, AStaleLockFileIsTakenOverAndSaidSo)
 {
     const int init = 1;
     const std::string pidOne(reinterpret_cast<const char*>(&init), sizeof init);
-    for (const auto& [content, note] :
-         {std::pair<std::string, std::string>{"", ", which named no process"},
-          {pidOne, " of process 1, which did not hold the port"}}) {
+    for (const auto& [content, note] : {std::pair<std::string, std::string>{"", ", which named no process"},
+                                        {pidOne, " of process 1, which did not hold the port"}}) {
         for (const std::string command : {"info", "list"}) {
             SCOPED_TRACE(command + (content.empty() ? ", empty lock file" : ", lock file of PID 1"));
             std::ofstream(LockFile(), std::ios::binary) << content;
             const ProcessResult result = Run({command});
             ASSERT_EQ(result.exitCode, 0) << result.err;
             const std::string said = "took over the lock file " + LockFile() + note;
-            EXPECT_TRUE(Contains(command == "info" ? result.err : result.out, said))
-                << result.out << result.err;
+            EXPECT_TRUE(Contains(command == "info" ? result.err : result.out, said)) << result.out << result.err;
             ExpectReleased();
         }
     }
@@ -140,15 +138,16 @@ TEST_F(OrvoctlPlay, RecordedCsvIsWhatTheSimulatorPlayed)
     const std::vector<Case> cases = {
         {"sine", {"sine", "--frequency", "50", "--amplitude", "2", "--seconds", "0.3"}, 1.0},
         {"paced-ecg",
-         {"ecg", "--bpm", "120", "--amplitude", "1.5", "--pacing-amplitude", "5", "--pacing-width", "1",
-          "--overshoot", "0.5", "--overshoot-tc", "10", "--st", "0.2", "--seconds", "1"},
+         {"ecg", "--bpm", "120", "--amplitude", "1.5", "--pacing-amplitude", "5", "--pacing-width", "1", "--overshoot",
+          "0.5", "--overshoot-tc", "10", "--st", "0.2", "--seconds", "1"},
          1.0},
         {"respiration",
          {"ecg", "--bpm", "72", "--resp-rate", "20", "--resp-impedance", "1000", "--resp-baseline", "10",
           "--resp-amplitude", "10", "--seconds", "1"},
          7.827},
         {"noise-drift", {"ecg-no-p", "--bpm", "90", "--mains", "50", "--drift", "--seconds", "0.5"}, 1.0},
-        {"dynamic-range", {"square", "--frequency", "2", "--amplitude", "4", "--dynamic-range", "1", "--seconds", "0.5"},
+        {"dynamic-range",
+         {"square", "--frequency", "2", "--amplitude", "4", "--dynamic-range", "1", "--seconds", "0.5"},
          1.0},
         {"baseline-reset", {"sine", "--baseline-reset", "60", "--seconds", "0.2"}, 1.0},
         {"table", {"iec251", "--index", "5", "--dc-offset", "100", "--seconds", "0.5"}, 1.0},
@@ -168,13 +167,11 @@ TEST_F(OrvoctlPlay, RecordedCsvIsWhatTheSimulatorPlayed)
 // as file-with-dc it gives the same output again.
 TEST_F(OrvoctlPlay, ARecordingPlaysBackWithItsDcChannel)
 {
-    const auto first = PlayAndRecord({"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2",
-                                      "--seconds", "0.6"},
-                                     "first.csv");
+    const auto first = PlayAndRecord(
+        {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "0.6"}, "first.csv");
     ASSERT_GT(first.size(), 0u);
     sim().clearSamples();
-    const auto again = PlayAndRecord({"file-with-dc", "--file", dir().file("first.csv"), "--loop", "off"},
-                                     "again.csv");
+    const auto again = PlayAndRecord({"file-with-dc", "--file", dir().file("first.csv"), "--loop", "off"}, "again.csv");
     ASSERT_GE(again.size(), first.size());
     // The player takes the sample at the integer part of rate x t: now and
     // then the neighbour of the one recorded.

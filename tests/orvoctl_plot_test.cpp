@@ -144,14 +144,17 @@ TEST_F(OrvoctlPlot, PngIsRenderedByTheConverterOnPath)
     std::filesystem::create_directories(bin);
     const std::string script = bin + "/rsvg-convert";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "echo \"$@\" > \"" << dir_.file("arguments") << "\"\n"
+                             "echo \"$@\" > \""
+                          << dir_.file("arguments")
+                          << "\"\n"
                              "shift 7\n"
                              "cp \"$2\" \"$1\"\n";
     chmod(script.c_str(), 0755);
     const std::string png = dir_.file("strip.png");
     const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", png}, {{"PATH", bin + ":/usr/bin:/bin"}});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(ReadFile(dir_.file("arguments")), "--format png --dpi-x 200 --dpi-y 200 --output " + png + " " + png + ".svg.tmp\n");
+    EXPECT_EQ(ReadFile(dir_.file("arguments")),
+              "--format png --dpi-x 200 --dpi-y 200 --output " + png + " " + png + ".svg.tmp\n");
     EXPECT_TRUE(Contains(ReadFile(png), "<svg")) << "the renderer got the strip";
     EXPECT_FALSE(FileExists(png + ".svg.tmp")) << "the intermediate SVG is removed";
 

@@ -19,10 +19,10 @@ namespace {
 using orvo::sim::PlayedSample;
 
 constexpr double kStreamRate = 40000.0;
-constexpr double kMainStepMv = 1.0 / 6400;          // one DAC unit of the main channel
-constexpr double kDcStepMv = 2000.0 / 65535;        // one DC code
-constexpr double kWfdbDcStepMv = 1.0 / 32;          // the WFDB export keeps 32 units/mV of DC
-constexpr double kEdfAnnotationStepS = 1e-4;        // EDFlib writes onsets in 100 us
+constexpr double kMainStepMv = 1.0 / 6400;    // one DAC unit of the main channel
+constexpr double kDcStepMv = 2000.0 / 65535;  // one DC code
+constexpr double kWfdbDcStepMv = 1.0 / 32;    // the WFDB export keeps 32 units/mV of DC
+constexpr double kEdfAnnotationStepS = 1e-4;  // EDFlib writes onsets in 100 us
 constexpr uint8_t kModeOff = 0x08;
 
 std::string Data(const std::string& name)
@@ -79,8 +79,8 @@ protected:
             for (std::string expected : c.expected) {
                 for (size_t at = expected.find("{dir}"); at != std::string::npos; at = expected.find("{dir}"))
                     expected.replace(at, 5, dir_.path());
-                EXPECT_TRUE(Contains(text, expected)) << "expected: " << expected << "\nstdout: " << result.out
-                                                      << "\nstderr: " << result.err;
+                EXPECT_TRUE(Contains(text, expected))
+                    << "expected: " << expected << "\nstdout: " << result.out << "\nstderr: " << result.err;
             }
         }
     }
@@ -103,8 +103,9 @@ TEST_F(OrvoctlRecordInfo, ListsFormatSignalsSegmentsAndBeats)
          {": WFDB, 10 signals, 2.495 s\n", "0       sig 0, fmt 8    mV     200     499      2.495    8 ",
           "7       sig 7, fmt 311  mV     200     499      2.495    311 ",
           "9       sig 9, fmt 32   mV     200     499      2.495    32 "}},
-        {{"record-info", Data("test_edfann.edf")}, 0, {": EDF+C, 0 signals, 0.000 s\n", "annotations 856, beats 0\n",
-                                                       "no signals (annotations only)\n"}},
+        {{"record-info", Data("test_edfann.edf")},
+         0,
+         {": EDF+C, 0 signals, 0.000 s\n", "annotations 856, beats 0\n", "no signals (annotations only)\n"}},
         {{"record-info", Data("test_generator_2.edf")},
          0,
          {": EDF+C, 11 signals, 600.000 s\n", "annotations 2, beats 0\n",
@@ -112,7 +113,8 @@ TEST_F(OrvoctlRecordInfo, ListsFormatSignalsSegmentsAndBeats)
           "8       sine 15 Hz   °      200     120000   600.000  EDF 16-bit  32.7675  -0.5      no\n"}},
         {{"record-info", dir_.file("trace.csv")},
          0,
-         {": CSV, 2 signals, 0.006 s\n", "0       II    uV     500     3        0.006    CSV      1     0         yes\n",
+         {": CSV, 2 signals, 0.006 s\n",
+          "0       II    uV     500     3        0.006    CSV      1     0         yes\n",
           "1       Resp  Ohm    500     3        0.006    CSV      1     0         no\n"}},
         {{"record-info", dir_.file("plain.csv"), "--rate", "250", "--units", "V"},
          0,
@@ -134,9 +136,12 @@ TEST_F(OrvoctlRecordInfo, RefusesBadFilesAndOptionsNamingThem)
         {{"record-info", dir_.file("missing.edf")},
          1,
          {"cannot read the recording {dir}/missing.edf: {dir}/missing.edf: No such file or directory"}},
-        {{"record-info", dir_.file("plain.csv")}, 2, {"no time column; give the sample rate with --rate R (1..1000000"}},
+        {{"record-info", dir_.file("plain.csv")},
+         2,
+         {"no time column; give the sample rate with --rate R (1..1000000"}},
         {{"record-info", dir_.file("plain.csv"), "--rate", "0"}, 2, {"--rate must be 1..1000000 samples/s, not 0"}},
-        {{"record-info", dir_.file("plain.csv"), "--rate", "5", "--units", "mmHg"}, 2,
+        {{"record-info", dir_.file("plain.csv"), "--rate", "5", "--units", "mmHg"},
+         2,
          {"--units must be one of mV, uV or V, not 'mmHg'"}},
         {{"record-info", Data("100s.hea"), "--annotator", "../x"}, 2, {"--annotator must be a file suffix of 1..15"}},
         {{"record-info"}, 2, {"record-info needs one recording"}},
@@ -171,7 +176,8 @@ void ExpectWrittenIsPlayed(const std::string& path, const std::vector<PlayedSamp
     for (size_t i = 0; i < std::min(ecg.size(), played.size()); ++i) {
         const double main = orvo::sim::mainCodeToMillivolts(played[i].main);
         const double direct = orvo::sim::dcCodeToMillivolts(played[i].dc);
-        const bool same = std::fabs(ecg[i] - main) <= kMainStepMv + 1e-6 && std::fabs(dc[i] - direct) <= dcStepMv + 1e-6;
+        const bool same =
+            std::fabs(ecg[i] - main) <= kMainStepMv + 1e-6 && std::fabs(dc[i] - direct) <= dcStepMv + 1e-6;
         if (!same && ++mismatches <= 5)
             ADD_FAILURE() << path << " sample " << i << ": " << ecg[i] << ", " << dc[i] << " mV; played " << main
                           << ", " << direct << " mV";
@@ -261,30 +267,50 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
     const std::string hea = Data("100s.hea");
     const std::vector<CommandCase> cases = {
         {{"play-record", hea, "--signal", "II"}, 2, {"has no signal 'II'; its signals are 0 MLII, 1 V5"}},
-        {{"play-record", hea, "--start", "60"}, 2, {"--start must lie within signal 'MLII' of " + hea + ": 0 to below 60 s, not 60 s"}},
+        {{"play-record", hea, "--start", "60"},
+         2,
+         {"--start must lie within signal 'MLII' of " + hea + ": 0 to below 60 s, not 60 s"}},
         {{"play-record", hea, "--seconds", "0"}, 2, {"--seconds must be 0.001..10000000 s, not 0"}},
         {{"play-record", Data("test_generator_2.edf"), "--signal", "sine 15 Hz"},
          2,
          {"signal 'sine 15 Hz' of " + Data("test_generator_2.edf") + " is in '°', not a voltage: --force plays"}},
-        {{"play-record", dir().file("long.csv"), "--rate", "1"}, 2, {"a section of 4600 s is too long to play at once"}},
+        {{"play-record", dir().file("long.csv"), "--rate", "1"},
+         2,
+         {"a section of 4600 s is too long to play at once"}},
         {{"play-record"}, 2, {"play-record needs one recording"}},
         {{"play-record", dir().file("none.hea")}, 1, {"cannot read the recording {dir}/none.hea"}},
-        {{"record", "ecg", "--bpm", "72", "--out", dir().file("x.edf")}, 2, {"record needs --seconds S (0.001..300 s)"}},
-        {{"record", "ecg", "--seconds", "301", "--out", dir().file("x.edf")}, 2, {"--seconds must be 0.001..300 s, not 301"}},
+        {{"record", "ecg", "--bpm", "72", "--out", dir().file("x.edf")},
+         2,
+         {"record needs --seconds S (0.001..300 s)"}},
+        {{"record", "ecg", "--seconds", "301", "--out", dir().file("x.edf")},
+         2,
+         {"--seconds must be 0.001..300 s, not 301"}},
         {{"record", "ecg", "--seconds", "1"}, 2, {"record needs --out FILE.edf, FILE.hea or FILE.csv"}},
-        {{"record", "iec247", "--pattern", "4", "--loop", "off", "--out", dir().file("x.edf")}, 2,
+        {{"record", "iec247", "--pattern", "4", "--loop", "off", "--out", dir().file("x.edf")},
+         2,
          {"one pass of iec247 pattern 4 of 3600 s is longer than a capture may be"}},
         {{"record", "ecg", "--seconds", "1", "--out", dir().file("x.wav")}, 2, {"--out must end in .edf (EDF+), .hea"}},
-        {{"record", "ecg", "--seconds", "1", "--out", dir().file("a-b.hea")}, 2, {"a WFDB record name has only letters"}},
-        {{"record", "ecg", "--seconds", "1", "--out", dir().file("no/x.edf")}, 1, {"cannot write {dir}/no/x.edf: {dir}/no:"}},
-        {{"record", "ecg", "--seconds", "1", "--resp-rate", "20", "--out", dir().file("x.edf")}, 2,
+        {{"record", "ecg", "--seconds", "1", "--out", dir().file("a-b.hea")},
+         2,
+         {"a WFDB record name has only letters"}},
+        {{"record", "ecg", "--seconds", "1", "--out", dir().file("no/x.edf")},
+         1,
+         {"cannot write {dir}/no/x.edf: {dir}/no:"}},
+        {{"record", "ecg", "--seconds", "1", "--resp-rate", "20", "--out", dir().file("x.edf")},
+         2,
          {"record does not take respiration"}},
-        {{"record", "ecg", "--seconds", "1", "--record", dir().file("x.csv"), "--out", dir().file("x.edf")}, 2,
+        {{"record", "ecg", "--seconds", "1", "--record", dir().file("x.csv"), "--out", dir().file("x.edf")},
+         2,
          {"--record does not go with it"}},
         {{"record", "--out", dir().file("x.edf"), "ecg"}, 2, {"record needs the function or the recording first"}},
-        {{"record", hea, "--loop", "--out", dir().file("x.edf")}, 2, {"record with --loop needs --capture S (0.001..300 s)"}},
-        {{"record", hea, "--capture", "301", "--out", dir().file("x.edf")}, 2, {"--capture must be 0.001..300 s, not 301"}},
-        {{"record", Data("test_generator_2.edf"), "--out", dir().file("x.edf")}, 2,
+        {{"record", hea, "--loop", "--out", dir().file("x.edf")},
+         2,
+         {"record with --loop needs --capture S (0.001..300 s)"}},
+        {{"record", hea, "--capture", "301", "--out", dir().file("x.edf")},
+         2,
+         {"--capture must be 0.001..300 s, not 301"}},
+        {{"record", Data("test_generator_2.edf"), "--out", dir().file("x.edf")},
+         2,
          {"the section of 600 s is longer than a capture may be: at most 300 s, held in memory"}},
         {{"record", hea, "--bpm", "60", "--out", dir().file("x.edf")}, 2, {"unknown option --bpm for record"}},
     };
@@ -331,7 +357,9 @@ TEST_F(OrvoctlRecordings, PlayRecordLoopsUntilInterrupted)
     EXPECT_EQ(result.exitCode, 130) << result.err;
     EXPECT_TRUE(Contains(result.out, "(interrupted)")) << result.out;
     const auto played = sim().samples();
-    auto same = [](const PlayedSample& a, const PlayedSample& b) { return std::abs(a.main - b.main) <= 1 && a.dc == b.dc; };
+    auto same = [](const PlayedSample& a, const PlayedSample& b) {
+        return std::abs(a.main - b.main) <= 1 && a.dc == b.dc;
+    };
     size_t differing = 0;
     for (size_t i = 1; i < 2 * 20000; ++i) {
         const PlayedSample& again = played[i + 20000];
@@ -352,11 +380,14 @@ TEST_F(OrvoctlRecordings, WrittenFilesHoldWhatTheSimulatorPlayed)
         double dcStepMv;
     };
     const std::vector<Case> cases = {
-        {"paced.edf", {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
+        {"paced.edf",
+         {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
          kDcStepMv},
-        {"paced.hea", {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
+        {"paced.hea",
+         {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
          kWfdbDcStepMv},
-        {"paced.csv", {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
+        {"paced.csv",
+         {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
          kDcStepMv},
         {"table.edf", {"iec251", "--index", "3", "--loop", "off", "--dc-offset", "100"}, kDcStepMv},
         {"section.csv", {Data("100s.hea"), "--signal", "V5", "--start", "5", "--seconds", "2"}, kDcStepMv},
@@ -403,9 +434,9 @@ TEST_F(OrvoctlRecordings, ALoopedSectionRepeatsItsBeatsWithEveryPass)
                                         "--capture", "5", "--out", dir().file("looped.hea")});
     constexpr int64_t kCaptured = 200200;  // 5 s, rounded up to whole batches of 700
     std::vector<double> beats = SourceBeats(20.0, 2.0, 3);
-    beats.erase(std::remove_if(beats.begin(), beats.end(),
-                               [](double t) { return std::llround(t * kStreamRate) >= kCaptured; }),
-                beats.end());
+    beats.erase(
+        std::remove_if(beats.begin(), beats.end(), [](double t) { return std::llround(t * kStreamRate) >= kCaptured; }),
+        beats.end());
     ASSERT_GT(beats.size(), 4u);
     ExpectBeats(dir().file("looped.hea"), beats, 0.5 / kStreamRate);
     EXPECT_EQ(ReadBack(dir().file("looped.hea"), 0).size(), static_cast<size_t>(kCaptured));

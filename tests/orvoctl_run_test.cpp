@@ -34,7 +34,8 @@ size_t CountBeats(const std::string& csv)
 {
     size_t beats = 0;
     for (const auto& line : Lines(csv))
-        for (const char* code : {",N,", ",V,"}) beats += Contains(line, code);
+        for (const char* code : {",N,", ",V,"})
+            beats += Contains(line, code);
     return beats;
 }
 
@@ -74,8 +75,8 @@ TEST_F(OrvoctlRun, SequencePlaysAndItsReportHoldsWhatTheDevicePlayed)
     const size_t annotations = Lines(csv).size() - 1;
     const size_t beats = CountBeats(csv);
     EXPECT_EQ(beats, 5u + 6u + 3u);  // sinus 75/min for 4 s, three N V pairs, 60/min for 3 s
-    EXPECT_TRUE(Contains(result.out, "(" + std::to_string(annotations) + " annotations, " + std::to_string(beats) +
-                                         " beats)"))
+    EXPECT_TRUE(
+        Contains(result.out, "(" + std::to_string(annotations) + " annotations, " + std::to_string(beats) + " beats)"))
         << result.out;
 
     // The two rhythm steps played as one recording: the device's first 8 s
@@ -87,7 +88,8 @@ TEST_F(OrvoctlRun, SequencePlaysAndItsReportHoldsWhatTheDevicePlayed)
     ASSERT_GE(played.size(), count);
     ASSERT_EQ(ecg.size(), static_cast<size_t>(11 * kStreamRate));
     for (size_t i = 0; i < count; ++i)
-        ASSERT_NEAR(ecg[i] / kCodesPerMillivolt, orvo::sim::mainCodeToMillivolts(played[i].main), 1.0 / 6400 + 1e-9) << i;
+        ASSERT_NEAR(ecg[i] / kCodesPerMillivolt, orvo::sim::mainCodeToMillivolts(played[i].main), 1.0 / 6400 + 1e-9)
+            << i;
 
     const std::string html = ReadFile(report + "/index.html");
     for (const char* part : {"short run", "bigeminy", "begin", "step-003.svg", "complete"})
@@ -104,9 +106,12 @@ TEST_F(OrvoctlRun, PlanListsTheStepsWithoutADevice)
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 5u) << result.out;
     EXPECT_EQ(lines[0], "short run: 3 steps, 11.000 s");
-    EXPECT_TRUE(Contains(lines[2], "1      0.000      4.000  rhythm    sinus                 bpm=75  # begin")) << lines[2];
-    EXPECT_TRUE(Contains(lines[3], "2      4.000      4.000  rhythm    bigeminy                # bigeminy")) << lines[3];
-    EXPECT_TRUE(Contains(lines[4], "3      8.000      3.000  function  ecg                   bpm=60  # begin")) << lines[4];
+    EXPECT_TRUE(Contains(lines[2], "1      0.000      4.000  rhythm    sinus                 bpm=75  # begin"))
+        << lines[2];
+    EXPECT_TRUE(Contains(lines[3], "2      4.000      4.000  rhythm    bigeminy                # bigeminy"))
+        << lines[3];
+    EXPECT_TRUE(Contains(lines[4], "3      8.000      3.000  function  ecg                   bpm=60  # begin"))
+        << lines[4];
 }
 
 TEST_F(OrvoctlRun, FaultsAreReportedBeforeAnythingPlays)
@@ -118,8 +123,10 @@ TEST_F(OrvoctlRun, FaultsAreReportedBeforeAnythingPlays)
     } cases[] = {
         {{"run"}, 2, "run needs one sequence file"},
         {{"run", dir().file("missing.json")}, 1, "missing.json: cannot be read"},
-        {{"run", WriteSequence("bad.json", R"({"name": "bad", "steps": [{"rhythm": "sinus", "bpm": 500, "seconds": 2}]})")},
-         1, "bad.json: steps[0]: bpm 500 is outside 10..350"},
+        {{"run",
+          WriteSequence("bad.json", R"({"name": "bad", "steps": [{"rhythm": "sinus", "bpm": 500, "seconds": 2}]})")},
+         1,
+         "bad.json: steps[0]: bpm 500 is outside 10..350"},
         {{"run", WriteSequence("ok.json", kSequence), "--reprot", "x"}, 2, "--reprot"},
     };
     for (const auto& c : cases) {

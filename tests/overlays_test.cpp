@@ -5,9 +5,9 @@
 #include "engine_fixture.h"
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 #include "waveforms/standard_tables.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ TEST_F(OverlayTest, MainsNoiseIsASineOfHalfTheAmplitudeAtFiftyOrSixtyHertz)
     };
     // In-beat times where the ECG itself is 0 mV.
     const Case cases[] = {
-        {1, FUNC_ECG_QRS_T, 0.5, 0.005, 0.05},       // 50 Hz, quarter period
+        {1, FUNC_ECG_QRS_T, 0.5, 0.005, 0.05},  // 50 Hz, quarter period
         {1, FUNC_ECG_QRS_T, 0.5, 0.015, -0.05},
         {1, FUNC_ECG_QRS_T, 0.5, 0.01, 0.0},
         {1, FUNC_ECG_PQRST, 0.8, 0.005, 0.05},
@@ -48,7 +48,7 @@ TEST_F(OverlayTest, MainsNoiseIsASineOfHalfTheAmplitudeAtFiftyOrSixtyHertz)
         {2, FUNC_ECG_QRS_T, 0.5, 0.005, 0.0475528},
         {7, FUNC_ECG_PQRST, 0.8, 1.0 / 240.0, 0.05},  // any other mode: 60 Hz
         {0, FUNC_ECG_QRS_T, 0.5, 0.005, 0.0},
-        {1, FUNC_SINE, 0.0, 0.005, 0.0},              // the sine gets no noise
+        {1, FUNC_SINE, 0.0, 0.005, 0.0},  // the sine gets no noise
         {1, FUNC_SQUARE, 0.0, 0.005, 0.5},
     };
     for (const Case& c : cases) {
@@ -117,15 +117,14 @@ TEST_F(OverlayTest, DriftIsATriangleOfTheGivenPeriodAndTheEcgIsClippedOnIt)
     };
     const Case cases[] = {
         // Defaults: 4 mV peak to peak over 10 s, slope 0.8 mV/s.
-        {FUNC_ECG_QRS_T, 1.0, 0.5, 0.0, 0.0},    {FUNC_ECG_QRS_T, 1.0, 0.5, 1.0, 0.8},
-        {FUNC_ECG_QRS_T, 1.0, 0.5, 2.5, 2.0},    {FUNC_ECG_QRS_T, 1.0, 0.5, 5.0, 0.0},
-        {FUNC_ECG_QRS_T, 1.0, 0.5, 7.5, -2.0},   {FUNC_ECG_QRS_T, 1.0, 0.5, 8.75, -1.0},
-        {FUNC_ECG_QRS_T, 1.0, 0.5, 10.0, 0.0},   {FUNC_ECG_QRS_T, 1.0, 0.5, 12.5, 2.0},
-        {FUNC_ECG_PQRST, 1.0, 0.8, 7.5, -2.0},
-        {FUNC_ECG_QRS_T, 1.0, 0.05375, 2.5, 2.875},   // R peak on the drift
-        {FUNC_ECG_QRS_T, 5.0, 0.05375, 2.5, 5.0},     // 4.375 + 2 clipped
-        {FUNC_ECG_QRS_T, -5.0, 0.05375, 7.5, -5.0},   // -4.375 - 2 clipped
-        {FUNC_SQUARE, 2.0, 0.1, 2.5, 1.0},            // other functions: no drift
+        {FUNC_ECG_QRS_T, 1.0, 0.5, 0.0, 0.0},       {FUNC_ECG_QRS_T, 1.0, 0.5, 1.0, 0.8},
+        {FUNC_ECG_QRS_T, 1.0, 0.5, 2.5, 2.0},       {FUNC_ECG_QRS_T, 1.0, 0.5, 5.0, 0.0},
+        {FUNC_ECG_QRS_T, 1.0, 0.5, 7.5, -2.0},      {FUNC_ECG_QRS_T, 1.0, 0.5, 8.75, -1.0},
+        {FUNC_ECG_QRS_T, 1.0, 0.5, 10.0, 0.0},      {FUNC_ECG_QRS_T, 1.0, 0.5, 12.5, 2.0},
+        {FUNC_ECG_PQRST, 1.0, 0.8, 7.5, -2.0},      {FUNC_ECG_QRS_T, 1.0, 0.05375, 2.5, 2.875},  // R peak on the drift
+        {FUNC_ECG_QRS_T, 5.0, 0.05375, 2.5, 5.0},                                                // 4.375 + 2 clipped
+        {FUNC_ECG_QRS_T, -5.0, 0.05375, 7.5, -5.0},                                              // -4.375 - 2 clipped
+        {FUNC_SQUARE, 2.0, 0.1, 2.5, 1.0},  // other functions: no drift
     };
     {
         CAutoCriticalSection lock(g_CriticalSection);
@@ -167,11 +166,8 @@ TEST_F(OverlayTest, DynamicRangeTestLowersTheAmplitudeSoTheSumStaysWithinFiveMil
     };
     const Case cases[] = {
         {9.0, 1.0, 9.0},  // 4.5 + 0.5 is not above 5
-        {9.5, 1.0, 9.0},
-        {9.99, 1.0, 9.0},
-        {10.0, 2.0, 8.0},
-        {8.0, 1.0, 8.0},
-        {10.0, 0.333, 9.67},  // rounded to 0.01 mV
+        {9.5, 1.0, 9.0},   {9.99, 1.0, 9.0},    {10.0, 2.0, 8.0},
+        {8.0, 1.0, 8.0},   {10.0, 0.333, 9.67},  // rounded to 0.01 mV
         {10.0, 0.0, 10.0},
     };
     {
@@ -199,11 +195,15 @@ TEST_F(OverlayTest, DynamicRangeSineIsAddedToSquareAndTriangleAndClipped)
     };
     // 1 mV at 40 Hz: +0.5 mV at 6.25 ms, -0.5 mV at 18.75 ms.
     const Case cases[] = {
-        {FUNC_SQUARE, 2.0, 0.1, 0.00625, 1.5},     {FUNC_SQUARE, 2.0, 0.1, 0.01875, 0.5},
-        {FUNC_SQUARE, 2.0, 0.6, 0.00625, -0.5},    {FUNC_SQUARE, 2.0, 0.6, 0.01875, -1.5},
-        {FUNC_TRIANGLE, 2.0, 0.25, 0.00625, 1.5},  {FUNC_TRIANGLE, 2.0, 0.5, 0.01875, -0.5},
+        {FUNC_SQUARE, 2.0, 0.1, 0.00625, 1.5},
+        {FUNC_SQUARE, 2.0, 0.1, 0.01875, 0.5},
+        {FUNC_SQUARE, 2.0, 0.6, 0.00625, -0.5},
+        {FUNC_SQUARE, 2.0, 0.6, 0.01875, -1.5},
+        {FUNC_TRIANGLE, 2.0, 0.25, 0.00625, 1.5},
+        {FUNC_TRIANGLE, 2.0, 0.5, 0.01875, -0.5},
         // -9.5 mV is not lowered; the sum is clipped at +-5 mV.
-        {FUNC_SQUARE, -9.5, 0.1, 0.01875, -5.0},   {FUNC_SQUARE, -9.5, 0.6, 0.00625, 5.0},
+        {FUNC_SQUARE, -9.5, 0.1, 0.01875, -5.0},
+        {FUNC_SQUARE, -9.5, 0.6, 0.00625, 5.0},
         {FUNC_SQUARE, -9.5, 0.1, 0.00625, -4.25},
     };
     {
@@ -542,7 +542,7 @@ TEST_F(OverlayStreamTest, BaselineResetMovesTheOverloadSineToTheDcChannel)
         if (i > 0 && (s[i].dc >= 0x8000) != (s[i - 1].dc >= 0x8000))
             ++crossings;
     }
-    EXPECT_GE(low, 16383);   // -500 mV
+    EXPECT_GE(low, 16383);  // -500 mV
     EXPECT_LE(low, 16400);
     EXPECT_LE(high, 49152);  // +500 mV
     EXPECT_GE(high, 49135);

@@ -5,9 +5,9 @@
 // (DC code 0..65535 for -1000..+1000 mV; main code mV x 6400, truncated).
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 #include <cmath>
 #include <mutex>
@@ -23,8 +23,8 @@ constexpr uint16_t kDcZero = 32768;   // 0 mV
 constexpr uint16_t kDc5mV = 32931;    // +5 mV
 constexpr uint16_t kDc200mV = 39321;  // +200 mV
 constexpr uint16_t kDcMinus500mV = 16384;
-constexpr size_t kBeat = 40000;       // samples of a 1 Hz beat
-constexpr size_t kPulse = 80;         // 2 ms at 40000 samples/s
+constexpr size_t kBeat = 40000;  // samples of a 1 Hz beat
+constexpr size_t kPulse = 80;    // 2 ms at 40000 samples/s
 
 class PacingTest : public ConnectedTest {
 protected:
@@ -156,9 +156,9 @@ TEST_F(PacingTest, NegativePulseDroopsAndItsOvershootDecaysOnTheMainChannel)
     EXPECT_EQ(s[39200 + kPulse - 1].dc, 32624);  // -5 + (1 - e^-1) = -4.37 mV
     EXPECT_EQ(s[39200 + kPulse].dc, kDcZero);
 
-    EXPECT_EQ(s[20000].main, 0);   // no tail before the first pulse
-    EXPECT_EQ(s[39279].main, 0);   // nor during it
-    EXPECT_EQ(s[39280].main, 6400);  // +1 mV right after the pulse
+    EXPECT_EQ(s[20000].main, 0);          // no tail before the first pulse
+    EXPECT_EQ(s[39279].main, 0);          // nor during it
+    EXPECT_EQ(s[39280].main, 6400);       // +1 mV right after the pulse
     EXPECT_NEAR(s[39680].main, 2354, 1);  // e^-1 mV after 10 ms
     EXPECT_GT(s[39480].main, s[39680].main);
 }
@@ -232,7 +232,8 @@ void RecordMark(double time, double mv)
     g_marks.push_back({time, mv});
 }
 
-void IgnoreGraph(double, double) {}
+void IgnoreGraph(double, double)
+{}
 
 // Registers the graph callbacks. A pulse of an earlier stream in this process
 // that no pacing callback consumed would otherwise be drawn at the start.
@@ -263,10 +264,8 @@ void ExpectMarks(const std::vector<Mark>& marks, const std::vector<double>& puls
 {
     ASSERT_EQ(marks.size(), 4 * pulseTimes.size());
     for (size_t p = 0; p < pulseTimes.size(); ++p) {
-        const Mark expected[4] = {{pulseTimes[p], 0.0},
-                                  {pulseTimes[p], mv},
-                                  {pulseTimes[p] + widthS, mv},
-                                  {pulseTimes[p] + widthS, 0.0}};
+        const Mark expected[4] = {
+            {pulseTimes[p], 0.0}, {pulseTimes[p], mv}, {pulseTimes[p] + widthS, mv}, {pulseTimes[p] + widthS, 0.0}};
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(marks[4 * p + k].time, expected[k].time, 1e-9) << "pulse " << p << ", point " << k;
             EXPECT_EQ(marks[4 * p + k].mv, expected[k].mv) << "pulse " << p << ", point " << k;

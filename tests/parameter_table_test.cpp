@@ -20,8 +20,8 @@ struct TableCase {
     std::function<double()> get;
     double below;  // a value just beyond each end
     double above;
-    int refused;   // the result for them
-    bool reset;    // ORVOReset restores it
+    int refused;  // the result for them
+    bool reset;   // ORVOReset restores it
 };
 
 template <typename T>
@@ -46,17 +46,16 @@ std::vector<TableCase> Cases()
         {"ST deviation", ST_DEVIATION_MV, ORVOSetSTDeviation, ORVOGetSTDeviation, -2.01, 2.01, range, true},
         {"ST segment", ST_SEGMENT_MS, ORVOSetSTSegment, ORVOGetSTSegment, 99.9, 900.1, range, false},
         {"T duration", T_DURATION_MS, ORVOSetTDuration, ORVOGetTDuration, 99.9, 900.1, range, false},
-        {"pacing amplitude", PACING_AMPLITUDE_MV, ORVOSetPacingAmplitude, ORVOGetPacingAmplitude, -700.5, 700.5,
-         range, true},
-        {"pacing duration", PACING_DURATION_MS, ORVOSetPacingDuration, ORVOGetPacingDuration, 0.09, 3.01, range,
+        {"pacing amplitude", PACING_AMPLITUDE_MV, ORVOSetPacingAmplitude, ORVOGetPacingAmplitude, -700.5, 700.5, range,
          true},
+        {"pacing duration", PACING_DURATION_MS, ORVOSetPacingDuration, ORVOGetPacingDuration, 0.09, 3.01, range, true},
         {"pacing rate", AsDouble(PACING_RATE), [](double v) { return ORVOSetPacingRate(static_cast<unsigned>(v)); },
          [] { return static_cast<double>(ORVOGetPacingRate()); }, 9, 361, range, true},
         {"overshoot time constant", AsDouble(OVERSHOOT_TIME_CONSTANT_MS),
          [](double v) { return ORVOSetOvershootTimeConstant(static_cast<unsigned>(v)); },
          [] { return static_cast<double>(ORVOGetOvershootTimeConstant()); }, 101, 101, range, true},
-        {"overshoot amplitude", OVERSHOOT_AMPLITUDE_MV, ORVOSetOvershootAmplitude, ORVOGetOvershootAmplitude,
-         -5.01, 5.01, range, false},
+        {"overshoot amplitude", OVERSHOOT_AMPLITUDE_MV, ORVOSetOvershootAmplitude, ORVOGetOvershootAmplitude, -5.01,
+         5.01, range, false},
         {"DC offset", AsDouble(DC_OFFSET_MV), [](double v) { return ORVOSetDCOffset(0, static_cast<int>(v)); },
          [] { return static_cast<double>(ORVOGetDCOffset()); }, -1001, 1001, range, true},
         {"input impedance mode", AsDouble(INPUT_IMPEDANCE_MODE),
@@ -64,12 +63,12 @@ std::vector<TableCase> Cases()
          [] { return static_cast<double>(ORVOGetInputImpedanceMode(0)); }, -1, 4, range, true},
         {"ANE20000 lead", AsDouble(ANE20000_LEAD), [](double v) { return SetANE20000Lead(static_cast<int>(v)); },
          [] { return static_cast<double>(GetANE20000Lead()); }, -1, 9, ORVO_ERR_LEAD_RANGE, false},
-        {"mains noise", MAINS_NOISE_MV, [](double v) { return SetECG2_27_Noise(0, v); }, GetECG2_27_NoiseAmp,
-         0.0099, 5.01, range, true},
-        {"drift amplitude", DRIFT_AMPLITUDE_MV, SetECG2_27_AAMIDriftTestAmp, GetECG2_27_AAMIDriftTestAmp, 0.99,
-         8.01, range, true},
-        {"drift frequency", DRIFT_FREQUENCY_HZ, SetECG2_27_AAMIDriftTestFreq, GetECG2_27_AAMIDriftTestFreq, 0.049,
-         2.01, range, true},
+        {"mains noise", MAINS_NOISE_MV, [](double v) { return SetECG2_27_Noise(0, v); }, GetECG2_27_NoiseAmp, 0.0099,
+         5.01, range, true},
+        {"drift amplitude", DRIFT_AMPLITUDE_MV, SetECG2_27_AAMIDriftTestAmp, GetECG2_27_AAMIDriftTestAmp, 0.99, 8.01,
+         range, true},
+        {"drift frequency", DRIFT_FREQUENCY_HZ, SetECG2_27_AAMIDriftTestFreq, GetECG2_27_AAMIDriftTestFreq, 0.049, 2.01,
+         range, true},
         {"dynamic-range amplitude", DYNAMIC_RANGE_MV,
          [](double v) { return ORVOSetDynamicRangeTest(false, true, v, DYNAMIC_RANGE_HZ.initial); },
          GetDynamicRangeTestAmp, -0.01, 10.01, range, true},

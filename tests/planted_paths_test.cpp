@@ -126,8 +126,8 @@ const DevicePathCase kDevicePaths[] = {
      "0: a regular file, not a terminal", true, "keep"},
     {"a regular file", [](const TempDir& dir) { std::ofstream(dir.file("ttyACM0")) << "keep"; },
      "0: a regular file, not a terminal", true, "keep"},
-    {"a FIFO", [](const TempDir& dir) { mkfifo(dir.file("ttyACM0").c_str(), 0600); }, "0: a FIFO, not a terminal",
-     true, ""},
+    {"a FIFO", [](const TempDir& dir) { mkfifo(dir.file("ttyACM0").c_str(), 0600); }, "0: a FIFO, not a terminal", true,
+     ""},
     {"a link to a folder", [](const TempDir& dir) { symlink(dir.path().c_str(), dir.file("ttyACM0").c_str()); },
      "0: a folder, not a terminal", true, ""},
     {"a link to a device that is no terminal",
@@ -164,9 +164,9 @@ TEST_F(PlantedPaths, APortPathThatIsNoTerminalIsRefusedBeforeAByteIsWritten)
 
 struct LockFolderCase {
     const char* name;
-    bool needsRoot;                                  // makes something another user's
-    std::string (*make)(const std::string& dir);     // returns the lock folder
-    const char* reason;                              // "" when the folder is safe
+    bool needsRoot;                               // makes something another user's
+    std::string (*make)(const std::string& dir);  // returns the lock folder
+    const char* reason;                           // "" when the folder is safe
 };
 
 std::string MakeFolder(const std::string& path, mode_t mode)
@@ -346,8 +346,8 @@ TEST_F(PlantedPaths, AFifoLockFileHoldsUpNeitherConnectNorFree)
         std::_Exit(1);  // a library thread stuck in open() cannot be ended
     }
     EXPECT_FALSE(connect.get());
-    EXPECT_EQ(PortReport(),
-              "0: the lock file " + LockFile() + " is a FIFO, not a regular file (remove it if no program uses the port)");
+    EXPECT_EQ(PortReport(), "0: the lock file " + LockFile() +
+                                " is a FIFO, not a regular file (remove it if no program uses the port)");
 }
 
 // Opened exclusively, as serial tools do: the next opener (root excepted)

@@ -180,8 +180,7 @@ TEST(CriticalSection, IsReleasedWhenAnExceptionLeavesTheScope)
     try {
         CAutoCriticalSection lock(section);
         throw 1;
-    } catch (int) {
-    }
+    } catch (int) {}
     std::atomic<bool> acquired{false};
     std::thread other([&] {
         CAutoCriticalSection lock(section);
@@ -195,7 +194,13 @@ TEST(Threads, CreateThreadRunsTheFunctionAndCloseHandleClosesDescriptors)
 {
     static std::atomic<int> ran{0};
     unsigned long handle = 0;
-    ASSERT_TRUE(CreateThread(&handle, [](void*) -> void* { ran = 1; return nullptr; }, nullptr));
+    ASSERT_TRUE(CreateThread(
+        &handle,
+        [](void*) -> void* {
+            ran = 1;
+            return nullptr;
+        },
+        nullptr));
     JoinThread(handle);
     EXPECT_EQ(ran.load(), 1);
 

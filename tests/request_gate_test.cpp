@@ -177,8 +177,8 @@ protected:
 TEST_F(LoopingSettersTest, NeitherStarveTheStreamNorTimeOut)
 {
     const uint64_t gaps = sim().counters().sequenceGaps;
-    const Outcome outcome =
-        LoopWhileStreaming([](int i) { return i % 2 == 0 ? ORVOSetAmplitude(1.0 + 0.1 * i) : ORVOSetFrequency(1.2); }, 40);
+    const Outcome outcome = LoopWhileStreaming(
+        [](int i) { return i % 2 == 0 ? ORVOSetAmplitude(1.0 + 0.1 * i) : ORVOSetFrequency(1.2); }, 40);
     EXPECT_TRUE(outcome.flowing) << "the stream stalled while setters looped";
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(sim().counters().sequenceGaps, gaps);
@@ -190,8 +190,7 @@ TEST_F(LoopingSettersTest, NeitherStarveTheStreamNorTimeOut)
 TEST_F(LoopingSettersTest, ExchangesFallBetweenARequestAndItsBatchWhileStoresLoop)
 {
     const Outcome outcome = LoopWhileStreaming(
-        [](int i) { return i < 2 ? ORVOSetOutputLead(i, OUTPUT_LEAD_DEFAULT) : ORVOSetAmplitude(1.0 + 0.1 * i); },
-        30);
+        [](int i) { return i < 2 ? ORVOSetOutputLead(i, OUTPUT_LEAD_DEFAULT) : ORVOSetAmplitude(1.0 + 0.1 * i); }, 30);
     EXPECT_TRUE(outcome.flowing) << "the stream stalled while setters looped";
     EXPECT_EQ(outcome.failures, 0);
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
@@ -347,9 +346,7 @@ int FifoThreads()
 bool SystemAllowsRealtime()
 {
     bool allowed = false;
-    std::thread probe([&] {
-        allowed = RaiseCurrentThreadToRealtime();
-    });
+    std::thread probe([&] { allowed = RaiseCurrentThreadToRealtime(); });
     probe.join();
     return allowed;
 }

@@ -4,10 +4,10 @@
 // switching respiration off.
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "device/output_stage.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 #include <cmath>
 #include <vector>
@@ -127,9 +127,9 @@ TEST_F(RespirationTest, BreathOfTwentyPerMinuteWithRatioTwoInhalesOneSecondAndEx
     EXPECT_DOUBLE_EQ(v.exhale, 2.0);
 
     const double points[][2] = {
-        {0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0},                      // positive half sine over 1 s
+        {0.0, 0.0},        {0.5, 1.0},  {1.0, 0.0},                     // positive half sine over 1 s
         {1.5, -0.7071068}, {2.0, -1.0}, {2.5, -0.7071068}, {3.0, 0.0},  // negative over 2 s
-        {3.5, 1.0}, {5.0, -1.0}, {59.0, -1.0},                   // every 3 s again
+        {3.5, 1.0},        {5.0, -1.0}, {59.0, -1.0},                   // every 3 s again
     };
     for (const auto& p : points)
         EXPECT_NEAR(RespirationAt(p[0]), p[1], kMv) << "at " << p[0] << " s";
@@ -140,9 +140,10 @@ TEST_F(RespirationTest, ApneaSilencesTheLastSecondsOfEveryMinuteAndBreathsRestar
     ASSERT_EQ(SetRespireAlgorithmParam(20, 2, 10, 0, 0, 0), 1);
     const double points[][2] = {
         {49.5, -0.7071068},  // 49.5 = 16 breaths + 1.5 s
-        {50.0, 0.0}, {50.5, 0.0}, {55.0, 0.0}, {59.99, 0.0},
-        {60.5, 1.0},         // the breath restarts at the minute
-        {61.0, 0.0}, {61.5, -0.7071068}, {62.0, -1.0}, {110.5, 0.0}, {120.5, 1.0},
+        {50.0, 0.0},        {50.5, 0.0},        {55.0, 0.0},
+        {59.99, 0.0},       {60.5, 1.0},  // the breath restarts at the minute
+        {61.0, 0.0},        {61.5, -0.7071068}, {62.0, -1.0},
+        {110.5, 0.0},       {120.5, 1.0},
     };
     for (const auto& p : points)
         EXPECT_NEAR(RespirationAt(p[0]), p[1], kMv) << "at " << p[0] << " s";
@@ -166,8 +167,8 @@ TEST_F(ModulatedEcgTest, BaselineWandersByTheGivenShareOfTheAmplitude)
     _Change();
     ASSERT_EQ(SetRespireAlgorithmParam(20, 2, 0, 10, 0, 0), 1);  // 10 % of 1 mV
     EXPECT_NEAR(EcgAt(0.5, 0.0), 0.0, kMv);
-    EXPECT_NEAR(EcgAt(0.5, 0.5), 0.1, kMv);      // full inhalation
-    EXPECT_NEAR(EcgAt(0.5, 2.0), -0.1, kMv);     // deepest exhalation
+    EXPECT_NEAR(EcgAt(0.5, 0.5), 0.1, kMv);        // full inhalation
+    EXPECT_NEAR(EcgAt(0.5, 2.0), -0.1, kMv);       // deepest exhalation
     EXPECT_NEAR(EcgAt(0.05375, 0.5), 0.975, kMv);  // R peak rides on it
 }
 
@@ -347,7 +348,7 @@ TEST_F(RespirationTest, MainChannelIsScaledUpByTheAttenuationWhileRespirationIsO
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), 0);
     const auto s = PlayedSamples();
     ASSERT_GE(s.size(), 40000u);
-    EXPECT_EQ(s[100].main, 2227);     // 1 mV x 6400 / 2.873, truncated
+    EXPECT_EQ(s[100].main, 2227);  // 1 mV x 6400 / 2.873, truncated
     EXPECT_EQ(s[30000].main, -2227);
 }
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/globals.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 namespace {
 

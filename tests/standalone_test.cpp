@@ -3,12 +3,12 @@
 // stop burst and storing a period in a ROM slot.
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "device/output_stage.h"
 #include "device/standalone.h"
 #include "device/storage.h"
 #include "engine/device_commands.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -37,13 +37,34 @@ bool StartsWith(const LogEntry& entry, std::initializer_list<uint8_t> prefix, si
 {
     return entry.bytes.size() == size && std::equal(prefix.begin(), prefix.end(), entry.bytes.begin());
 }
-bool IsWaveformInfo(const LogEntry& e) { return StartsWith(e, {0xEA, 0xFF, 0x01}, 64); }
-bool IsRawData(const LogEntry& e) { return StartsWith(e, {0xEA, 0xFF, 0x04}, 64); }
-bool IsControlRecord(const LogEntry& e) { return StartsWith(e, {0xEA, 0xFF, 0x00}, 64); }
-bool IsStopCommand(const LogEntry& e) { return StartsWith(e, {0xEA, 0xFF, 0x00, 0x00, 0x00}, 5); }
-bool IsRomStore(const LogEntry& e) { return StartsWith(e, {0xEA, 0xFF, 0x07, 0x00}, 5); }
-bool IsRomStatusQuery(const LogEntry& e) { return StartsWith(e, {0xEA, 0x00, 0x07, 0x00}, 6); }
-bool IsStageQuery(const LogEntry& e) { return e.bytes == Bytes(64, 0x00); }
+bool IsWaveformInfo(const LogEntry& e)
+{
+    return StartsWith(e, {0xEA, 0xFF, 0x01}, 64);
+}
+bool IsRawData(const LogEntry& e)
+{
+    return StartsWith(e, {0xEA, 0xFF, 0x04}, 64);
+}
+bool IsControlRecord(const LogEntry& e)
+{
+    return StartsWith(e, {0xEA, 0xFF, 0x00}, 64);
+}
+bool IsStopCommand(const LogEntry& e)
+{
+    return StartsWith(e, {0xEA, 0xFF, 0x00, 0x00, 0x00}, 5);
+}
+bool IsRomStore(const LogEntry& e)
+{
+    return StartsWith(e, {0xEA, 0xFF, 0x07, 0x00}, 5);
+}
+bool IsRomStatusQuery(const LogEntry& e)
+{
+    return StartsWith(e, {0xEA, 0x00, 0x07, 0x00}, 6);
+}
+bool IsStageQuery(const LogEntry& e)
+{
+    return e.bytes == Bytes(64, 0x00);
+}
 
 template <typename Pred>
 std::vector<LogEntry> Filter(const std::vector<LogEntry>& log, Pred pred)
@@ -146,8 +167,8 @@ TEST(StandaloneGeneration, WorkingAmplitudeIsHalvedExceptForTheEcgFunctions)
         uint32_t function;
         double expected;
     };
-    for (const Case c : {Case{FUNC_SQUARE, 1.0}, Case{FUNC_SINE, 1.0}, Case{FUNC_ECG_QRS_T, 2.0},
-                         Case{FUNC_ECG_PQRST, 2.0}}) {
+    for (const Case c :
+         {Case{FUNC_SQUARE, 1.0}, Case{FUNC_SINE, 1.0}, Case{FUNC_ECG_QRS_T, 2.0}, Case{FUNC_ECG_PQRST, 2.0}}) {
         SCOPED_TRACE(c.function);
         SelectPeriod(c.function, 1.0, 2.0);
         int count = 0;
@@ -233,7 +254,7 @@ TEST_F(StandaloneTest, WaveformInfoDescribesThePeriodAndTheCurrentParameters)
         uint8_t widthByte;
     };
     const Case cases[] = {
-        {2.3, FUNC_SQUARE, 100.0, 1739, 229, 0x00},   // 2.3 / 0.01 = 229.99...
+        {2.3, FUNC_SQUARE, 100.0, 1739, 229, 0x00},     // 2.3 / 0.01 = 229.99...
         {0.67, FUNC_ECG_QRS_T, 300.0, 1492, 67, 0x01},  // 300 = 0x012C: bits 8-15
         {1.0, FUNC_PULSE, 255.0, 2000, 100, 0x00},
         {60.0, FUNC_SINE, 256.0, 666, 6000, 0x01},
@@ -333,7 +354,7 @@ TEST_F(StandaloneTest, ConvertedPeriodIsPaddedToWholePacketsWithZeroBytes)
 {
     struct Case {
         double hz;
-        size_t packets;   // buffer bytes / 56
+        size_t packets;  // buffer bytes / 56
         size_t dataBytesInLast;
     };
     // 2000 samples: 8000 bytes -> 8008; 1492 samples: 5968 bytes -> 5992.
@@ -641,7 +662,8 @@ TEST_F(StandaloneTest, SlotStatusIsPassedOnAlsoWhenTheReplyCheckFails)
         bool result;
         uint8_t status;
     };
-    const Case cases[] = {{1, false, true, 0x01}, {2, false, true, 0x00}, {1, true, false, 0x01}, {2, true, false, 0x00}};
+    const Case cases[] = {
+        {1, false, true, 0x01}, {2, false, true, 0x00}, {1, true, false, 0x01}, {2, true, false, 0x00}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot * 10 + c.neverReady);
         sim().setRomNeverReady(c.neverReady);

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/globals.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 namespace {
 

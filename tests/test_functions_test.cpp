@@ -5,9 +5,9 @@
 #include "engine_fixture.h"
 #include "sim_fixture.h"
 
-#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/standard_tables.h"
 
@@ -192,12 +192,10 @@ TEST_F(TestFunctionTest, FrequencyAboveTheCapIsLoweredAndReported)
         bool reported;
     };
     const Case cases[] = {
-        {FUNC_PULSE, 400.0, 5.0, true},        {FUNC_TRIANGLE_PULSE, 400.0, 5.0, true},
-        {FUNC_EXP_DECAY, 400.0, 5.0, true},    {FUNC_EXP_DECAY, 5.0, 5.0, false},
-        {FUNC_ECG_QRS_T, 400.0, 6.0, true},    {FUNC_ECG_PQRST, 400.0, 6.0, true},
-        {FUNC_ECG_PQRST, 6.0, 6.0, false},     {FUNC_SINE, 400.0, 400.0, false},
-        {FUNC_SINE, 600.0, 500.0, true},       {FUNC_SQUARE, 500.0, 500.0, false},
-        {FUNC_IEC227, 600.0, 500.0, true},
+        {FUNC_PULSE, 400.0, 5.0, true},     {FUNC_TRIANGLE_PULSE, 400.0, 5.0, true}, {FUNC_EXP_DECAY, 400.0, 5.0, true},
+        {FUNC_EXP_DECAY, 5.0, 5.0, false},  {FUNC_ECG_QRS_T, 400.0, 6.0, true},      {FUNC_ECG_PQRST, 400.0, 6.0, true},
+        {FUNC_ECG_PQRST, 6.0, 6.0, false},  {FUNC_SINE, 400.0, 400.0, false},        {FUNC_SINE, 600.0, 500.0, true},
+        {FUNC_SQUARE, 500.0, 500.0, false}, {FUNC_IEC227, 600.0, 500.0, true},
     };
     ORVORegisterFrequencyCallback(RecordFrequency);
     for (const Case& c : cases) {
@@ -265,9 +263,9 @@ TEST_F(TestFunctionStreamTest, BipolarExponentialSelectedThroughTheSetterPlaysAt
     EXPECT_EQ(ORVOGetFrequency(), 1.0);
     EXPECT_EQ(ORVOGetPulseWidth(), 50.0);
     ASSERT_GE(s.size(), 40000u);
-    EXPECT_EQ(s[0].main, 3200);             // +0.5 mV
-    EXPECT_NEAR(s[2000].main, 1177, 1);     // 0.5 e^-1 at 50 ms
-    EXPECT_NEAR(s[20001].main, -3198, 1);   // -0.5 e^-0.0005 just after 0.5 s
+    EXPECT_EQ(s[0].main, 3200);            // +0.5 mV
+    EXPECT_NEAR(s[2000].main, 1177, 1);    // 0.5 e^-1 at 50 ms
+    EXPECT_NEAR(s[20001].main, -3198, 1);  // -0.5 e^-0.0005 just after 0.5 s
     EXPECT_NEAR(s[22000].main, -1177, 1);
 }
 

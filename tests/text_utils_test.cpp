@@ -17,14 +17,15 @@ namespace {
 // reports any access past the terminator. A null text stays null.
 class ExactText {
 public:
-    explicit ExactText(const char *text) {
+    explicit ExactText(const char* text)
+    {
         if (text == nullptr)
             return;
         size_ = std::strlen(text) + 1;
         bytes_.reset(new char[size_]);
         std::memcpy(bytes_.get(), text, size_);
     }
-    char *get() const { return bytes_.get(); }
+    char* get() const { return bytes_.get(); }
     // Every original byte, including terminators the parsers wrote.
     std::string bytes() const { return bytes_ ? std::string(bytes_.get(), size_ - 1) : "(null)"; }
 
@@ -33,23 +34,27 @@ private:
     size_t size_ = 0;
 };
 
-std::string parsedDate(const char *text, const char *format) {
+std::string parsedDate(const char* text, const char* format)
+{
     ExactText copy(text);
     return std::to_string(parseDate(copy.get(), format));
 }
 
-std::string parsedTime(const char *text, const char *format) {
+std::string parsedTime(const char* text, const char* format)
+{
     ExactText copy(text);
     return std::to_string(parseTime(copy.get(), format));
 }
 
-std::string trimmed(const char *text) {
+std::string trimmed(const char* text)
+{
     ExactText copy(text);
     StringTrim(copy.get());
     return copy.get();
 }
 
-std::string decodedChar(const char *bytes) {
+std::string decodedChar(const char* bytes)
+{
     ExactText copy(bytes);
     int length = -1;
     wchar_t c = UTF8ToUnicodeChar(copy.get(), &length);
@@ -59,19 +64,18 @@ std::string decodedChar(const char *bytes) {
 }
 
 struct TextCase {
-    const char *behaviour;
+    const char* behaviour;
     std::function<std::string()> actual;
     std::string expected;
 };
 
 }  // namespace
 
-TEST(TextUtils, DocumentedEdgeCasesGiveTheirExactResults) {
+TEST(TextUtils, DocumentedEdgeCasesGiveTheirExactResults)
+{
     const TextCase cases[] = {
-        {"day-month-year with a lower-case month",
-         [] { return parsedDate("07-mar-2019", "dd-MMM-yyyy"); }, "20190307"},
-        {"day-month-year with an unknown month",
-         [] { return parsedDate("07-XYZ-2019", "dd-MMM-yyyy"); }, "20110101"},
+        {"day-month-year with a lower-case month", [] { return parsedDate("07-mar-2019", "dd-MMM-yyyy"); }, "20190307"},
+        {"day-month-year with an unknown month", [] { return parsedDate("07-XYZ-2019", "dd-MMM-yyyy"); }, "20110101"},
         {"two-digit year 80 is in the 2000s", [] { return parsedDate("31.12.80", "dd.MM.yy"); }, "20801231"},
         {"two-digit year 81 is in the 1900s", [] { return parsedDate("01.01.81", "dd.MM.yy"); }, "19810101"},
         {"four-digit year is read to its end", [] { return parsedDate("05.06.2024", "dd.MM.yy"); }, "20240605"},
@@ -88,7 +92,7 @@ TEST(TextUtils, DocumentedEdgeCasesGiveTheirExactResults) {
         {"split stops at maxTokens",
          [] {
              ExactText text("  a\tb  c ");
-             char *tokens[2] = {nullptr, nullptr};
+             char* tokens[2] = {nullptr, nullptr};
              int count = parseBySpace(text.get(), tokens, 2);
              return std::to_string(count) + " " + tokens[0] + "|" + tokens[1];
          },
@@ -103,7 +107,7 @@ TEST(TextUtils, DocumentedEdgeCasesGiveTheirExactResults) {
         {"trim both ends, keep inner space", [] { return trimmed("  x y \n"); }, "x y"},
         {"trim of only whitespace", [] { return trimmed("   "); }, ""},
     };
-    for (const TextCase &c : cases) {
+    for (const TextCase& c : cases) {
         SCOPED_TRACE(c.behaviour);
         EXPECT_EQ(c.actual(), c.expected);
     }
@@ -111,10 +115,11 @@ TEST(TextUtils, DocumentedEdgeCasesGiveTheirExactResults) {
 
 // The fixed-position styles must reject a text too short for their offsets
 // without touching it, and work on texts of exactly the minimal length.
-TEST(TextUtils, FixedPositionStylesNeverReachPastTheTerminator) {
+TEST(TextUtils, FixedPositionStylesNeverReachPastTheTerminator)
+{
     struct ParseCase {
-        const char *text;
-        const char *format;
+        const char* text;
+        const char* format;
         bool isDate;
         int expected;
         std::string textAfter;
@@ -124,24 +129,44 @@ TEST(TextUtils, FixedPositionStylesNeverReachPastTheTerminator) {
         {"07-ma", "dd-MMM-yyyy", true, 20110101, "07-ma"},
         {"07-mar", "dd-MMM-yyyy", true, 20110101, "07-mar"},
         {"07-mar-", "dd-MMM-yyyy", true, 20110101, std::string("07\0mar\0", 7)},
-        {"07-mar-9", "dd-MMM-yyyy", true, 90307, std::string("07\0mar\0" "9", 8)},
+        {"07-mar-9", "dd-MMM-yyyy", true, 90307,
+         std::string("07\0mar\0"
+                     "9",
+                     8)},
         {"", "dd.MM.yy", true, 20110101, ""},
         {"31.12", "dd.MM.yy", true, 20110101, "31.12"},
-        {"31.12.", "dd.MM.yy", true, 20110101, std::string("31\0" "12\0", 6)},
-        {"31.12.8", "dd.MM.yy", true, 20081231, std::string("31\0" "12\0" "8", 7)},
+        {"31.12.", "dd.MM.yy", true, 20110101,
+         std::string("31\0"
+                     "12\0",
+                     6)},
+        {"31.12.8", "dd.MM.yy", true, 20081231,
+         std::string("31\0"
+                     "12\0"
+                     "8",
+                     7)},
         {"", "HH.mm.ss", false, 0, ""},
         {"23.5", "HH.mm.ss", false, 0, "23.5"},
         {"23.59", "HH.mm.ss", false, 0, "23.59"},
-        {"23.59.", "HH.mm.ss", false, 0, std::string("23\0" "59\0", 6)},
-        {"23.59.5", "HH.mm.ss", false, 235905, std::string("23\0" "59\0" "5", 7)},
-        {"9.05", "H.mm.ss", false, 0, std::string("9\0" "05", 4)},
+        {"23.59.", "HH.mm.ss", false, 0,
+         std::string("23\0"
+                     "59\0",
+                     6)},
+        {"23.59.5", "HH.mm.ss", false, 235905,
+         std::string("23\0"
+                     "59\0"
+                     "5",
+                     7)},
+        {"9.05", "H.mm.ss", false, 0,
+         std::string("9\0"
+                     "05",
+                     4)},
         {"9", "H.mm.ss", false, 0, "9"},
         {nullptr, "dd-MMM-yyyy", true, 20110101, "(null)"},
         {"07-mar-2019", nullptr, true, 20110101, "07-mar-2019"},
         {nullptr, "HH.mm.ss", false, 0, "(null)"},
         {"23.59.59", nullptr, false, 0, "23.59.59"},
     };
-    for (const ParseCase &c : cases) {
+    for (const ParseCase& c : cases) {
         SCOPED_TRACE(std::string(c.text ? c.text : "(null)") + " as " + (c.format ? c.format : "(null)"));
         ExactText text(c.text);
         int result = c.isDate ? parseDate(text.get(), c.format) : parseTime(text.get(), c.format);
@@ -150,15 +175,17 @@ TEST(TextUtils, FixedPositionStylesNeverReachPastTheTerminator) {
     }
 }
 
-TEST(TextUtils, DateAndTimeFieldsThatOverflowAreRejected) {
+TEST(TextUtils, DateAndTimeFieldsThatOverflowAreRejected)
+{
     EXPECT_EQ(parsedDate("01-jan-99999999999", "dd-MMM-yyyy"), "20110101");
     EXPECT_EQ(parsedDate("01-jan-999999", "dd-MMM-yyyy"), "20110101");
     EXPECT_EQ(parsedTime("999999.00.00", "H.mm.ss"), "0");
 }
 
-TEST(TextUtils, SplitCutsEveryTokenAndStopsWithoutRoom) {
+TEST(TextUtils, SplitCutsEveryTokenAndStopsWithoutRoom)
+{
     ExactText text(" one\r\ntwo\tthree");
-    char *tokens[4] = {};
+    char* tokens[4] = {};
     ASSERT_EQ(parseBySpace(text.get(), tokens, 4), 3);
     EXPECT_STREQ(tokens[0], "one");
     EXPECT_STREQ(tokens[1], "two");
@@ -175,7 +202,8 @@ TEST(TextUtils, SplitCutsEveryTokenAndStopsWithoutRoom) {
     EXPECT_EQ(parseBySpace(nullptr, tokens, 4), 0);
 }
 
-TEST(TextUtils, TrimHandlesInnerWhitespaceAndNull) {
+TEST(TextUtils, TrimHandlesInnerWhitespaceAndNull)
+{
     EXPECT_EQ(trimmed("\t a \t b"), "a \t b");
     EXPECT_EQ(trimmed("ab"), "ab");
     EXPECT_EQ(trimmed(""), "");
@@ -184,21 +212,22 @@ TEST(TextUtils, TrimHandlesInnerWhitespaceAndNull) {
     StringTrimRight(nullptr);
 }
 
-TEST(TextUtils, Utf8DecodingStopsAtTheFirstUndecodableSequence) {
+TEST(TextUtils, Utf8DecodingStopsAtTheFirstUndecodableSequence)
+{
     struct DecodeCase {
-        const char *bytes;
+        const char* bytes;
         std::wstring expected;
     };
     const DecodeCase cases[] = {
         {"a\xC3\xA9\xE2\x82\xAC", L"a\u00E9\u20AC"},
-        {"ab\xC3", L"ab\u22E0"},            // truncated two-byte sequence
-        {"a\xE2\x82", L"a\u22E0"},          // truncated three-byte sequence
-        {"\x80z", L"\u22E0"},               // stray continuation byte
+        {"ab\xC3", L"ab\u22E0"},             // truncated two-byte sequence
+        {"a\xE2\x82", L"a\u22E0"},           // truncated three-byte sequence
+        {"\x80z", L"\u22E0"},                // stray continuation byte
         {"x\xF0\x9F\x98\x80y", L"x\u22E0"},  // four-byte sequence
         {"", L""},
         {nullptr, L""},
     };
-    for (const DecodeCase &c : cases) {
+    for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.bytes ? c.bytes : "(null)");
         ExactText text(c.bytes);
         std::vector<wchar_t> out((c.bytes ? std::strlen(c.bytes) : 0) + 1, L'#');
@@ -212,21 +241,24 @@ TEST(TextUtils, Utf8DecodingStopsAtTheFirstUndecodableSequence) {
     EXPECT_EQ(UTF8ToUnicodeChar("A", nullptr), L'A');
 }
 
-TEST(TextUtils, FormatGrowsItsBufferToFitTheResult) {
+TEST(TextUtils, FormatGrowsItsBufferToFitTheResult)
+{
     const std::string longText(1000, 'z');
     EXPECT_EQ(StringFormat("%s", longText.c_str()), longText);
     EXPECT_EQ(StringFormat("%d-%s|%.2f", 42, "abc", 1.5), "42-abc|1.50");
     EXPECT_EQ(StringFormat(""), "");
 }
 
-TEST(TextUtils, FormatGivesUpOnAnUnformattableArgument) {
+TEST(TextUtils, FormatGivesUpOnAnUnformattableArgument)
+{
     // In the C locale a non-ASCII wide character cannot be converted, which
     // is an error that no larger buffer cures.
     const wchar_t euro[] = {0x20AC, 0};
     EXPECT_EQ(StringFormat("%ls", euro), "");
 }
 
-TEST(TextUtils, TokenAppendsStrtokStyleTokens) {
+TEST(TextUtils, TokenAppendsStrtokStyleTokens)
+{
     std::vector<std::string> out{"kept"};
     StringToken(",,a,;b;;c,", ",;", out);
     EXPECT_EQ(out, (std::vector<std::string>{"kept", "a", "b", "c"}));
@@ -239,7 +271,8 @@ TEST(TextUtils, TokenAppendsStrtokStyleTokens) {
     EXPECT_EQ(out.back(), "x,y");
 }
 
-TEST(TextUtils, TempFilePathIsTheCurrentDirectory) {
+TEST(TextUtils, TempFilePathIsTheCurrentDirectory)
+{
     EXPECT_EQ(GenerateTempFilePath("anything.txt"), "./");
     EXPECT_EQ(GenerateTempFilePath(nullptr), "./");
 }
@@ -247,11 +280,12 @@ TEST(TextUtils, TempFilePathIsTheCurrentDirectory) {
 namespace {
 
 // Answers the question with input read from a file standing in for the console.
-bool answerWith(const std::string &input, std::string *printed) {
+bool answerWith(const std::string& input, std::string* printed)
+{
     char path[] = "/tmp/orvo_yes_no_XXXXXX";
     int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
-    FILE *file = fdopen(fd, "w");
+    FILE* file = fdopen(fd, "w");
     std::fputs(input.c_str(), file);
     std::fclose(file);
     EXPECT_NE(std::freopen(path, "r", stdin), nullptr);
@@ -264,21 +298,19 @@ bool answerWith(const std::string &input, std::string *printed) {
 
 }  // namespace
 
-TEST(TextUtils, YesNoQuestionIgnoresOtherKeysAndTakesEndOfInputAsNo) {
+TEST(TextUtils, YesNoQuestionIgnoresOtherKeysAndTakesEndOfInputAsNo)
+{
     struct AnswerCase {
         std::string input;
         bool expected;
         std::string printed;
     };
     const AnswerCase cases[] = {
-        {"xq Y", true, "Continue? y"},
-        {"y", true, "Continue? y"},
-        {"\nN", false, "Continue? n"},
-        {"n y", false, "Continue? n"},
-        {"maze", false, "Continue? "},  // no answer before end of input
+        {"xq Y", true, "Continue? y"}, {"y", true, "Continue? y"},    {"\nN", false, "Continue? n"},
+        {"n y", false, "Continue? n"}, {"maze", false, "Continue? "},  // no answer before end of input
         {"", false, "Continue? "},
     };
-    for (const AnswerCase &c : cases) {
+    for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.input);
         std::string printed;
         EXPECT_EQ(answerWith(c.input, &printed), c.expected);

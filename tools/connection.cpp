@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "orvoctl/errors.h"
 #include "orvo.h"
-#include "orvoctl/progress.h"
+#include "orvoctl/errors.h"
 #include "orvoctl/interrupts.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 
@@ -26,7 +26,7 @@ std::string g_deviceName = "the simulator";
 
 bool PathExists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return lstat(path.c_str(), &info) == 0;
 }
 
@@ -75,7 +75,8 @@ const std::string& DeviceName()
     return g_deviceName;
 }
 
-Session::Session(const GlobalOptions& options) : options_(options) {}
+Session::Session(const GlobalOptions& options) : options_(options)
+{}
 
 Session::~Session()
 {

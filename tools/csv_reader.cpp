@@ -76,7 +76,7 @@ double Field(const std::vector<std::string>& fields, int index, const std::strin
 
 off_t FileSize(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 ? info.st_size : 0;
 }
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "orvoctl/errors.h"
 #include "orvo.h"
+#include "orvoctl/errors.h"
 #include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {

@@ -132,11 +132,11 @@ std::vector<int> CandidatePorts(const Locations& locations)
 
 void CheckLockDirUsable(const std::string& directory)
 {
-    struct stat info{};
+    struct stat info {};
     if (stat(directory.c_str(), &info) != 0) {
         if (mkdir(directory.c_str(), 0755) != 0)
-            throw DeviceError("the lock directory " + directory + " does not exist and cannot be made: " +
-                              std::strerror(errno) + " (use --lock-dir)");
+            throw DeviceError("the lock directory " + directory +
+                              " does not exist and cannot be made: " + std::strerror(errno) + " (use --lock-dir)");
         return;
     }
     if (!S_ISDIR(info.st_mode))

@@ -1,9 +1,9 @@
 #include "orvoctl/function_table.h"
 
-#include "orvoctl/errors.h"
-#include "orvoctl/option_parser.h"
 #include "orvo.h"
 #include "orvo_support/core_tables.h"
+#include "orvoctl/errors.h"
+#include "orvoctl/option_parser.h"
 
 namespace orvoctl {
 

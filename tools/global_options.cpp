@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "orvo.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/option_parser.h"
-#include "orvo.h"
 
 namespace orvoctl {
 

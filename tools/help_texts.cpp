@@ -79,8 +79,7 @@ const OutputFunctionInfo* NamedFunction(const std::vector<std::string>& args)
     return nullptr;
 }
 
-std::string FunctionHelp(const std::string& command, const OutputFunctionInfo& function, uint32_t allowed,
-                         bool common)
+std::string FunctionHelp(const std::string& command, const OutputFunctionInfo& function, uint32_t allowed, bool common)
 {
     return "usage: orvoctl " + command + " " + function.name + " [OPTIONS]\n\n" + function.name + " (code " +
            std::to_string(function.code) + "): " + function.description + ".\n" +
@@ -137,13 +136,15 @@ std::string RecordInfoOverview()
 
 std::string PlayRecordOverview()
 {
-    return std::string("usage: orvoctl play-record PATH [--signal NAME|N] [--start S] [--seconds S] [--loop] [OPTIONS]\n\n"
-                       "Plays one signal of a recording: the section is read in mV, resampled (band-limited) to\n"
-                       "the highest rate dividing " + StreamRate() + " samples/s that the memory of liborvo allows (" +
-           StreamRate() + "/s up\n"
-                       "to 112 s, 2500/s for 30 min, at most 75 min at 1000/s) and played once, ending by\n"
-                       "itself, or with --loop until Ctrl-C. The file, the signal and the section are checked\n"
-                       "before connecting.\n") +
+    return std::string(
+               "usage: orvoctl play-record PATH [--signal NAME|N] [--start S] [--seconds S] [--loop] [OPTIONS]\n\n"
+               "Plays one signal of a recording: the section is read in mV, resampled (band-limited) to\n"
+               "the highest rate dividing " +
+               StreamRate() + " samples/s that the memory of liborvo allows (" + StreamRate() +
+               "/s up\n"
+               "to 112 s, 2500/s for 30 min, at most 75 min at 1000/s) and played once, ending by\n"
+               "itself, or with --loop until Ctrl-C. The file, the signal and the section are checked\n"
+               "before connecting.\n") +
            kRecordingFormats + "\noptions:\n" + OptionHelp(PlayRecordOptionRules()) +
            "\nexamples:\n"
            "  orvoctl play-record 100s.hea --signal MLII --start 60 --seconds 20\n"
@@ -158,7 +159,9 @@ std::string RecordOverview()
            "Plays an output function (NAME with the options of play but respiration; orvoctl record\n"
            "NAME --help lists them) or a recording (PATH with the options of play-record) and writes\n"
            "every sample the library streamed: FILE.edf as EDF+, FILE.hea as a WFDB record (FILE.dat\n"
-           "in format 16), both with the signals ECG and DC in mV at " + StreamRate() + " samples/s and the played\n"
+           "in format 16), both with the signals ECG and DC in mV at " +
+           StreamRate() +
+           " samples/s and the played\n"
            "beats of a recording that has them (EDF+ annotations, FILE.atr); FILE.csv as\n"
            "time_s,ECG_mV,DC_mV. The capture is held in memory until it is written, 16 bytes per\n"
            "sample or 640 kB per second, so it lasts at most " +
@@ -185,8 +188,8 @@ std::string RecordFunctionHelp(const OutputFunctionInfo& function)
 
 std::string StandaloneOverview(const char* command, const char* what)
 {
-    return std::string("usage: orvoctl ") + command + " NAME [OPTIONS]\n\n" + what +
-           "\nNAME: " + FunctionNames(true) + ".\n" + GroupedOptionHelp(kStandaloneGroups, false);
+    return std::string("usage: orvoctl ") + command + " NAME [OPTIONS]\n\n" + what + "\nNAME: " + FunctionNames(true) +
+           ".\n" + GroupedOptionHelp(kStandaloneGroups, false);
 }
 
 }  // namespace

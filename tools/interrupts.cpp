@@ -107,7 +107,7 @@ void InstallSignalHandling()
     fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
     fcntl(g_signalPipe[0], F_SETFD, FD_CLOEXEC);
     fcntl(g_signalPipe[1], F_SETFD, FD_CLOEXEC);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -11,8 +11,8 @@
 #include "orvoctl/errors.h"
 #include "orvoctl/global_options.h"
 #include "orvoctl/help_texts.h"
-#include "orvoctl/progress.h"
 #include "orvoctl/interrupts.h"
+#include "orvoctl/progress.h"
 
 namespace {
 

@@ -150,8 +150,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, const std::vect
         const std::string name = arg.substr(0, equals);
         const OptionRule* rule = FindRule(allowed, name);
         if (rule == nullptr)
-            throw UsageError("unknown option " + name + " for " + command + " (see orvoctl " + command +
-                             " --help)");
+            throw UsageError("unknown option " + name + " for " + command + " (see orvoctl " + command + " --help)");
         std::string value;
         if (rule->kind == ValueKind::Flag) {
             if (equals != std::string::npos)

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "orvo.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/csv_recorder.h"
 #include "orvoctl/errors.h"
-#include "orvo.h"
+#include "orvoctl/interrupts.h"
 #include "orvoctl/play_settings.h"
 #include "orvoctl/progress.h"
-#include "orvoctl/interrupts.h"
 #include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {

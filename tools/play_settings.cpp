@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "orvoctl/connection.h"
-#include "orvoctl/errors.h"
 #include "orvo.h"
 #include "orvo_support/core_tables.h"
+#include "orvoctl/connection.h"
+#include "orvoctl/errors.h"
 #include "orvoctl/play_options.h"
 
 namespace orvoctl {
@@ -98,15 +98,15 @@ void CheckEcgShape(const PlaySettings& s)
         Refuse("--pr " + FormatNumber(pr) + " ms is shorter than the P wave (--p-duration " + FormatNumber(pDuration) +
                " ms); give a --p-duration of " + FormatNumber(shortestP) + ".." + FormatNumber(pr) + " ms");
     if (pr < shortestP && s.has("--p-duration"))
-        Refuse("below " + FormatNumber(shortestP) + " ms the P wave lasts the PR interval: --p-duration does not go with --pr " +
-               FormatNumber(pr));
+        Refuse("below " + FormatNumber(shortestP) +
+               " ms the P wave lasts the PR interval: --p-duration does not go with --pr " + FormatNumber(pr));
 }
 
 void CheckPacing(const PlaySettings& s)
 {
     const bool pacing = s.has("--pacing-amplitude") && s.options.number("--pacing-amplitude") != 0.0;
-    for (const char* option : {"--pacing-width", "--pacing-rate", "--pacing-sync", "--pacing-mode", "--overshoot",
-                               "--overshoot-tc"})
+    for (const char* option :
+         {"--pacing-width", "--pacing-rate", "--pacing-sync", "--pacing-mode", "--overshoot", "--overshoot-tc"})
         if (s.has(option) && !pacing)
             Refuse(std::string(option) + " needs a non-zero --pacing-amplitude");
     if (s.has("--pacing-rate") && s.has("--pacing-sync"))
@@ -131,9 +131,8 @@ void CheckPacing(const PlaySettings& s)
 
 void CheckOverlays(const PlaySettings& s)
 {
-    for (const char* option :
-         {"--resp-ratio", "--resp-impedance", "--resp-variation", "--apnea", "--resp-baseline", "--resp-amplitude",
-          "--resp-heart-rate"})
+    for (const char* option : {"--resp-ratio", "--resp-impedance", "--resp-variation", "--apnea", "--resp-baseline",
+                               "--resp-amplitude", "--resp-heart-rate"})
         CheckRequires(s, option, "--resp-rate");
     CheckRequires(s, "--mains-amplitude", "--mains", " (50, 60 or random)");
     CheckRequires(s, "--dynamic-range-frequency", "--dynamic-range",
@@ -163,8 +162,8 @@ void CheckTables(PlaySettings& s)
             GetSpecialWave251Array(index, &count, &rate);
         s.periodSeconds = static_cast<double>(count) / rate;
     } else if (f.code == FUNC_IEC247) {
-        s.periodSeconds = s.options.integerOr("--pattern", 0) == kIec247LongPattern ? kIec247LongPatternS
-                                                                                      : kIec247PatternS;
+        s.periodSeconds =
+            s.options.integerOr("--pattern", 0) == kIec247LongPattern ? kIec247LongPatternS : kIec247PatternS;
     }
 }
 
@@ -208,8 +207,8 @@ void ApplyEcgShape(const PlaySettings& s)
     };
     // The P duration before the PR interval: the PR setter may adjust it.
     static const Setter kSetters[] = {
-        {"--p-duration", ORVOSetPDuration}, {"--pr", ORVOSetPRInterval},      {"--qrs", ORVOSetQRSDuration},
-        {"--qt", ORVOSetQTInterval},        {"--t-wave", ORVOSetTWave},       {"--p-wave", ORVOSetPWave},
+        {"--p-duration", ORVOSetPDuration}, {"--pr", ORVOSetPRInterval},        {"--qrs", ORVOSetQRSDuration},
+        {"--qt", ORVOSetQTInterval},        {"--t-wave", ORVOSetTWave},         {"--p-wave", ORVOSetPWave},
         {"--st", ORVOSetSTDeviation},       {"--st-segment", ORVOSetSTSegment}, {"--t-duration", ORVOSetTDuration},
     };
     for (const auto& setter : kSetters)
@@ -257,7 +256,8 @@ void ApplyPacing(const PlaySettings& s)
 void ApplyOverlays(const PlaySettings& s)
 {
     if (s.has("--mains"))
-        CheckSetter(SetECG2_27_Noise(s.options.integer("--mains"), s.options.numberOr("--mains-amplitude", Initial("noise_amplitude_mv"))),
+        CheckSetter(SetECG2_27_Noise(s.options.integer("--mains"),
+                                     s.options.numberOr("--mains-amplitude", Initial("noise_amplitude_mv"))),
                     "--mains-amplitude");
     if (s.has("--drift-amplitude"))
         CheckSetter(SetECG2_27_AAMIDriftTestAmp(s.options.number("--drift-amplitude")), "--drift-amplitude");
@@ -341,9 +341,10 @@ void StartFunction(const PlaySettings& s)
     if (s.has("--baseline-reset"))
         CheckSetter(SetBaselineResetTest(s.options.integer("--baseline-reset")), "--baseline-reset");
     if (s.has("--dynamic-range"))
-        CheckSetter(ORVOSetDynamicRangeTest(true, code == FUNC_TRIANGLE, s.options.number("--dynamic-range"),
-                                            s.options.numberOr("--dynamic-range-frequency", Initial("dynamic_range_hz"))),
-                    "--dynamic-range");
+        CheckSetter(
+            ORVOSetDynamicRangeTest(true, code == FUNC_TRIANGLE, s.options.number("--dynamic-range"),
+                                    s.options.numberOr("--dynamic-range-frequency", Initial("dynamic_range_hz"))),
+            "--dynamic-range");
     CheckSetter(ORVOSetOutputFunction(code), "the function");
 }
 

@@ -21,7 +21,7 @@ constexpr const char* kRenderer = "rsvg-convert";
 
 bool IsExecutableFile(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -36,7 +36,8 @@ std::string FindOnPath(const std::string& program)
     size_t start = 0;
     for (;;) {
         const size_t colon = directories.find(':', start);
-        std::string directory = directories.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string directory =
+            directories.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         if (directory.empty())
             directory = ".";
         const std::string candidate = directory + "/" + program;
@@ -61,8 +62,8 @@ void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath, dou
     CheckPngRenderer();
     const std::string renderer = FindOnPath(kRenderer);
     const std::string dots = std::to_string(static_cast<int>(dpi));
-    std::vector<std::string> words = {kRenderer, "--format", "png", "--dpi-x", dots, "--dpi-y", dots,
-                                      "--output", pngPath, svgPath};
+    std::vector<std::string> words = {kRenderer, "--format", "png",      "--dpi-x", dots,
+                                      "--dpi-y", dots,       "--output", pngPath,   svgPath};
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());
@@ -71,8 +72,7 @@ void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath, dou
     if (posix_spawn(&child, renderer.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         throw DeviceError("cannot start " + renderer + ": " + std::strerror(errno));
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw DeviceError(renderer + " could not render " + pngPath);
 }

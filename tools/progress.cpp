@@ -48,8 +48,7 @@ void ClearProgressLine()
     g_lineShown = false;
 }
 
-ProgressTicker::ProgressTicker(std::string label)
-    : label_(std::move(label)), start_(std::chrono::steady_clock::now())
+ProgressTicker::ProgressTicker(std::string label) : label_(std::move(label)), start_(std::chrono::steady_clock::now())
 {
     if (OnTerminal()) {
         ShowProgress(label_ + " ...");

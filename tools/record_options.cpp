@@ -15,16 +15,40 @@ namespace {
 using K = ValueKind;
 
 const std::vector<OptionRule> kReadOptions = {
-    {"--rate", K::Real, "R", "samples/s", 1.0, 1000000.0, {},
+    {"--rate",
+     K::Real,
+     "R",
+     "samples/s",
+     1.0,
+     1000000.0,
+     {},
      "CSV: the sample rate of a file without a time column (given with one, it wins)"},
-    {"--units", K::Choice, "UNITS", "", 0, 0, {{"mV", 0}, {"uV", 1}, {"V", 2}},
+    {"--units",
+     K::Choice,
+     "UNITS",
+     "",
+     0,
+     0,
+     {{"mV", 0}, {"uV", 1}, {"V", 2}},
      "CSV: the units of columns whose header names none (default mV)"},
-    {"--annotator", K::Text, "SUFFIX", "", 0, 0, {},
+    {"--annotator",
+     K::Text,
+     "SUFFIX",
+     "",
+     0,
+     0,
+     {},
      "WFDB: the annotation file read for the beats (default atr; none: no beats)"},
 };
 
 const std::vector<OptionRule> kSectionOptions = {
-    {"--signal", K::Text, "NAME|N", "", 0, 0, {},
+    {"--signal",
+     K::Text,
+     "NAME|N",
+     "",
+     0,
+     0,
+     {},
      "the signal, by name or index (default: the first that is a voltage)"},
     {"--start", K::Real, "S", "s", 0.0, 1e7, {}, "begin this far into the signal (default 0)"},
     {"--seconds", K::Real, "S", "s", 0.001, 1e7, {}, "play a section this long (default: to the end)"},
@@ -32,14 +56,18 @@ const std::vector<OptionRule> kSectionOptions = {
     {"--force", K::Flag, "", "", 0, 0, {}, "play a signal that is not a voltage, its values taken as mV"},
 };
 
-const OptionRule kOut = {"--out", K::Text, "FILE", "", 0, 0, {},
-                         "write what was streamed: FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv"};
+const OptionRule kOut = {
+    "--out", K::Text, "FILE", "", 0, 0, {}, "write what was streamed: FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv"};
 
-const OptionRule kRecordSeconds = {"--seconds", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
-                                   "play and capture this long (needed unless the output ends by itself)"};
+const OptionRule kRecordSeconds = {"--seconds", K::Real,
+                                   "S",         "s",
+                                   0.001,       kMaxCaptureSeconds,
+                                   {},          "play and capture this long (needed unless the output ends by itself)"};
 
-const OptionRule kCapture = {"--capture", K::Real, "S", "s", 0.001, kMaxCaptureSeconds, {},
-                             "capture this long (default: the section, played once; needed with --loop)"};
+const OptionRule kCapture = {"--capture", K::Real,
+                             "S",         "s",
+                             0.001,       kMaxCaptureSeconds,
+                             {},          "capture this long (default: the section, played once; needed with --loop)"};
 
 std::vector<OptionRule> Joined(std::initializer_list<const std::vector<OptionRule>*> lists,
                                std::initializer_list<OptionRule> more = {})
@@ -78,9 +106,8 @@ bool IsRecordName(const std::string& path)
     const size_t slash = path.rfind('/');
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::string base = name.substr(0, name.rfind('.'));
-    return !base.empty() && std::all_of(base.begin(), base.end(), [](unsigned char c) {
-        return std::isalnum(c) != 0 || c == '_';
-    });
+    return !base.empty() &&
+           std::all_of(base.begin(), base.end(), [](unsigned char c) { return std::isalnum(c) != 0 || c == '_'; });
 }
 
 }  // namespace

@@ -7,18 +7,18 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "orvo.h"
 #include "orvoctl/csv_reader.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/library_path.h"
 #include "orvoctl/option_parser.h"
-#include "orvo.h"
 #include "orvoctl/progress.h"
 
 namespace orvoctl {
 
 namespace {
 
-constexpr double kMinRate = 100.0;    // samples/s the player takes from host memory and text files
+constexpr double kMinRate = 100.0;  // samples/s the player takes from host memory and text files
 constexpr double kMaxRate = ORVO_STREAM_SAMPLES_PER_S;
 
 bool EndsWith(const std::string& text, const std::string& end)
@@ -103,27 +103,39 @@ private:
 std::string TextLoadFailure(int result)
 {
     switch (result) {
-    case -1: return "cannot be opened";
+    case -1:
+        return "cannot be opened";
     case -2:
         return "has no sample rate in its first line, or one outside " + FormatNumber(kMinRate) + ".." +
                FormatNumber(kMaxRate) + " samples/s";
-    case -3: return "has no sample count in its second line";
-    case -4: return "has no channel count in its third line (or memory ran out)";
-    case -5: return "has no channel names in its fourth line";
-    case -6: return "does not fit in memory";
-    case -7: return "has a data line with fewer fields than the channel needs";
-    default: return "does not load (" + std::to_string(result) + ")";
+    case -3:
+        return "has no sample count in its second line";
+    case -4:
+        return "has no channel count in its third line (or memory ran out)";
+    case -5:
+        return "has no channel names in its fourth line";
+    case -6:
+        return "does not fit in memory";
+    case -7:
+        return "has a data line with fewer fields than the channel needs";
+    default:
+        return "does not load (" + std::to_string(result) + ")";
     }
 }
 
 std::string BinaryLoadFailure(int result)
 {
     switch (result) {
-    case -1: return "cannot be opened";
-    case -2: return "has a sample rate outside 30..5000 samples/s";
-    case -3: return "has a sample count outside 1..20000000";
-    case -4: return "does not fit in memory";
-    default: return "does not load (" + std::to_string(result) + ")";
+    case -1:
+        return "cannot be opened";
+    case -2:
+        return "has a sample rate outside 30..5000 samples/s";
+    case -3:
+        return "has a sample count outside 1..20000000";
+    case -4:
+        return "does not fit in memory";
+    default:
+        return "does not load (" + std::to_string(result) + ")";
     }
 }
 
@@ -145,9 +157,8 @@ RecordingFile::RecordingFile(const std::string& path, int channel, bool withDc) 
     if (kind_ == Kind::Csv) {
         Recording recording = ReadRecording(path);
         if (recording.sampleRate < kMinRate || recording.sampleRate > kMaxRate)
-            throw DeviceError(path + " has " + FormatNumber(recording.sampleRate) +
-                              " samples/s; the player takes " + FormatNumber(kMinRate) + ".." +
-                              FormatNumber(kMaxRate) + " samples/s");
+            throw DeviceError(path + " has " + FormatNumber(recording.sampleRate) + " samples/s; the player takes " +
+                              FormatNumber(kMinRate) + ".." + FormatNumber(kMaxRate) + " samples/s");
         rate_ = recording.sampleRate;
         count_ = static_cast<double>(recording.main.size());
         main_ = std::move(recording.main);
@@ -188,7 +199,8 @@ void RecordingFile::LoadText(int channel)
         }
     }
     if (result <= 0)
-        throw DeviceError("the recording " + path_ + " " + (result == 0 ? "holds no samples" : TextLoadFailure(result)));
+        throw DeviceError("the recording " + path_ + " " +
+                          (result == 0 ? "holds no samples" : TextLoadFailure(result)));
     if (!(rate_ > 0.0))
         throw DeviceError("the recording " + path_ + " " + TextLoadFailure(-2));
     count_ = result;
@@ -208,7 +220,8 @@ void RecordingFile::LoadBinary()
         result = LoadECGBin(LibraryPath(path_).c_str());
     }
     if (result <= 0)
-        throw DeviceError("the recording " + path_ + " " + (result == 0 ? "holds no samples" : BinaryLoadFailure(result)));
+        throw DeviceError("the recording " + path_ + " " +
+                          (result == 0 ? "holds no samples" : BinaryLoadFailure(result)));
     count_ = result;
 }
 

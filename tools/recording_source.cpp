@@ -149,14 +149,16 @@ void RecordingSource::ChooseSection(const ParsedOptions& options)
     const double duration = static_cast<double>(signal.length) / signal.rate;
     start_ = options.numberOr("--start", 0.0);
     if (start_ >= duration)
-        throw UsageError("--start must lie within signal '" + std::string(signal.name) + "' of " + path_ + ": 0 to below " +
-                         Seconds(duration) + ", not " + FormatNumber(start_) + " s");
+        throw UsageError("--start must lie within signal '" + std::string(signal.name) + "' of " + path_ +
+                         ": 0 to below " + Seconds(duration) + ", not " + FormatNumber(start_) + " s");
     seconds_ = std::min(options.numberOr("--seconds", duration), duration - start_);
     loop_ = options.has("--loop");
     if (ORVORecChoosePlayRate(seconds_, 0) == 0.0) {
         const double longest = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES / 1000.0;
-        throw UsageError("a section of " + Seconds(seconds_) + " is too long to play at once: liborvo holds 16 bytes "
-                         "per sample, so at most " + Seconds(longest) + " play (at 1000 samples/s); give --seconds");
+        throw UsageError("a section of " + Seconds(seconds_) +
+                         " is too long to play at once: liborvo holds 16 bytes "
+                         "per sample, so at most " +
+                         Seconds(longest) + " play (at 1000 samples/s); give --seconds");
     }
 }
 

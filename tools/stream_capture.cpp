@@ -4,9 +4,9 @@
 
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
+#include "orvoctl/interrupts.h"
 #include "orvoctl/progress.h"
 #include "orvoctl/recording_source.h"
-#include "orvoctl/interrupts.h"
 #include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
@@ -17,8 +17,8 @@ constexpr double kStopSeconds = 1.0;  // to stop the capture once the device is 
 
 bool EndsWithCsv(const std::string& path)
 {
-    return path.size() >= 4 && (path.compare(path.size() - 4, 4, ".csv") == 0 ||
-                                path.compare(path.size() - 4, 4, ".CSV") == 0);
+    return path.size() >= 4 &&
+           (path.compare(path.size() - 4, 4, ".csv") == 0 || path.compare(path.size() - 4, 4, ".CSV") == 0);
 }
 
 // After a failure: writes what was captured, saying so, and lets the failure
@@ -53,7 +53,8 @@ int64_t WrittenBeats(const std::string& path)
 
 }  // namespace
 
-StreamCapture::StreamCapture(std::string path, double seconds) : path_(std::move(path)), seconds_(seconds) {}
+StreamCapture::StreamCapture(std::string path, double seconds) : path_(std::move(path)), seconds_(seconds)
+{}
 
 StreamCapture::~StreamCapture()
 {

@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "orvoctl/csv_recorder.h"
 #include "orvo.h"
+#include "orvoctl/csv_recorder.h"
 
 namespace orvoctl {
 

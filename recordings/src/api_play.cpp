@@ -12,7 +12,8 @@ namespace {
 
 void CheckRate(double rate, const char* which)
 {
-    if (!(rate > 0.0) || !std::isfinite(rate)) Fail(ORVOREC_E_ARGUMENT, std::string("the ") + which + " rate must be above 0");
+    if (!(rate > 0.0) || !std::isfinite(rate))
+        Fail(ORVOREC_E_ARGUMENT, std::string("the ") + which + " rate must be above 0");
 }
 
 ORVORecPlayOptions ChosenOptions(const ORVORecPlayOptions* options)
@@ -24,7 +25,8 @@ ORVORecPlayOptions ChosenOptions(const ORVORecPlayOptions* options)
 
 Capture& CaptureOf(const ORVORecCapture* handle)
 {
-    if (handle == nullptr || !handle->capture) Fail(ORVOREC_E_ARGUMENT, "no capture (NULL handle)");
+    if (handle == nullptr || !handle->capture)
+        Fail(ORVOREC_E_ARGUMENT, "no capture (NULL handle)");
     return *handle->capture;
 }
 
@@ -37,7 +39,8 @@ ORVOREC_API int64_t ORVORecResampledLength(int64_t count, double inRate, double 
     return GuardedCode([&]() -> int64_t {
         CheckRate(inRate, "input");
         CheckRate(outRate, "output");
-        if (count < 0) Fail(ORVOREC_E_ARGUMENT, "a negative sample count");
+        if (count < 0)
+            Fail(ORVOREC_E_ARGUMENT, "a negative sample count");
         return std::llround(static_cast<double>(count) * outRate / inRate);
     });
 }
@@ -57,7 +60,8 @@ ORVOREC_API int ORVORecResample(const double* in, int64_t inCount, double inRate
 
 ORVOREC_API void ORVORecDefaultPlayOptions(ORVORecPlayOptions* options)
 {
-    if (options != nullptr) *options = ORVORecPlayOptions{};
+    if (options != nullptr)
+        *options = ORVORecPlayOptions{};
 }
 
 ORVOREC_API double ORVORecChoosePlayRate(double seconds, int64_t maxSamples)
@@ -72,35 +76,42 @@ ORVOREC_API int ORVORecPlay(ORVORecord* record, int signal, const ORVORecPlayOpt
         const SignalDescription& s = SignalOf(r, signal);
         const ORVORecPlayOptions chosen = ChosenOptions(options);
         const double factor = MillivoltFactor(s, chosen.force != 0);
-        if (s.length < 1 || !(s.rate > 0.0)) Fail(ORVOREC_E_ARGUMENT, "signal '" + s.name + "' has no samples");
+        if (s.length < 1 || !(s.rate > 0.0))
+            Fail(ORVOREC_E_ARGUMENT, "signal '" + s.name + "' has no samples");
         PlaySource source;
         source.rate = s.rate;
         source.length = s.length;
         source.signal = signal;
         source.read = [&r, signal, factor](int64_t first, int64_t count, double* out) {
             r.ReadPhysical(signal, first, count, out);
-            for (int64_t i = 0; i < count; ++i) out[i] *= factor;
+            for (int64_t i = 0; i < count; ++i)
+                out[i] *= factor;
         };
         ORVORecPlayInfo played;
         PlaySection(source, chosen, played);
-        if (info != nullptr) *info = played;
+        if (info != nullptr)
+            *info = played;
         return ORVOREC_OK;
     });
 }
 
-ORVOREC_API int ORVORecPlaySamples(const double* millivolts, int64_t count, double rate, const ORVORecPlayOptions* options,
-                                   ORVORecPlayInfo* info)
+ORVOREC_API int ORVORecPlaySamples(const double* millivolts, int64_t count, double rate,
+                                   const ORVORecPlayOptions* options, ORVORecPlayInfo* info)
 {
     return GuardedCode([&] {
         CheckRate(rate, "sample");
-        if (millivolts == nullptr || count < 1) Fail(ORVOREC_E_ARGUMENT, "no samples to play");
+        if (millivolts == nullptr || count < 1)
+            Fail(ORVOREC_E_ARGUMENT, "no samples to play");
         PlaySource source;
         source.rate = rate;
         source.length = count;
-        source.read = [millivolts](int64_t first, int64_t n, double* out) { std::copy(millivolts + first, millivolts + first + n, out); };
+        source.read = [millivolts](int64_t first, int64_t n, double* out) {
+            std::copy(millivolts + first, millivolts + first + n, out);
+        };
         ORVORecPlayInfo played;
         PlaySection(source, ChosenOptions(options), played);
-        if (info != nullptr) *info = played;
+        if (info != nullptr)
+            *info = played;
         return ORVOREC_OK;
     });
 }
@@ -130,11 +141,13 @@ ORVOREC_API int64_t ORVORecCaptureRead(const ORVORecCapture* capture, int channe
     return GuardedCode([&]() -> int64_t {
         const Capture& c = CaptureOf(capture);
         const int64_t length = c.length();
-        if (channel != ORVOREC_CAPTURE_MAIN && channel != ORVOREC_CAPTURE_DC) Fail(ORVOREC_E_ARGUMENT, "no such channel");
+        if (channel != ORVOREC_CAPTURE_MAIN && channel != ORVOREC_CAPTURE_DC)
+            Fail(ORVOREC_E_ARGUMENT, "no such channel");
         if (first < 0 || first > length || count < 0 || (millivolts == nullptr && count > 0))
             Fail(ORVOREC_E_ARGUMENT, "capture samples out of range");
         const int64_t copied = std::min(count, length - first);
-        for (int64_t i = 0; i < copied; ++i) millivolts[i] = c.Millivolts(channel, first + i);
+        for (int64_t i = 0; i < copied; ++i)
+            millivolts[i] = c.Millivolts(channel, first + i);
         return copied;
     });
 }
@@ -144,7 +157,8 @@ ORVOREC_API int ORVORecCaptureWrite(const ORVORecCapture* capture, const char* p
 {
     return GuardedCode([&] {
         const Capture& c = CaptureOf(capture);
-        if (path == nullptr || path[0] == '\0') Fail(ORVOREC_E_ARGUMENT, "no path");
+        if (path == nullptr || path[0] == '\0')
+            Fail(ORVOREC_E_ARGUMENT, "no path");
         c.Write(path, source != nullptr ? &RecordOf(source) : nullptr, played);
         return ORVOREC_OK;
     });

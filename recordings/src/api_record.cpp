@@ -15,7 +15,8 @@ namespace orvo::rec {
 
 Record& RecordOf(const ORVORecord* handle)
 {
-    if (handle == nullptr || !handle->record) Fail(ORVOREC_E_ARGUMENT, "no record (NULL handle)");
+    if (handle == nullptr || !handle->record)
+        Fail(ORVOREC_E_ARGUMENT, "no record (NULL handle)");
     return *handle->record;
 }
 
@@ -46,7 +47,8 @@ void CheckOptions(const ORVORecOpenOptions& options)
         Fail(ORVOREC_E_ARGUMENT, "the CSV sample rate must be 0 or above");
     if (options.csvHeader < ORVOREC_CSV_HEADER_DETECT || options.csvHeader > ORVOREC_CSV_HEADER_NO)
         Fail(ORVOREC_E_ARGUMENT, "csvHeader must be one of ORVOREC_CSV_HEADER_...");
-    if (options.csvTimeColumn < ORVOREC_CSV_TIME_DETECT) Fail(ORVOREC_E_ARGUMENT, "bad CSV time column");
+    if (options.csvTimeColumn < ORVOREC_CSV_TIME_DETECT)
+        Fail(ORVOREC_E_ARGUMENT, "bad CSV time column");
     if (std::memchr(options.csvUnits, 0, sizeof options.csvUnits) == nullptr ||
         std::memchr(options.annotator, 0, sizeof options.annotator) == nullptr)
         Fail(ORVOREC_E_ARGUMENT, "the CSV units or the annotator are not NUL-terminated");
@@ -55,7 +57,8 @@ void CheckOptions(const ORVORecOpenOptions& options)
 // The checked range of a read: the number of samples there are to read.
 int64_t ReadableCount(const SignalDescription& signal, int64_t first, int64_t count, const double* out)
 {
-    if (out == nullptr && count > 0) Fail(ORVOREC_E_ARGUMENT, "no output buffer (NULL)");
+    if (out == nullptr && count > 0)
+        Fail(ORVOREC_E_ARGUMENT, "no output buffer (NULL)");
     if (first < 0 || first > signal.length || count < 0)
         Fail(ORVOREC_E_ARGUMENT, "samples " + std::to_string(first) + ".. lie outside the signal of " +
                                      std::to_string(signal.length) + " samples");
@@ -78,7 +81,8 @@ ORVOREC_API int ORVORecLastErrorCode(void)
 
 ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions* options)
 {
-    if (options == nullptr) return;
+    if (options == nullptr)
+        return;
     *options = ORVORecOpenOptions{};
     options->csvHeader = ORVOREC_CSV_HEADER_DETECT;
     options->csvTimeColumn = ORVOREC_CSV_TIME_DETECT;
@@ -88,10 +92,12 @@ ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions* options)
 ORVOREC_API ORVORecord* ORVORecOpen(const char* path, const ORVORecOpenOptions* options)
 {
     return GuardedPointer([&]() -> ORVORecord* {
-        if (path == nullptr || path[0] == '\0') Fail(ORVOREC_E_ARGUMENT, "no path");
+        if (path == nullptr || path[0] == '\0')
+            Fail(ORVOREC_E_ARGUMENT, "no path");
         ORVORecOpenOptions chosen;
         ORVORecDefaultOpenOptions(&chosen);
-        if (options != nullptr) chosen = *options;
+        if (options != nullptr)
+            chosen = *options;
         CheckOptions(chosen);
         auto handle = std::make_unique<ORVORecord>();
         handle->record = OpenRecord(path, chosen);
@@ -108,7 +114,8 @@ ORVOREC_API int ORVORecGetInfo(const ORVORecord* record, ORVORecInfo* info)
 {
     return GuardedCode([&] {
         const Record& r = RecordOf(record);
-        if (info == nullptr) Fail(ORVOREC_E_ARGUMENT, "no info struct (NULL)");
+        if (info == nullptr)
+            Fail(ORVOREC_E_ARGUMENT, "no info struct (NULL)");
         *info = ORVORecInfo{};
         CopyText(info->format, sizeof info->format, r.format());
         info->signalCount = static_cast<int32_t>(r.signals().size());
@@ -124,7 +131,8 @@ ORVOREC_API int ORVORecGetSignalInfo(const ORVORecord* record, int signal, ORVOR
 {
     return GuardedCode([&] {
         const SignalDescription& s = SignalOf(RecordOf(record), signal);
-        if (info == nullptr) Fail(ORVOREC_E_ARGUMENT, "no info struct (NULL)");
+        if (info == nullptr)
+            Fail(ORVOREC_E_ARGUMENT, "no info struct (NULL)");
         *info = ORVORecSignalInfo{};
         CopyText(info->name, sizeof info->name, s.name);
         CopyText(info->units, sizeof info->units, s.units);
@@ -142,12 +150,15 @@ ORVOREC_API int ORVORecFindSignal(const ORVORecord* record, const char* nameOrIn
 {
     return GuardedCode([&] {
         const Record& r = RecordOf(record);
-        if (nameOrIndex == nullptr) Fail(ORVOREC_E_ARGUMENT, "no signal name (NULL)");
+        if (nameOrIndex == nullptr)
+            Fail(ORVOREC_E_ARGUMENT, "no signal name (NULL)");
         const auto& signals = r.signals();
         for (size_t i = 0; i < signals.size(); ++i)
-            if (signals[i].name == nameOrIndex) return static_cast<int>(i);
+            if (signals[i].name == nameOrIndex)
+                return static_cast<int>(i);
         for (size_t i = 0; i < signals.size(); ++i)
-            if (EqualsIgnoringCase(signals[i].name, nameOrIndex)) return static_cast<int>(i);
+            if (EqualsIgnoringCase(signals[i].name, nameOrIndex))
+                return static_cast<int>(i);
         int64_t index = 0;
         if (ParseInt64(nameOrIndex, index) && index >= 0 && static_cast<size_t>(index) < signals.size())
             return static_cast<int>(index);
@@ -160,7 +171,8 @@ ORVOREC_API int64_t ORVORecReadPhysical(ORVORecord* record, int signal, int64_t 
     return GuardedCode([&]() -> int64_t {
         Record& r = RecordOf(record);
         const int64_t readable = ReadableCount(SignalOf(r, signal), first, count, out);
-        if (readable > 0) r.ReadPhysical(signal, first, readable, out);
+        if (readable > 0)
+            r.ReadPhysical(signal, first, readable, out);
         return readable;
     });
 }
@@ -173,9 +185,11 @@ ORVOREC_API int64_t ORVORecReadMillivolts(ORVORecord* record, int signal, int64_
         const SignalDescription& s = SignalOf(r, signal);
         const double factor = MillivoltFactor(s, (flags & ORVOREC_FORCE) != 0);
         const int64_t readable = ReadableCount(s, first, count, out);
-        if (readable > 0) r.ReadPhysical(signal, first, readable, out);
+        if (readable > 0)
+            r.ReadPhysical(signal, first, readable, out);
         if (factor != 1.0)
-            for (int64_t i = 0; i < readable; ++i) out[i] *= factor;
+            for (int64_t i = 0; i < readable; ++i)
+                out[i] *= factor;
         return readable;
     });
 }
@@ -216,12 +230,15 @@ ORVOREC_API int64_t ORVORecGetBeats(const ORVORecord* record, int64_t first, int
     return GuardedCode([&]() -> int64_t {
         const Record& r = RecordOf(record);
         const auto total = static_cast<int64_t>(r.beats().size());
-        if (first < 0 || first > total || count < 0) Fail(ORVOREC_E_ARGUMENT, "beats out of range");
+        if (first < 0 || first > total || count < 0)
+            Fail(ORVOREC_E_ARGUMENT, "beats out of range");
         const int64_t copied = std::min(count, total - first);
         for (int64_t i = 0; i < copied; ++i) {
             const Annotation& beat = r.annotations()[r.beats()[static_cast<size_t>(first + i)]];
-            if (times != nullptr) times[i] = beat.onset;
-            if (codes != nullptr) codes[i] = beat.code;
+            if (times != nullptr)
+                times[i] = beat.onset;
+            if (codes != nullptr)
+                codes[i] = beat.code;
         }
         return copied;
     });

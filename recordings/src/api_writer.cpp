@@ -1,7 +1,7 @@
 // C API: writing streamed samples piece by piece.
 #include <cmath>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "recordings/api_handles.h"
@@ -15,7 +15,8 @@ constexpr int kMaxAnnotationCode = 49;
 
 SignalWriter& WriterOf(ORVORecWriter* handle)
 {
-    if (handle == nullptr || !handle->writer) Fail(ORVOREC_E_ARGUMENT, "no writer (NULL handle)");
+    if (handle == nullptr || !handle->writer)
+        Fail(ORVOREC_E_ARGUMENT, "no writer (NULL handle)");
     return *handle->writer;
 }
 
@@ -26,7 +27,8 @@ extern "C" {
 ORVOREC_API ORVORecWriter* ORVORecWriterOpen(const char* path)
 {
     return GuardedPointer([&]() -> ORVORecWriter* {
-        if (path == nullptr || path[0] == '\0') Fail(ORVOREC_E_ARGUMENT, "no path");
+        if (path == nullptr || path[0] == '\0')
+            Fail(ORVOREC_E_ARGUMENT, "no path");
         auto handle = std::make_unique<ORVORecWriter>();
         handle->writer = OpenSignalWriter(path, std::time(nullptr));
         return handle.release();
@@ -48,10 +50,12 @@ ORVOREC_API int ORVORecWriterAnnotate(ORVORecWriter* writer, const ORVORecAnnota
 {
     return GuardedCode([&] {
         SignalWriter& w = WriterOf(writer);
-        if (annotation == nullptr) Fail(ORVOREC_E_ARGUMENT, "no annotation (NULL)");
+        if (annotation == nullptr)
+            Fail(ORVOREC_E_ARGUMENT, "no annotation (NULL)");
         if (annotation->code < 1 || annotation->code > kMaxAnnotationCode)
             Fail(ORVOREC_E_ARGUMENT, "annotation code " + std::to_string(annotation->code) + " outside 1..49");
-        if (!std::isfinite(annotation->onset)) Fail(ORVOREC_E_ARGUMENT, "an annotation onset that is not a number");
+        if (!std::isfinite(annotation->onset))
+            Fail(ORVOREC_E_ARGUMENT, "an annotation onset that is not a number");
         std::string text(annotation->text, strnlen(annotation->text, sizeof annotation->text));
         w.Annotate(WrittenAnnotation{std::llround(annotation->onset * WRITER_RATE), annotation->code,
                                      annotation->subtype, text});
@@ -63,7 +67,8 @@ ORVOREC_API int ORVORecWriterClose(ORVORecWriter* writer)
 {
     const std::unique_ptr<ORVORecWriter> owned(writer);
     return GuardedCode([&] {
-        if (owned && owned->writer) owned->writer->Close();
+        if (owned && owned->writer)
+            owned->writer->Close();
         return ORVOREC_OK;
     });
 }

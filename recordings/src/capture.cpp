@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "recordings/error.h"
 #include "orvo.h"
+#include "recordings/error.h"
 #include "recordings/record.h"
 #include "recordings/signal_writer.h"
 
@@ -26,7 +26,8 @@ void Capture::FreeDeleter::operator()(double* p) const
 Capture::Capture(double seconds)
 {
     constexpr double kMaxSeconds = 53000.0;  // the buffer length is a 32-bit count
-    if (!(seconds > 0.0) || seconds > kMaxSeconds) Fail(ORVOREC_E_ARGUMENT, "a capture lasts more than 0 and at most 53000 s");
+    if (!(seconds > 0.0) || seconds > kMaxSeconds)
+        Fail(ORVOREC_E_ARGUMENT, "a capture lasts more than 0 and at most 53000 s");
     const auto batches = static_cast<int64_t>(std::ceil(seconds * ORVOREC_CAPTURE_RATE / CAPTURE_BATCH_SAMPLES));
     capacity_ = batches * CAPTURE_BATCH_SAMPLES;
     const auto bytes = static_cast<size_t>(capacity_) * sizeof(double);
@@ -35,7 +36,8 @@ Capture::Capture(double seconds)
     // stay untouched until the pump writes them.
     main_.reset(static_cast<double*>(std::malloc(bytes)));
     dc_.reset(static_cast<double*>(std::calloc(static_cast<size_t>(capacity_), sizeof(double))));
-    if (!main_ || !dc_) Fail(ORVOREC_E_MEMORY, "out of memory for " + std::to_string(capacity_) + " capture samples");
+    if (!main_ || !dc_)
+        Fail(ORVOREC_E_MEMORY, "out of memory for " + std::to_string(capacity_) + " capture samples");
     std::fill(main_.get(), main_.get() + capacity_, std::numeric_limits<double>::quiet_NaN());
     if (!EnableRecordRaw(main_.get(), dc_.get(), static_cast<int>(capacity_)))
         Fail(ORVOREC_E_DEVICE, "liborvo is already recording (DisableRecordRaw ends that)");
@@ -54,8 +56,8 @@ int64_t Capture::Stop()
         // Once DisableRecordRaw returns the pump no longer writes the buffers.
         DisableRecordRaw();
         running_ = false;
-        const double* end = std::partition_point(main_.get(), main_.get() + capacity_,
-                                                 [](double value) { return !std::isnan(value); });
+        const double* end =
+            std::partition_point(main_.get(), main_.get() + capacity_, [](double value) { return !std::isnan(value); });
         length_ = end - main_.get();
     }
     return length_;
@@ -63,7 +65,8 @@ int64_t Capture::Stop()
 
 int64_t Capture::length() const
 {
-    if (running_) Fail(ORVOREC_E_STATE, "the capture is still running: stop it first");
+    if (running_)
+        Fail(ORVOREC_E_STATE, "the capture is still running: stop it first");
     return length_;
 }
 
@@ -75,7 +78,8 @@ double Capture::Millivolts(int channel, int64_t index) const
 void Capture::Write(const std::string& path, const Record* source, const ORVORecPlayInfo* played) const
 {
     const int64_t count = length();
-    if (count == 0) Fail(ORVOREC_E_STATE, path + ": nothing was captured (did the output run?)");
+    if (count == 0)
+        Fail(ORVOREC_E_STATE, path + ": nothing was captured (did the output run?)");
     const auto writer = OpenSignalWriter(path, start_);
     double main[kChunk];
     double dc[kChunk];
@@ -88,26 +92,32 @@ void Capture::Write(const std::string& path, const Record* source, const ORVORec
         writer->Append(main, dc, n);
     }
     if (source != nullptr && played != nullptr)
-        for (const auto& beat : PlayedBeats(*source, *played, count)) writer->Annotate(WrittenAnnotation{beat.sample, beat.code, 0, ""});
+        for (const auto& beat : PlayedBeats(*source, *played, count))
+            writer->Annotate(WrittenAnnotation{beat.sample, beat.code, 0, ""});
     writer->Close();
 }
 
 std::vector<PlayedBeat> PlayedBeats(const Record& source, const ORVORecPlayInfo& played, int64_t end)
 {
     std::vector<PlayedBeat> beats;
-    if (!(played.rate > 0.0) || played.count <= 0) return beats;
+    if (!(played.rate > 0.0) || played.count <= 0)
+        return beats;
     const double period = played.count / played.rate;
     for (int pass = 0;; ++pass) {
         const double passStart = pass * period;
-        if (pass > 0 && (played.loop == 0 || passStart * ORVOREC_CAPTURE_RATE >= static_cast<double>(end))) break;
+        if (pass > 0 && (played.loop == 0 || passStart * ORVOREC_CAPTURE_RATE >= static_cast<double>(end)))
+            break;
         for (const size_t index : source.beats()) {
             const Annotation& beat = source.annotations()[index];
             const double within = beat.onset - played.start;
-            if (within < 0.0 || within >= played.seconds) continue;
+            if (within < 0.0 || within >= played.seconds)
+                continue;
             const int64_t sample = std::llround((passStart + within) * ORVOREC_CAPTURE_RATE);
-            if (sample < end) beats.push_back(PlayedBeat{sample, beat.code});
+            if (sample < end)
+                beats.push_back(PlayedBeat{sample, beat.code});
         }
-        if (played.loop == 0) break;
+        if (played.loop == 0)
+            break;
     }
     return beats;
 }

@@ -12,7 +12,10 @@ namespace {
 
 class CsvSignalWriter : public SignalWriter {
 public:
-    explicit CsvSignalWriter(const std::string& path) : path_(path), file_(path) { file_.Write("time_s,ECG_mV,DC_mV\n"); }
+    explicit CsvSignalWriter(const std::string& path) : path_(path), file_(path)
+    {
+        file_.Write("time_s,ECG_mV,DC_mV\n");
+    }
 
     void Append(const double* main, const double* dc, size_t count) override
     {
@@ -28,7 +31,8 @@ public:
 
     void Close() override
     {
-        if (written_ == 0) Fail(ORVOREC_E_STATE, path_ + ": no samples to write");
+        if (written_ == 0)
+            Fail(ORVOREC_E_STATE, path_ + ": no samples to write");
         file_.Close();
     }
 

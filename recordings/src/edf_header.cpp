@@ -35,7 +35,8 @@ public:
     {
         const std::string text = Text(offset, width);
         double value = 0.0;
-        if (!ParseDouble(text, value) || !std::isfinite(value)) Error(name + " '" + text + "' is not a number");
+        if (!ParseDouble(text, value) || !std::isfinite(value))
+            Error(name + " '" + text + "' is not a number");
         return value;
     }
 
@@ -44,7 +45,8 @@ public:
         const std::string text = Text(offset, width);
         int64_t value = 0;
         if (!ParseInt64(text, value) || value < low || value > high)
-            Error(name + " '" + text + "' is not a whole number in " + std::to_string(low) + ".." + std::to_string(high));
+            Error(name + " '" + text + "' is not a whole number in " + std::to_string(low) + ".." +
+                  std::to_string(high));
         return value;
     }
 
@@ -70,7 +72,18 @@ void ReadKind(const Bytes& header, const HeaderFields& fields, const std::string
 }
 
 // Field widths of the signal part, in file order.
-enum SignalField { kLabel, kTransducer, kUnits, kPhysMin, kPhysMax, kDigMin, kDigMax, kPrefilter, kSamples, kFieldCount };
+enum SignalField {
+    kLabel,
+    kTransducer,
+    kUnits,
+    kPhysMin,
+    kPhysMax,
+    kDigMin,
+    kDigMax,
+    kPrefilter,
+    kSamples,
+    kFieldCount
+};
 constexpr size_t kWidths[kFieldCount] = {16, 80, 8, 8, 8, 8, 8, 80, 8};
 
 EdfSignalHeader ReadSignal(const HeaderFields& fields, const EdfHeader& edf, size_t index, size_t count)
@@ -90,10 +103,11 @@ EdfSignalHeader ReadSignal(const HeaderFields& fields, const EdfHeader& edf, siz
     signal.physicalMax = fields.Number(offsets[kPhysMax], kWidths[kPhysMax], name + "physical maximum");
     signal.digitalMin = fields.Integer(offsets[kDigMin], kWidths[kDigMin], name + "digital minimum", -limit, limit - 1);
     signal.digitalMax = fields.Integer(offsets[kDigMax], kWidths[kDigMax], name + "digital maximum", -limit, limit - 1);
-    signal.samplesPerRecord = fields.Integer(offsets[kSamples], kWidths[kSamples], name + "samples per record", 1,
-                                             kMaxRecordBytes);
+    signal.samplesPerRecord =
+        fields.Integer(offsets[kSamples], kWidths[kSamples], name + "samples per record", 1, kMaxRecordBytes);
     signal.isAnnotation = edf.plus && signal.label == (edf.bdf ? "BDF Annotations" : "EDF Annotations");
-    if (signal.digitalMax <= signal.digitalMin) fields.Error(name + "digital maximum is not above its minimum");
+    if (signal.digitalMax <= signal.digitalMin)
+        fields.Error(name + "digital maximum is not above its minimum");
     if (signal.physicalMax == signal.physicalMin && !signal.isAnnotation)
         fields.Error(name + "physical maximum equals its minimum");
     return signal;
@@ -122,17 +136,20 @@ EdfHeader ParseEdfHeader(const Bytes& header, const std::string& where)
         Fail(ORVOREC_E_TRUNCATED, where + ": the file ends inside its header");
     edf.recordCount = fields.Integer(236, 8, "number of data records", -1, INT64_MAX / 2);
     edf.recordDuration = fields.Number(244, 8, "data record duration");
-    if (edf.recordDuration < 0.0) fields.Error("the data record duration is negative");
+    if (edf.recordDuration < 0.0)
+        fields.Error("the data record duration is negative");
     bool hasSignals = false;
     for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         EdfSignalHeader signal = ReadSignal(fields, edf, i, static_cast<size_t>(count));
         signal.offsetInRecord = edf.recordBytes;
         edf.recordBytes += signal.samplesPerRecord * edf.bytesPerSample;
-        if (edf.recordBytes > kMaxRecordBytes) fields.Error("data records larger than 256 MB");
+        if (edf.recordBytes > kMaxRecordBytes)
+            fields.Error("data records larger than 256 MB");
         hasSignals = hasSignals || !signal.isAnnotation;
         edf.signals.push_back(signal);
     }
-    if (hasSignals && edf.recordDuration == 0.0) fields.Error("signals in data records that last 0 s");
+    if (hasSignals && edf.recordDuration == 0.0)
+        fields.Error("signals in data records that last 0 s");
     return edf;
 }
 
@@ -149,16 +166,20 @@ std::vector<EdfTal> ParseEdfTals(const uint8_t* data, size_t size, const std::st
             ++at;
             continue;
         }
-        if (bytes[at] != '+' && bytes[at] != '-') bad("an onset without its sign");
+        if (bytes[at] != '+' && bytes[at] != '-')
+            bad("an onset without its sign");
         const size_t end = bytes.find('\0', at);
-        if (end == std::string_view::npos) bad("no closing NUL");
+        if (end == std::string_view::npos)
+            bad("no closing NUL");
         const std::string_view tal = bytes.substr(at, end - at);
         const size_t firstSeparator = tal.find(kTalSeparator);
-        if (firstSeparator == std::string_view::npos) bad("no separator after the onset");
+        if (firstSeparator == std::string_view::npos)
+            bad("no separator after the onset");
         const std::string_view timing = tal.substr(0, firstSeparator);
         const size_t durationMark = timing.find(kTalDuration);
         EdfTal parsed;
-        if (!ParseDouble(timing.substr(0, durationMark), parsed.onset)) bad("an onset that is not a number");
+        if (!ParseDouble(timing.substr(0, durationMark), parsed.onset))
+            bad("an onset that is not a number");
         if (durationMark != std::string_view::npos && !ParseDouble(timing.substr(durationMark + 1), parsed.duration))
             bad("a duration that is not a number");
         std::string_view texts = tal.substr(firstSeparator + 1);

@@ -22,11 +22,12 @@ public:
     {
         const Bytes fixed = file_.Read(0, std::min<int64_t>(file_.size(), EDF_FIXED_HEADER_BYTES));
         const int64_t count = EdfSignalCount(fixed, path);
-        header_ = ParseEdfHeader(file_.Read(0, std::min<int64_t>(file_.size(), EDF_FIXED_HEADER_BYTES * (count + 1))),
-                                 path);
+        header_ =
+            ParseEdfHeader(file_.Read(0, std::min<int64_t>(file_.size(), EDF_FIXED_HEADER_BYTES * (count + 1))), path);
         CountRecords();
         DescribeSignals();
-        if (header_.plus) ReadAnnotationSignals();
+        if (header_.plus)
+            ReadAnnotationSignals();
         FinishOpening();
     }
 
@@ -45,12 +46,14 @@ public:
         const int64_t end = first + count;
         for (int64_t record = first / perRecord; record * perRecord < end; record += chunkRecords) {
             const int64_t records = std::min(chunkRecords, (end + perRecord - 1) / perRecord - record);
-            const Bytes bytes = file_.Read(header_.headerBytes + record * header_.recordBytes, records * header_.recordBytes);
+            const Bytes bytes =
+                file_.Read(header_.headerBytes + record * header_.recordBytes, records * header_.recordBytes);
             for (int64_t r = 0; r < records; ++r) {
                 const uint8_t* samples = bytes.data() + r * header_.recordBytes + edf.offsetInRecord;
                 for (int64_t k = 0; k < perRecord; ++k) {
                     const int64_t index = (record + r) * perRecord + k;
-                    if (index < first || index >= end) continue;
+                    if (index < first || index >= end)
+                        continue;
                     const int64_t digital = Digital(samples + k * header_.bytesPerSample);
                     out[index - first] = (digital - edf.digitalMin) * scale + edf.physicalMin;
                 }
@@ -84,7 +87,8 @@ private:
     {
         for (size_t i = 0; i < header_.signals.size(); ++i) {
             const EdfSignalHeader& edf = header_.signals[i];
-            if (edf.isAnnotation) continue;
+            if (edf.isAnnotation)
+                continue;
             const double span = static_cast<double>(edf.digitalMax - edf.digitalMin);
             SignalDescription signal;
             signal.name = edf.label;
@@ -106,18 +110,23 @@ private:
         for (int64_t record = 0; record < header_.recordCount; ++record) {
             bool timekeeping = true;
             for (const auto& signal : header_.signals) {
-                if (!signal.isAnnotation) continue;
-                const Bytes bytes = file_.Read(header_.headerBytes + record * header_.recordBytes + signal.offsetInRecord,
-                                               signal.samplesPerRecord * header_.bytesPerSample);
+                if (!signal.isAnnotation)
+                    continue;
+                const Bytes bytes =
+                    file_.Read(header_.headerBytes + record * header_.recordBytes + signal.offsetInRecord,
+                               signal.samplesPerRecord * header_.bytesPerSample);
                 const std::string where = file_.path() + " data record " + std::to_string(record);
                 for (const EdfTal& tal : ParseEdfTals(bytes.data(), bytes.size(), where)) {
                     for (const auto& text : tal.texts)
-                        if (!text.empty()) annotations_.push_back(Annotation{tal.onset, tal.duration, 0, false, text, 0});
-                    if (timekeeping) AddRecordOnset(record, tal.onset);
+                        if (!text.empty())
+                            annotations_.push_back(Annotation{tal.onset, tal.duration, 0, false, text, 0});
+                    if (timekeeping)
+                        AddRecordOnset(record, tal.onset);
                     timekeeping = false;
                 }
             }
-            if (timekeeping) Fail(ORVOREC_E_DATA, file_.path() + ": data record " + std::to_string(record) + " has no onset");
+            if (timekeeping)
+                Fail(ORVOREC_E_DATA, file_.path() + ": data record " + std::to_string(record) + " has no onset");
         }
     }
 
@@ -127,8 +136,8 @@ private:
         if (!segments_.empty()) {
             Segment& last = segments_.back();
             if (onset < last.onset + last.duration - kOnsetTolerance)
-                Fail(ORVOREC_E_DATA, file_.path() + ": data record " + std::to_string(record) +
-                                         " begins before the previous one ends");
+                Fail(ORVOREC_E_DATA,
+                     file_.path() + ": data record " + std::to_string(record) + " begins before the previous one ends");
             if (std::fabs(onset - (last.onset + last.duration)) <= kOnsetTolerance) {
                 last.duration += duration;
                 return;

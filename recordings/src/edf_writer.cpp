@@ -16,8 +16,8 @@ namespace {
 // EDFlib keeps its open files in one table without a lock of its own.
 std::mutex s_edflibMutex;
 
-constexpr double kDurationUnitsPerSecond = 100000.0;    // edf_set_datarecord_duration: 10 us
-constexpr double kAnnotationUnitsPerSecond = 10000.0;   // edfwrite_annotation_utf8: 100 us
+constexpr double kDurationUnitsPerSecond = 100000.0;   // edf_set_datarecord_duration: 10 us
+constexpr double kAnnotationUnitsPerSecond = 10000.0;  // edfwrite_annotation_utf8: 100 us
 constexpr int kMainDigitalMin = -32768;
 constexpr int kMainDigitalMax = 32767;
 constexpr int kDcDigitalLimit = 32767;
@@ -45,9 +45,10 @@ constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 int Digital(const EdfSignal& signal, double physical)
 {
     const double steps = static_cast<double>(signal.digitalMax - signal.digitalMin);
-    const double digital = (physical - signal.physicalMin) * steps / (signal.physicalMax - signal.physicalMin) + signal.digitalMin;
-    return static_cast<int>(std::lround(std::clamp(digital, static_cast<double>(signal.digitalMin),
-                                                   static_cast<double>(signal.digitalMax))));
+    const double digital =
+        (physical - signal.physicalMin) * steps / (signal.physicalMax - signal.physicalMin) + signal.digitalMin;
+    return static_cast<int>(std::lround(
+        std::clamp(digital, static_cast<double>(signal.digitalMin), static_cast<double>(signal.digitalMax))));
 }
 
 class EdfSignalWriter : public SignalWriter {
@@ -56,35 +57,42 @@ public:
     {
         std::lock_guard<std::mutex> lock(s_edflibMutex);
         handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(kSignalCount));
-        if (handle_ < 0) Fail(ORVOREC_E_WRITE, path + ": EDFlib cannot create the file (" + std::to_string(handle_) + ")");
+        if (handle_ < 0)
+            Fail(ORVOREC_E_WRITE, path + ": EDFlib cannot create the file (" + std::to_string(handle_) + ")");
         Check(edf_set_number_of_annotation_signals(handle_, kAnnotationSignals), "number of annotation signals");
         DescribeSignals();
         SetStart(start);
-        for (auto& record : records_) record.reserve(WRITER_EDF_RECORD);
+        for (auto& record : records_)
+            record.reserve(WRITER_EDF_RECORD);
     }
 
     ~EdfSignalWriter() override
     {
         std::lock_guard<std::mutex> lock(s_edflibMutex);
-        if (handle_ >= 0) edfclose_file(handle_);
+        if (handle_ >= 0)
+            edfclose_file(handle_);
     }
 
     void Append(const double* main, const double* dc, size_t count) override
     {
         const double* channels[kSignalCount] = {main, dc};
         for (size_t i = 0; i < count; ++i) {
-            for (size_t s = 0; s < kSignalCount; ++s) records_[s].push_back(Digital(kSignals[s], channels[s][i]));
-            if (records_[0].size() == static_cast<size_t>(WRITER_EDF_RECORD)) WriteRecord();
+            for (size_t s = 0; s < kSignalCount; ++s)
+                records_[s].push_back(Digital(kSignals[s], channels[s][i]));
+            if (records_[0].size() == static_cast<size_t>(WRITER_EDF_RECORD))
+                WriteRecord();
         }
         written_ += static_cast<int64_t>(count);
     }
 
     void Close() override
     {
-        if (written_ == 0) Fail(ORVOREC_E_STATE, path_ + ": no samples to write");
+        if (written_ == 0)
+            Fail(ORVOREC_E_STATE, path_ + ": no samples to write");
         if (!records_[0].empty()) {
             // The last record is filled up with its last value.
-            for (auto& record : records_) record.resize(static_cast<size_t>(WRITER_EDF_RECORD), record.back());
+            for (auto& record : records_)
+                record.resize(static_cast<size_t>(WRITER_EDF_RECORD), record.back());
             WriteRecord();
         }
         const std::vector<WrittenAnnotation> annotations = AnnotationsBefore(written_);
@@ -94,8 +102,8 @@ public:
         std::lock_guard<std::mutex> lock(s_edflibMutex);
         for (const auto& annotation : annotations)
             Check(edfwrite_annotation_utf8(handle_,
-                                           std::llround(annotation.sample / WRITER_RATE * kAnnotationUnitsPerSecond), -1,
-                                           EdfAnnotationText(annotation).c_str()),
+                                           std::llround(annotation.sample / WRITER_RATE * kAnnotationUnitsPerSecond),
+                                           -1, EdfAnnotationText(annotation).c_str()),
                   "annotation");
         const int result = edfclose_file(handle_);
         handle_ = -1;
@@ -105,7 +113,8 @@ public:
 private:
     void Check(int result, const char* what) const
     {
-        if (result != 0) Fail(ORVOREC_E_WRITE, path_ + ": EDFlib refused the " + what);
+        if (result != 0)
+            Fail(ORVOREC_E_WRITE, path_ + ": EDFlib refused the " + what);
     }
 
     void DescribeSignals() const
@@ -127,7 +136,7 @@ private:
 
     void SetStart(std::time_t start) const
     {
-        std::tm local {};
+        std::tm local{};
         localtime_r(&start, &local);
         Check(edf_set_startdatetime(handle_, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                     local.tm_min, local.tm_sec),

@@ -17,7 +17,8 @@ InputFile::InputFile(const std::string& path) : path_(path)
     // Non-blocking, so that a FIFO (or a device) put where a file belongs is
     // refused at once instead of waiting for a writer that may never come.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) Fail(ORVOREC_E_OPEN, path + ": " + std::strerror(errno));
+    if (fd_ < 0)
+        Fail(ORVOREC_E_OPEN, path + ": " + std::strerror(errno));
     struct stat info {};
     if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd_);
@@ -29,7 +30,8 @@ InputFile::InputFile(const std::string& path) : path_(path)
 
 InputFile::~InputFile()
 {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 Bytes InputFile::Read(int64_t offset, int64_t size) const
@@ -41,8 +43,10 @@ Bytes InputFile::Read(int64_t offset, int64_t size) const
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) Fail(ORVOREC_E_TRUNCATED, path_ + ": read failed at byte " + std::to_string(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            Fail(ORVOREC_E_TRUNCATED, path_ + ": read failed at byte " + std::to_string(offset + done));
         done += static_cast<size_t>(got);
     }
     return bytes;
@@ -59,27 +63,33 @@ Bytes ReadWholeFile(const std::string& path, int64_t maxBytes)
 
 OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb"))
 {
-    if (file_ == nullptr) Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
+    if (file_ == nullptr)
+        Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
 }
 
 OutputFile::~OutputFile()
 {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr)
+        std::fclose(file_);
 }
 
 void OutputFile::Write(const void* data, size_t size)
 {
-    if (file_ == nullptr) Fail(ORVOREC_E_WRITE, path_ + ": written after closing");
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size) Fail(ORVOREC_E_WRITE, path_ + ": write failed");
+    if (file_ == nullptr)
+        Fail(ORVOREC_E_WRITE, path_ + ": written after closing");
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size)
+        Fail(ORVOREC_E_WRITE, path_ + ": write failed");
 }
 
 void OutputFile::Close()
 {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr)
+        return;
     const bool failed = std::ferror(file_) != 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (failed || !closed) Fail(ORVOREC_E_WRITE, path_ + ": write failed");
+    if (failed || !closed)
+        Fail(ORVOREC_E_WRITE, path_ + ": write failed");
 }
 
 void WriteFileBytes(const std::string& path, const Bytes& bytes)
@@ -111,9 +121,11 @@ std::string Suffix(const std::string& path)
 {
     const std::string name = BaseName(path);
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::string();
+    if (dot == std::string::npos || dot == 0)
+        return std::string();
     std::string suffix = name.substr(dot + 1);
-    for (char& c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return suffix;
 }
 

@@ -11,17 +11,17 @@ namespace {
 
 constexpr int kCodeShift = 10;
 constexpr unsigned kTimeMask = 0x3FF;
-constexpr int kMaxCode = 49;  // highest annotation code (ACMAX)
-constexpr int kSkip = 59;     // next two words: a 32-bit time increment
-constexpr int kNum = 60;      // the number field of the annotation that follows
-constexpr int kSub = 61;      // its subtype
-constexpr int kChn = 62;      // its channel
-constexpr int kAux = 63;      // auxiliary bytes, length in the time field
+constexpr int kMaxCode = 49;          // highest annotation code (ACMAX)
+constexpr int kSkip = 59;             // next two words: a 32-bit time increment
+constexpr int kNum = 60;              // the number field of the annotation that follows
+constexpr int kSub = 61;              // its subtype
+constexpr int kChn = 62;              // its channel
+constexpr int kAux = 63;              // auxiliary bytes, length in the time field
 constexpr size_t kMaxAuxBytes = 255;  // WFDB's limit
 constexpr const char* kResolutionNote = "## time resolution: ";
 
 const char* const kNames[] = {
-    "",  "N", "L", "R", "a", "V", "F", "J", "A", "S", "E", "j", "/", "Q", "~", "",  "|",  "",  "s",  "T",  "*",
+    "",  "N",  "L", "R", "a", "V", "F", "J", "A", "S", "E", "j", "/", "Q", "~", "",  "|", "",  "s", "T", "*",
     "D", "\"", "=", "p", "B", "^", "t", "+", "u", "?", "!", "[", "]", "e", "n", "@", "x", "f", "(", ")", "r",
 };
 
@@ -31,7 +31,8 @@ public:
     bool AtEnd() const { return at_ >= bytes_.size(); }
     unsigned Word()
     {
-        if (at_ + 2 > bytes_.size()) Fail(ORVOREC_E_DATA, where_ + ": ends inside an annotation at byte " + std::to_string(at_));
+        if (at_ + 2 > bytes_.size())
+            Fail(ORVOREC_E_DATA, where_ + ": ends inside an annotation at byte " + std::to_string(at_));
         const unsigned word = bytes_[at_] | static_cast<unsigned>(bytes_[at_ + 1]) << 8;
         at_ += 2;
         return word;
@@ -42,7 +43,8 @@ public:
             Fail(ORVOREC_E_DATA, where_ + ": auxiliary text runs past the end at byte " + std::to_string(at_));
         std::string text(reinterpret_cast<const char*>(bytes_.data() + at_), length);
         at_ += length + (length & 1);  // padded to whole words
-        if (at_ > bytes_.size()) at_ = bytes_.size();
+        if (at_ > bytes_.size())
+            at_ = bytes_.size();
         const size_t nul = text.find('\0');
         return nul == std::string::npos ? text : text.substr(0, nul);
     }
@@ -68,24 +70,30 @@ MitAnnotations ParseMitAnnotations(const Bytes& bytes, const std::string& where)
         const unsigned word = reader.Word();
         const int code = static_cast<int>(word >> kCodeShift);
         const unsigned field = word & kTimeMask;
-        if (word == 0) break;  // end of file
+        if (word == 0)
+            break;  // end of file
         if (code == kSkip) {
             const unsigned high = reader.Word();
             const unsigned low = reader.Word();
             time += static_cast<int32_t>(high << 16 | low);
         } else if (code == kNum) {
-            if (last != nullptr) last->number = number = static_cast<int>(static_cast<int16_t>(field << 6) >> 6);
+            if (last != nullptr)
+                last->number = number = static_cast<int>(static_cast<int16_t>(field << 6) >> 6);
         } else if (code == kSub) {
             // A signed byte, as WFDB keeps it (-1: every signal unreadable).
-            if (last != nullptr) last->subtype = static_cast<signed char>(field & 0xFF);
+            if (last != nullptr)
+                last->subtype = static_cast<signed char>(field & 0xFF);
         } else if (code == kChn) {
-            if (last != nullptr) last->channel = channel = static_cast<int>(field);
+            if (last != nullptr)
+                last->channel = channel = static_cast<int>(field);
         } else if (code == kAux) {
             std::string text = reader.Text(field);
-            if (last != nullptr) last->aux = std::move(text);
+            if (last != nullptr)
+                last->aux = std::move(text);
         } else if (code >= 1 && code <= kMaxCode) {
             time += field;
-            if (time < 0) Fail(ORVOREC_E_DATA, where + ": an annotation lies before the start of the record");
+            if (time < 0)
+                Fail(ORVOREC_E_DATA, where + ": an annotation lies before the start of the record");
             MitAnnotation annotation;
             annotation.time = time;
             annotation.code = code;
@@ -131,7 +139,8 @@ Bytes EncodeMitAnnotations(const std::vector<MitAnnotation>& annotations)
             const std::string aux = annotation.aux.substr(0, kMaxAuxBytes);
             put(static_cast<unsigned>(kAux) << kCodeShift | static_cast<unsigned>(aux.size()));
             for (size_t i = 0; i < aux.size(); i += 2)
-                put(static_cast<uint8_t>(aux[i]) | (i + 1 < aux.size() ? static_cast<unsigned>(static_cast<uint8_t>(aux[i + 1])) << 8 : 0u));
+                put(static_cast<uint8_t>(aux[i]) |
+                    (i + 1 < aux.size() ? static_cast<unsigned>(static_cast<uint8_t>(aux[i + 1])) << 8 : 0u));
         }
         time = annotation.time;
     }
@@ -149,8 +158,26 @@ const char* MitCodeName(int code)
 bool IsBeatCode(int code)
 {
     switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 25: case 30: case 34: case 35: case 37: case 38: case 41:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 25:
+    case 30:
+    case 34:
+    case 35:
+    case 37:
+    case 38:
+    case 41:
         return true;
     default:
         return false;

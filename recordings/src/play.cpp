@@ -18,9 +18,8 @@ namespace {
 // Rates that divide the 40000 samples/s output: every sample is held for the
 // same whole number of output samples.
 constexpr double kStreamRate = ORVO_STREAM_SAMPLES_PER_S;
-constexpr double kPlayRates[] = {kStreamRate,      kStreamRate / 2,  kStreamRate / 4,
-                                 kStreamRate / 5,  kStreamRate / 8,  kStreamRate / 10,
-                                 kStreamRate / 16, kStreamRate / 20, kStreamRate / 40};
+constexpr double kPlayRates[] = {kStreamRate,      kStreamRate / 2,  kStreamRate / 4,  kStreamRate / 5, kStreamRate / 8,
+                                 kStreamRate / 10, kStreamRate / 16, kStreamRate / 20, kStreamRate / 40};
 constexpr double kLibraryLimitMv = 5.0;  // ORVOLoadRawData limits the main channel to this
 
 struct FreeDeleter {
@@ -61,10 +60,11 @@ std::vector<double> ResampledSection(const PlaySource& source, double start, dou
     if (rate == source.rate && startInSamples == std::floor(startInSamples)) {
         // Already at the play rate: the samples as they are.
         const auto offset = static_cast<size_t>(startInSamples) - static_cast<size_t>(first);
-        for (size_t k = 0; k < count; ++k) output[k] = input[std::min(offset + k, input.size() - 1)];
+        for (size_t k = 0; k < count; ++k)
+            output[k] = input[std::min(offset + k, input.size() - 1)];
     } else {
-        Resample(input.data(), input.size(), source.rate, start - static_cast<double>(first) / source.rate, output.data(),
-                 count, rate);
+        Resample(input.data(), input.size(), source.rate, start - static_cast<double>(first) / source.rate,
+                 output.data(), count, rate);
     }
     return output;
 }
@@ -74,7 +74,7 @@ double PlayRate(const ORVORecPlayOptions& options, double seconds, int64_t budge
     if (options.rate != 0.0) {
         if (!(options.rate >= ORVOREC_PLAY_MIN_RATE && options.rate <= ORVOREC_PLAY_MAX_RATE))
             Fail(ORVOREC_E_ARGUMENT, "the play rate must be " + support::FormatNumber(ORVOREC_PLAY_MIN_RATE) + ".." +
-                                      support::FormatNumber(ORVOREC_PLAY_MAX_RATE) + " samples/s");
+                                         support::FormatNumber(ORVOREC_PLAY_MAX_RATE) + " samples/s");
         return options.rate;
     }
     const double rate = ChoosePlayRate(seconds, budget);
@@ -89,15 +89,18 @@ void LoadIntoLibrary(const std::vector<double>& samples, double rate, const ORVO
     // liborvo copies both arrays; the DC array stays all zero, and calloc's
     // untouched pages cost no memory while it is read.
     std::unique_ptr<double, FreeDeleter> dc(static_cast<double*>(std::calloc(samples.size(), sizeof(double))));
-    if (!dc) Fail(ORVOREC_E_MEMORY, "out of memory for the DC array");
+    if (!dc)
+        Fail(ORVOREC_E_MEMORY, "out of memory for the DC array");
     RAW_ECG_DATA raw{rate, static_cast<int32_t>(samples.size()), const_cast<double*>(samples.data()), dc.get()};
     const int loaded = ORVOLoadRawData(&raw);
-    if (loaded != raw.count) Fail(ORVOREC_E_DEVICE, "ORVOLoadRawData refused the samples (" + std::to_string(loaded) + ")");
+    if (loaded != raw.count)
+        Fail(ORVOREC_E_DEVICE, "ORVOLoadRawData refused the samples (" + std::to_string(loaded) + ")");
     ORVOEnableLoop(options.loop != 0);
     if (options.startOutput != 0) {
         const int result = ORVOSetOutputFunction(FUNC_FILE);
         if (result != 0)
-            Fail(ORVOREC_E_DEVICE, "the output did not start (" + std::to_string(result) + "): is the simulator connected?");
+            Fail(ORVOREC_E_DEVICE,
+                 "the output did not start (" + std::to_string(result) + "): is the simulator connected?");
     }
 }
 
@@ -107,7 +110,8 @@ double ChoosePlayRate(double seconds, int64_t maxSamples)
 {
     const int64_t budget = maxSamples > 0 ? maxSamples : ORVOREC_PLAY_DEFAULT_MAX_SAMPLES;
     for (const double rate : kPlayRates)
-        if (std::llround(seconds * rate) <= budget) return rate;
+        if (std::llround(seconds * rate) <= budget)
+            return rate;
     return 0.0;
 }
 
@@ -119,7 +123,8 @@ void PlaySection(const PlaySource& source, const ORVORecPlayOptions& options, OR
                                      std::to_string(duration) + " s)");
     if (!(options.seconds >= 0.0) || !std::isfinite(options.seconds))
         Fail(ORVOREC_E_ARGUMENT, "the length of the section must be 0 (to the end) or more");
-    if (options.maxSamples < 0) Fail(ORVOREC_E_ARGUMENT, "the sample budget must not be negative");
+    if (options.maxSamples < 0)
+        Fail(ORVOREC_E_ARGUMENT, "the sample budget must not be negative");
     const double rest = duration - options.start;
     const double seconds = options.seconds == 0.0 || options.seconds > rest ? rest : options.seconds;
     const int64_t budget = options.maxSamples > 0 ? options.maxSamples : ORVOREC_PLAY_DEFAULT_MAX_SAMPLES;
@@ -129,10 +134,12 @@ void PlaySection(const PlaySource& source, const ORVORecPlayOptions& options, OR
         Fail(ORVOREC_E_TOO_LONG, std::to_string(count) + " samples at " + std::to_string(rate) +
                                      " samples/s exceed the budget of " + std::to_string(budget));
 
-    const std::vector<double> samples = ResampledSection(source, options.start, seconds, rate, static_cast<size_t>(count));
+    const std::vector<double> samples =
+        ResampledSection(source, options.start, seconds, rate, static_cast<size_t>(count));
     int64_t clipped = 0;
     for (const double value : samples)
-        if (std::fabs(value) > kLibraryLimitMv) ++clipped;
+        if (std::fabs(value) > kLibraryLimitMv)
+            ++clipped;
     LoadIntoLibrary(samples, rate, options);
 
     info = ORVORecPlayInfo{};

@@ -52,7 +52,8 @@ int64_t ResamplerReach(double inRate, double outRate)
 void Resample(const double* in, size_t inCount, double inRate, double offset, double* out, size_t outCount,
               double outRate)
 {
-    if (inCount == 0) return;
+    if (inCount == 0)
+        return;
     const std::vector<double>& table = KernelTable();
     // Cutoff in cycles per input sample, times two: the kernel's zero crossings
     // lie 1 / cutoff input samples apart.
@@ -68,7 +69,8 @@ void Resample(const double* in, size_t inCount, double inRate, double offset, do
         for (int64_t j = low; j <= high; ++j) {
             const double position = std::fabs(x - static_cast<double>(j)) * tableScale;
             const auto step = static_cast<size_t>(position);
-            if (step + 1 >= table.size()) continue;
+            if (step + 1 >= table.size())
+                continue;
             const double fraction = position - static_cast<double>(step);
             const double weight = table[step] + (table[step + 1] - table[step]) * fraction;
             const int64_t index = j < 0 ? 0 : (j > last ? last : j);

@@ -20,7 +20,8 @@ std::vector<WrittenAnnotation> SignalWriter::AnnotationsBefore(int64_t end) cons
 {
     std::vector<WrittenAnnotation> kept;
     for (const auto& annotation : annotations_)
-        if (annotation.sample >= 0 && annotation.sample < end) kept.push_back(annotation);
+        if (annotation.sample >= 0 && annotation.sample < end)
+            kept.push_back(annotation);
     std::stable_sort(kept.begin(), kept.end(),
                      [](const WrittenAnnotation& a, const WrittenAnnotation& b) { return a.sample < b.sample; });
     return kept;
@@ -29,9 +30,12 @@ std::vector<WrittenAnnotation> SignalWriter::AnnotationsBefore(int64_t end) cons
 std::unique_ptr<SignalWriter> OpenSignalWriter(const std::string& path, std::time_t start)
 {
     const std::string suffix = Suffix(path);
-    if (suffix == "edf") return OpenEdfWriter(path, start);
-    if (suffix == "hea") return OpenWfdbWriter(path);
-    if (suffix == "csv") return OpenCsvWriter(path);
+    if (suffix == "edf")
+        return OpenEdfWriter(path, start);
+    if (suffix == "hea")
+        return OpenWfdbWriter(path);
+    if (suffix == "csv")
+        return OpenCsvWriter(path);
     Fail(ORVOREC_E_FORMAT, path + ": streamed samples are written as .edf, .hea or .csv");
 }
 

@@ -16,15 +16,18 @@ std::string_view TrimView(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
     return text.substr(begin, end - begin);
 }
 
 std::string Lower(std::string_view text)
 {
     std::string lower(text);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lower;
 }
 
@@ -38,7 +41,8 @@ namespace {
 // from_chars does not take a leading '+'; one is allowed before a digit or '.'.
 std::string_view WithoutPlus(std::string_view text)
 {
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
+        text.remove_prefix(1);
     return text;
 }
 
@@ -68,7 +72,8 @@ bool ParseDouble(std::string_view text, double& value)
     char* end = nullptr;
     errno = 0;
     const double parsed = strtod_l(terminated.c_str(), &end, c_locale);
-    if (errno == ERANGE || end != terminated.c_str() + terminated.size()) return false;
+    if (errno == ERANGE || end != terminated.c_str() + terminated.size())
+        return false;
     value = parsed;
     return true;
 }
@@ -86,10 +91,13 @@ std::vector<Token> SplitWhitespace(std::string_view text)
     std::vector<Token> tokens;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
         const size_t begin = i;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-        if (i > begin) tokens.push_back({text.substr(begin, i - begin), begin});
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
+        if (i > begin)
+            tokens.push_back({text.substr(begin, i - begin), begin});
     }
     return tokens;
 }
@@ -100,9 +108,11 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     size_t begin = 0;
     while (begin < text.size()) {
         size_t end = text.find('\n', begin);
-        if (end == std::string_view::npos) end = text.size();
+        if (end == std::string_view::npos)
+            end = text.size();
         std::string_view line = text.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
         lines.push_back(line);
         begin = end + 1;
     }
@@ -127,11 +137,13 @@ std::string Latin1ToUtf8(std::string_view text)
 
 void CopyText(char* field, size_t size, const std::string& text)
 {
-    if (size == 0) return;
+    if (size == 0)
+        return;
     size_t length = text.size() < size - 1 ? text.size() : size - 1;
     // Do not end inside a UTF-8 sequence: back up over continuation bytes.
     if (length < text.size())
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
     std::memcpy(field, text.data(), length);
     std::memset(field + length, 0, size - length);
 }

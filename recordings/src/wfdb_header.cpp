@@ -41,7 +41,8 @@ public:
     void RecordLine(size_t line, std::string_view text, WfdbHeader& header, int64_t& signalCount) const
     {
         const auto tokens = SplitWhitespace(text);
-        if (tokens.size() < 2) Error(line, "the record line needs a name and a number of signals");
+        if (tokens.size() < 2)
+            Error(line, "the record line needs a name and a number of signals");
         header.recordName = std::string(tokens[0].text);
         if (header.recordName.find('/') != std::string::npos)
             Fail(ORVOREC_E_FORMAT, where_ + ": multi-segment records are not supported");
@@ -50,7 +51,8 @@ public:
             // frequency[/counter frequency[(base counter)]]
             const std::string_view field = tokens[2].text;
             header.frameRate = Number(line, field.substr(0, field.find('/')), "sampling frequency");
-            if (!(header.frameRate > 0.0)) Error(line, "the sampling frequency must be above 0");
+            if (!(header.frameRate > 0.0))
+                Error(line, "the sampling frequency must be above 0");
         }
         if (tokens.size() > 3) {
             header.hasFrameCount = true;
@@ -64,7 +66,8 @@ public:
     {
         const auto take = [&](char marker) -> std::string_view {
             const size_t at = field.find(marker);
-            if (at == std::string_view::npos) return {};
+            if (at == std::string_view::npos)
+                return {};
             std::string_view rest = field.substr(at + 1);
             field = field.substr(0, at);
             return rest.empty() ? std::string_view("?") : rest;
@@ -74,9 +77,12 @@ public:
         const std::string_view frames = take('x');
         signal.format = static_cast<int>(Integer(line, field, "storage format", 0, 999));
         if (!frames.empty())
-            signal.samplesPerFrame = static_cast<int>(Integer(line, frames, "samples per frame", 1, kMaxSamplesPerFrame));
-        if (!skew.empty()) signal.skew = Integer(line, skew, "skew", 0, INT32_MAX);
-        if (!offset.empty()) signal.byteOffset = Integer(line, offset, "byte offset", 0, INT64_MAX / 2);
+            signal.samplesPerFrame =
+                static_cast<int>(Integer(line, frames, "samples per frame", 1, kMaxSamplesPerFrame));
+        if (!skew.empty())
+            signal.skew = Integer(line, skew, "skew", 0, INT32_MAX);
+        if (!offset.empty())
+            signal.byteOffset = Integer(line, offset, "byte offset", 0, INT64_MAX / 2);
         if (!IsSupportedWfdbFormat(signal.format))
             Fail(ORVOREC_E_FORMAT, where_ + " line " + std::to_string(line + 1) + ": storage format " +
                                        std::to_string(signal.format) + " is not supported");
@@ -88,13 +94,15 @@ public:
         const size_t slash = field.find('/');
         if (slash != std::string_view::npos) {
             signal.units = std::string(field.substr(slash + 1));
-            if (signal.units.empty()) Error(line, "empty units after '/'");
+            if (signal.units.empty())
+                Error(line, "empty units after '/'");
             field = field.substr(0, slash);
         }
         bool hasBaseline = false;
         const size_t open = field.find('(');
         if (open != std::string_view::npos) {
-            if (field.back() != ')') Error(line, "baseline '" + std::string(field) + "' lacks its ')'");
+            if (field.back() != ')')
+                Error(line, "baseline '" + std::string(field) + "' lacks its ')'");
             signal.baseline = static_cast<double>(
                 Integer(line, field.substr(open + 1, field.size() - open - 2), "baseline", INT32_MIN, INT32_MAX));
             hasBaseline = true;
@@ -108,24 +116,30 @@ public:
     WfdbSignalLine SignalLine(size_t line, std::string_view text) const
     {
         const auto tokens = SplitWhitespace(text);
-        if (tokens.size() < 2) Error(line, "a signal line needs a file name and a storage format");
+        if (tokens.size() < 2)
+            Error(line, "a signal line needs a file name and a storage format");
         WfdbSignalLine signal;
         signal.fileName = std::string(tokens[0].text);
         if (signal.fileName == "-")
             Fail(ORVOREC_E_FORMAT, where_ + ": signals on standard input are not supported");
         FormatField(line, tokens[1].text, signal);
         const bool hasBaseline = tokens.size() > 2 && GainField(line, tokens[2].text, signal);
-        if (tokens.size() > 3) signal.adcResolution = static_cast<int>(Integer(line, tokens[3].text, "ADC resolution", 0, 64));
-        if (tokens.size() > 4) signal.adcZero = Integer(line, tokens[4].text, "ADC zero", INT32_MIN, INT32_MAX);
-        signal.initialValue = tokens.size() > 5 ? Integer(line, tokens[5].text, "initial value", INT32_MIN, INT32_MAX)
-                                                : signal.adcZero;
+        if (tokens.size() > 3)
+            signal.adcResolution = static_cast<int>(Integer(line, tokens[3].text, "ADC resolution", 0, 64));
+        if (tokens.size() > 4)
+            signal.adcZero = Integer(line, tokens[4].text, "ADC zero", INT32_MIN, INT32_MAX);
+        signal.initialValue =
+            tokens.size() > 5 ? Integer(line, tokens[5].text, "initial value", INT32_MIN, INT32_MAX) : signal.adcZero;
         if (tokens.size() > 6) {
             signal.hasChecksum = true;
             signal.checksum = static_cast<int>(Integer(line, tokens[6].text, "checksum", -32768, 65535));
         }
-        if (tokens.size() > 7) Integer(line, tokens[7].text, "block size", 0, INT32_MAX);
-        if (tokens.size() > 8) signal.description = std::string(TrimView(text.substr(tokens[8].offset)));
-        if (!hasBaseline) signal.baseline = static_cast<double>(signal.adcZero);
+        if (tokens.size() > 7)
+            Integer(line, tokens[7].text, "block size", 0, INT32_MAX);
+        if (tokens.size() > 8)
+            signal.description = std::string(TrimView(text.substr(tokens[8].offset)));
+        if (!hasBaseline)
+            signal.baseline = static_cast<double>(signal.adcZero);
         return signal;
     }
 
@@ -137,15 +151,15 @@ public:
             const auto& previous = header.signals[i - 1];
             if (current.fileName == previous.fileName) {
                 if (current.format != previous.format || current.byteOffset != previous.byteOffset)
-                    Fail(ORVOREC_E_HEADER, where_ + ": signals " + std::to_string(i - 1) + " and " +
-                                               std::to_string(i) + " share " + current.fileName +
+                    Fail(ORVOREC_E_HEADER, where_ + ": signals " + std::to_string(i - 1) + " and " + std::to_string(i) +
+                                               " share " + current.fileName +
                                                " but not its storage format and byte offset");
                 continue;
             }
             for (size_t j = 0; j + 1 < i; ++j)
                 if (header.signals[j].fileName == current.fileName)
-                    Fail(ORVOREC_E_HEADER, where_ + ": the signals of " + current.fileName +
-                                               " are not on consecutive lines");
+                    Fail(ORVOREC_E_HEADER,
+                         where_ + ": the signals of " + current.fileName + " are not on consecutive lines");
         }
     }
 
@@ -158,7 +172,16 @@ private:
 bool IsSupportedWfdbFormat(int format)
 {
     switch (format) {
-    case 8: case 16: case 24: case 32: case 61: case 80: case 160: case 212: case 310: case 311:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 61:
+    case 80:
+    case 160:
+    case 212:
+    case 310:
+    case 311:
         return true;
     default:
         return false;
@@ -173,14 +196,16 @@ WfdbHeader ParseWfdbHeader(std::string_view text, const std::string& where)
     const auto lines = SplitLines(text);
     for (size_t line = 0; line < lines.size(); ++line) {
         const std::string_view content = TrimView(lines[line]);
-        if (content.empty() || content.front() == '#') continue;
+        if (content.empty() || content.front() == '#')
+            continue;
         if (signalCount < 0)
             parser.RecordLine(line, content, header, signalCount);
         else if (static_cast<int64_t>(header.signals.size()) < signalCount)
             header.signals.push_back(parser.SignalLine(line, content));
         // Lines after the signals carry information for people only.
     }
-    if (signalCount < 0) Fail(ORVOREC_E_HEADER, where + ": no record line");
+    if (signalCount < 0)
+        Fail(ORVOREC_E_HEADER, where + ": no record line");
     if (static_cast<int64_t>(header.signals.size()) < signalCount)
         Fail(ORVOREC_E_HEADER, where + ": the record line declares " + std::to_string(signalCount) +
                                    " signals, the header describes " + std::to_string(header.signals.size()));

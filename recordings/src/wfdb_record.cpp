@@ -26,8 +26,8 @@ struct SignalFile {
     std::unique_ptr<InputFile> file;
     int format = 0;
     int64_t byteOffset = 0;
-    int frameSamples = 0;       // stored samples of all its signals in one frame
-    int64_t storedFrames = 0;   // whole frames the file holds
+    int frameSamples = 0;      // stored samples of all its signals in one frame
+    int64_t storedFrames = 0;  // whole frames the file holds
 };
 
 struct SignalPlace {
@@ -40,11 +40,14 @@ public:
     WfdbRecord(const std::string& headerPath, const ORVORecOpenOptions& options)
     {
         const Bytes text = ReadWholeFile(headerPath, kMaxHeaderBytes);
-        header_ = ParseWfdbHeader(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), headerPath);
+        header_ =
+            ParseWfdbHeader(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), headerPath);
         OpenSignalFiles(DirectoryOf(headerPath));
         DescribeSignals();
-        if (!options.skipChecksums) VerifyChecksums();
-        if (options.annotator[0] != '\0') ReadAnnotations(WithoutSuffix(headerPath) + "." + options.annotator);
+        if (!options.skipChecksums)
+            VerifyChecksums();
+        if (options.annotator[0] != '\0')
+            ReadAnnotations(WithoutSuffix(headerPath) + "." + options.annotator);
         FinishOpening();
     }
 
@@ -57,7 +60,8 @@ public:
         const double baseline = layout.baseline;
         const double gain = layout.gain;
         ForEachStoredSample(signal, first, first + count, [&](int64_t index, int64_t value) {
-            out[index - first] = value == invalid ? std::numeric_limits<double>::quiet_NaN() : (value - baseline) / gain;
+            out[index - first] =
+                value == invalid ? std::numeric_limits<double>::quiet_NaN() : (value - baseline) / gain;
         });
     }
 
@@ -85,12 +89,13 @@ private:
         for (auto& file : files_) {
             const int64_t dataBytes = file.file->size() - file.byteOffset;
             if (dataBytes < 0)
-                Fail(ORVOREC_E_TRUNCATED, file.file->path() + ": shorter than its byte offset " +
-                                              std::to_string(file.byteOffset));
+                Fail(ORVOREC_E_TRUNCATED,
+                     file.file->path() + ": shorter than its byte offset " + std::to_string(file.byteOffset));
             file.storedFrames = SamplesInBytes(file.format, dataBytes) / file.frameSamples;
             if (header_.hasFrameCount && file.storedFrames < header_.frameCount)
-                Fail(ORVOREC_E_TRUNCATED, file.file->path() + ": holds " + std::to_string(file.storedFrames) + " of the " +
-                                              std::to_string(header_.frameCount) + " frames the header declares");
+                Fail(ORVOREC_E_TRUNCATED, file.file->path() + ": holds " + std::to_string(file.storedFrames) +
+                                              " of the " + std::to_string(header_.frameCount) +
+                                              " frames the header declares");
         }
     }
 
@@ -100,7 +105,8 @@ private:
             const WfdbSignalLine& layout = header_.signals[i];
             const SignalFile& file = files_[places_[i].file];
             int64_t frames = file.storedFrames - layout.skew;
-            if (header_.hasFrameCount && frames > header_.frameCount) frames = header_.frameCount;
+            if (header_.hasFrameCount && frames > header_.frameCount)
+                frames = header_.frameCount;
             SignalDescription signal;
             signal.name = layout.description.empty() ? "signal " + std::to_string(i) : layout.description;
             signal.units = layout.units;
@@ -145,7 +151,8 @@ private:
                     const int64_t sample = stored[static_cast<size_t>(at + k)];
                     value = differences ? value + sample : sample;
                     const int64_t index = (frame - layout.skew) * perFrame + k;
-                    if (index >= begin && index < end) visit(index, value);
+                    if (index >= begin && index < end)
+                        visit(index, value);
                 }
             }
         }
@@ -154,7 +161,8 @@ private:
     void VerifyChecksums() const
     {
         for (size_t i = 0; i < header_.signals.size(); ++i) {
-            if (!header_.signals[i].hasChecksum || !header_.hasFrameCount) continue;
+            if (!header_.signals[i].hasChecksum || !header_.hasFrameCount)
+                continue;
             uint32_t sum = 0;
             ForEachStoredSample(static_cast<int>(i), 0, signals_[i].length,
                                 [&sum](int64_t, int64_t value) { sum += static_cast<uint32_t>(value); });
@@ -168,7 +176,8 @@ private:
 
     void ReadAnnotations(const std::string& path)
     {
-        if (!FileExists(path)) return;
+        if (!FileExists(path))
+            return;
         const MitAnnotations parsed = ParseMitAnnotations(ReadWholeFile(path, kMaxAnnotationBytes), path);
         const double ticksPerSecond = parsed.timeResolution > 0.0 ? parsed.timeResolution : header_.frameRate;
         for (const auto& mit : parsed.annotations) {
@@ -177,7 +186,8 @@ private:
             annotation.code = mit.code;
             annotation.isBeat = IsBeatCode(mit.code);
             annotation.subtype = mit.subtype;
-            annotation.text = mit.aux.empty() ? MitCodeName(mit.code) : std::string(MitCodeName(mit.code)) + " " + mit.aux;
+            annotation.text =
+                mit.aux.empty() ? MitCodeName(mit.code) : std::string(MitCodeName(mit.code)) + " " + mit.aux;
             annotations_.push_back(annotation);
         }
     }

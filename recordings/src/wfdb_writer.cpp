@@ -27,9 +27,11 @@ constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 bool IsRecordName(const std::string& name)
 {
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     for (const char c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
     return true;
 }
 
@@ -49,9 +51,9 @@ std::string CheckedName(const std::string& headerPath)
 class WfdbSignalWriter : public SignalWriter {
 public:
     explicit WfdbSignalWriter(const std::string& headerPath)
-        : headerPath_(headerPath), name_(CheckedName(headerPath)), base_(WithoutSuffix(headerPath)), data_(base_ + ".dat")
-    {
-    }
+        : headerPath_(headerPath), name_(CheckedName(headerPath)), base_(WithoutSuffix(headerPath)),
+          data_(base_ + ".dat")
+    {}
 
     void Append(const double* main, const double* dc, size_t count) override
     {
@@ -61,7 +63,8 @@ public:
         for (size_t i = 0; i < count; ++i) {
             for (size_t s = 0; s < kSignalCount; ++s) {
                 const int16_t value = Stored(kSignals[s], channels[s][i]);
-                if (frames_ == 0) first_[s] = value;
+                if (frames_ == 0)
+                    first_[s] = value;
                 sums_[s] += static_cast<uint32_t>(static_cast<int32_t>(value));
                 const auto word = static_cast<uint16_t>(value);
                 bytes.push_back(static_cast<uint8_t>(word & 0xFF));
@@ -74,7 +77,8 @@ public:
 
     void Close() override
     {
-        if (frames_ == 0) Fail(ORVOREC_E_STATE, headerPath_ + ": no samples to write");
+        if (frames_ == 0)
+            Fail(ORVOREC_E_STATE, headerPath_ + ": no samples to write");
         data_.Close();
         WriteFileBytes(headerPath_, Header());
         std::vector<MitAnnotation> annotations;
@@ -86,7 +90,8 @@ public:
             annotation.aux = written.aux;
             annotations.push_back(annotation);
         }
-        if (!annotations.empty()) WriteFileBytes(base_ + ".atr", EncodeMitAnnotations(annotations));
+        if (!annotations.empty())
+            WriteFileBytes(base_ + ".atr", EncodeMitAnnotations(annotations));
     }
 
 private:

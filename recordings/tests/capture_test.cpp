@@ -8,17 +8,17 @@
 #include <cmath>
 #include <memory>
 
+#include "recording_files.h"
 #include "recordings/capture.h"
 #include "recordings/record.h"
-#include "recording_files.h"
 #include "sim_fixture.h"
 
 namespace {
 
 using namespace orvo::test;
 
-constexpr double kStart = 20.0;    // s into record 100s
-constexpr double kSeconds = 10.0;  // played once
+constexpr double kStart = 20.0;      // s into record 100s
+constexpr double kSeconds = 10.0;    // played once
 constexpr int64_t kPlayed = 400000;  // samples at 40000/s
 constexpr double kSourceRate = 360.0;
 
@@ -102,7 +102,8 @@ TEST_F(PlayedRecordingTest, WfdbExportReadsBackWithThePlayedBeats)
     const std::vector<double> ecg = ReadAllMillivolts(exported.get(), 0);
     const std::vector<double> main = CaptureChannel(capture_.get(), ORVOREC_CAPTURE_MAIN, captured_);
     ASSERT_EQ(ecg.size(), main.size());
-    for (size_t i = 0; i < ecg.size(); ++i) ASSERT_NEAR(ecg[i], main[i], 0.5 / 6400 + 1e-12) << i;
+    for (size_t i = 0; i < ecg.size(); ++i)
+        ASSERT_NEAR(ecg[i], main[i], 0.5 / 6400 + 1e-12) << i;
 
     // The beats of 20..30 s in the source, 20 s earlier.
     std::vector<double> sourceBeats(100);
@@ -114,7 +115,8 @@ TEST_F(PlayedRecordingTest, WfdbExportReadsBackWithThePlayedBeats)
     ASSERT_GT(expected.size(), 5u);
     std::vector<double> beats(100);
     std::vector<int32_t> codes(100);
-    ASSERT_EQ(ORVORecGetBeats(exported.get(), 0, 100, beats.data(), codes.data()), static_cast<int64_t>(expected.size()));
+    ASSERT_EQ(ORVORecGetBeats(exported.get(), 0, 100, beats.data(), codes.data()),
+              static_cast<int64_t>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NEAR(beats[i], expected[i], 0.5 / 40000) << i;
         EXPECT_EQ(codes[i], 1) << i;
@@ -137,7 +139,8 @@ TEST_F(PlayedRecordingTest, EdfExportOpensInEdflibWithTheBeatsAsAnnotations)
     std::vector<double> ecg(static_cast<size_t>(captured_));
     ASSERT_EQ(edfread_physical_samples(header->handle, 0, static_cast<int>(captured_), ecg.data()), captured_);
     const std::vector<double> main = CaptureChannel(capture_.get(), ORVOREC_CAPTURE_MAIN, captured_);
-    for (size_t i = 0; i < ecg.size(); ++i) ASSERT_NEAR(ecg[i], main[i], 0.5 / 6400 + 1e-6) << i;
+    for (size_t i = 0; i < ecg.size(); ++i)
+        ASSERT_NEAR(ecg[i], main[i], 0.5 / 6400 + 1e-6) << i;
     EXPECT_GT(header->annotations_in_file, 5);
     edf_annotation_struct first{};
     ASSERT_EQ(edf_get_annotation(header->handle, 0, &first), 0);
@@ -147,7 +150,8 @@ TEST_F(PlayedRecordingTest, EdfExportOpensInEdflibWithTheBeatsAsAnnotations)
     auto ours = Open(dir.file("played.edf"));  // and our own reader agrees
     ASSERT_TRUE(ours);
     const std::vector<double> read = ReadAllMillivolts(ours.get(), 0);
-    for (size_t i = 0; i < read.size(); ++i) ASSERT_NEAR(read[i], ecg[i], 1e-9) << i;
+    for (size_t i = 0; i < read.size(); ++i)
+        ASSERT_NEAR(read[i], ecg[i], 1e-9) << i;
 }
 
 TEST_F(PlayedRecordingTest, CsvExportReadsBackAt40000PerSecond)
@@ -163,7 +167,8 @@ TEST_F(PlayedRecordingTest, CsvExportReadsBackAt40000PerSecond)
     EXPECT_EQ(ecg.length, captured_);
     const std::vector<double> values = ReadAllPhysical(exported.get(), 0);
     const std::vector<double> main = CaptureChannel(capture_.get(), ORVOREC_CAPTURE_MAIN, captured_);
-    for (size_t i = 0; i < values.size(); ++i) ASSERT_NEAR(values[i], main[i], 1e-8) << i;
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_NEAR(values[i], main[i], 1e-8) << i;
 }
 
 TEST(CaptureState, CallsOutOfOrderAreRefused)

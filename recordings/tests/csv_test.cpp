@@ -31,22 +31,56 @@ struct CsvCase {
 TEST(CsvRecord, LayoutsUsersWriteReadAsTheSameSignals)
 {
     const CsvCase cases[] = {
-        {"comma, time in s, units in parentheses", "time (s),ECG (mV),resp (uV)\n0,0.1,100\n0.002,0.2,-50\n0.004,-0.3,0\n", 0,
-         {"ECG", "resp"}, {"mV", "uV"}, 500, {{0.1, 0.2, -0.3}, {0.1, -0.05, 0}}},
-        {"semicolon and decimal comma, time in ms", "Time [ms];II [mV]\n0;0,1\n4;0,2\n8;-0,3\n", 0, {"II"}, {"mV"}, 250,
+        {"comma, time in s, units in parentheses",
+         "time (s),ECG (mV),resp (uV)\n0,0.1,100\n0.002,0.2,-50\n0.004,-0.3,0\n",
+         0,
+         {"ECG", "resp"},
+         {"mV", "uV"},
+         500,
+         {{0.1, 0.2, -0.3}, {0.1, -0.05, 0}}},
+        {"semicolon and decimal comma, time in ms",
+         "Time [ms];II [mV]\n0;0,1\n4;0,2\n8;-0,3\n",
+         0,
+         {"II"},
+         {"mV"},
+         250,
          {{0.1, 0.2, -0.3}}},
-        {"tab, no header, rate given", "0.1\t1\n0.2\t2\n-0.3\t3\n", 360, {"signal 0", "signal 1"}, {"mV", "mV"}, 360,
+        {"tab, no header, rate given",
+         "0.1\t1\n0.2\t2\n-0.3\t3\n",
+         360,
+         {"signal 0", "signal 1"},
+         {"mV", "mV"},
+         360,
          {{0.1, 0.2, -0.3}, {1, 2, 3}}},
-        {"header without time, rate given, volts", "V1,V2\n0.0001,1e-3\n0.0002,2e-3\n-0.0003,3e-3\n", 1000,
-         {"V1", "V2"}, {"mV", "mV"}, 1000, {{0.0001, 0.0002, -0.0003}, {0.001, 0.002, 0.003}}},
+        {"header without time, rate given, volts",
+         "V1,V2\n0.0001,1e-3\n0.0002,2e-3\n-0.0003,3e-3\n",
+         1000,
+         {"V1", "V2"},
+         {"mV", "mV"},
+         1000,
+         {{0.0001, 0.0002, -0.0003}, {0.001, 0.002, 0.003}}},
         {"exported by PhysioBank: quoted names, a units row, clock times",
-         "'Elapsed time','MLII','V5'\n'hh:mm:ss.mmm','mV','mV'\n'0:00.000',0.1,1\n'0:00.003',0.2,2\n'0:00.006',-0.3,3\n", 0,
-         {"MLII", "V5"}, {"mV", "mV"}, 1000 / 3.0, {{0.1, 0.2, -0.3}, {1, 2, 3}}},
+         "'Elapsed "
+         "time','MLII','V5'\n'hh:mm:ss.mmm','mV','mV'\n'0:00.000',0.1,1\n'0:00.003',0.2,2\n'0:00.006',-0.3,3\n",
+         0,
+         {"MLII", "V5"},
+         {"mV", "mV"},
+         1000 / 3.0,
+         {{0.1, 0.2, -0.3}, {1, 2, 3}}},
         {"comments, blank lines, CRLF, trailing delimiter, index column",
-         "# exported\r\nsample,ECG_lead,\r\n\r\n0,0.1,\r\n1,0.2,\r\n2,-0.3,\r\n", 200, {"ECG_lead"}, {"mV"}, 200,
+         "# exported\r\nsample,ECG_lead,\r\n\r\n0,0.1,\r\n1,0.2,\r\n2,-0.3,\r\n",
+         200,
+         {"ECG_lead"},
+         {"mV"},
+         200,
          {{0.1, 0.2, -0.3}}},
-        {"rounded time stamps still on a 360/s grid", "t,ECG\n0.000,0.1\n0.003,0.2\n0.006,-0.3\n0.008,0.4\n", 0, {"ECG"},
-         {"mV"}, 3 / 0.008, {{0.1, 0.2, -0.3, 0.4}}},
+        {"rounded time stamps still on a 360/s grid",
+         "t,ECG\n0.000,0.1\n0.003,0.2\n0.006,-0.3\n0.008,0.4\n",
+         0,
+         {"ECG"},
+         {"mV"},
+         3 / 0.008,
+         {{0.1, 0.2, -0.3, 0.4}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,7 +102,8 @@ TEST(CsvRecord, LayoutsUsersWriteReadAsTheSameSignals)
             const std::vector<double> millivolts = ReadAllMillivolts(record.get(), s);
             const auto& expected = c.millivolts[static_cast<size_t>(s)];
             ASSERT_EQ(millivolts.size(), expected.size());
-            for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(millivolts[i], expected[i], 1e-12) << i;
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_NEAR(millivolts[i], expected[i], 1e-12) << i;
         }
     }
 }

@@ -25,7 +25,8 @@ public:
     }
     ~EdflibReader()
     {
-        if (opened_) edfclose_file(header_->handle);
+        if (opened_)
+            edfclose_file(header_->handle);
     }
     bool opened() const { return opened_; }
     const edf_hdr_struct& header() const { return *header_; }
@@ -47,7 +48,8 @@ TEST(EdfRecord, SignalGeneratorFileMatchesEdflibSampleForSample)
     // fields made ASCII it reads it, and serves as the reference.
     TempDir dir;
     Bytes bytes = ReadBytes(DataPath("test_generator_2.edf"));
-    for (const size_t s : {size_t(8), size_t(9)}) PatchField(bytes, EdfSignalFieldOffset(12, 2, s), 8, "deg");
+    for (const size_t s : {size_t(8), size_t(9)})
+        PatchField(bytes, EdfSignalFieldOffset(12, 2, s), 8, "deg");
     WriteBytes(dir.file("ascii.edf"), bytes);
     EdflibReader reference(dir.file("ascii.edf"));
     ASSERT_TRUE(reference.opened());
@@ -71,7 +73,8 @@ TEST(EdfRecord, SignalGeneratorFileMatchesEdflibSampleForSample)
         const std::vector<double> expected = reference.Physical(s);
         const std::vector<double> physical = ReadAllPhysical(record.get(), s);
         ASSERT_EQ(physical.size(), expected.size());
-        for (size_t i = 0; i < physical.size(); ++i) ASSERT_NEAR(physical[i], expected[i], 1e-9) << i;
+        for (size_t i = 0; i < physical.size(); ++i)
+            ASSERT_NEAR(physical[i], expected[i], 1e-9) << i;
     }
     const ORVORecSignalInfo degrees = SignalInfo(record.get(), 8);
     EXPECT_STREQ(degrees.units, "\xC2\xB0");  // Latin-1 degree sign, as UTF-8
@@ -86,7 +89,8 @@ TEST(EdfRecord, MicrovoltsReadAsMillivoltsAndOtherUnitsOnlyWhenForced)
     std::vector<double> microvolts(50), millivolts(50);
     ASSERT_EQ(ORVORecReadPhysical(record.get(), 3, 100, 50, microvolts.data()), 50);
     ASSERT_EQ(ORVORecReadMillivolts(record.get(), 3, 100, 50, millivolts.data(), 0), 50);
-    for (size_t i = 0; i < 50; ++i) EXPECT_DOUBLE_EQ(millivolts[i], microvolts[i] / 1000.0);
+    for (size_t i = 0; i < 50; ++i)
+        EXPECT_DOUBLE_EQ(millivolts[i], microvolts[i] / 1000.0);
     EXPECT_EQ(ORVORecReadMillivolts(record.get(), 8, 0, 50, millivolts.data(), 0), ORVOREC_E_NOT_VOLTAGE);
     EXPECT_NE(std::string(ORVORecLastError()).find("sine 15 Hz"), std::string::npos) << ORVORecLastError();
     EXPECT_EQ(ORVORecReadMillivolts(record.get(), 8, 0, 50, millivolts.data(), ORVOREC_FORCE), 50);
@@ -113,7 +117,8 @@ TEST(EdfRecord, AnnotationOnlyFileListsItsAnnotationsLikeEdflib)
 }
 
 // Writes two sines with EDFlib: 250 samples/s and 100 samples/s, 3 s.
-void WriteSinesWithEdflib(const std::string& path, int type, double amplitude, std::vector<std::vector<double>>& written)
+void WriteSinesWithEdflib(const std::string& path, int type, double amplitude,
+                          std::vector<std::vector<double>>& written)
 {
     const int rates[2] = {250, 100};
     const int handle = edfopen_file_writeonly(path.c_str(), type, 2);
@@ -133,7 +138,8 @@ void WriteSinesWithEdflib(const std::string& path, int type, double amplitude, s
         for (int s = 0; s < 2; ++s) {
             std::vector<double> block(static_cast<size_t>(rates[s]));
             for (int k = 0; k < rates[s]; ++k) {
-                block[static_cast<size_t>(k)] = amplitude * std::sin(2 * M_PI * (s + 1) * (second + k / double(rates[s])));
+                block[static_cast<size_t>(k)] =
+                    amplitude * std::sin(2 * M_PI * (s + 1) * (second + k / double(rates[s])));
                 written[static_cast<size_t>(s)].push_back(block[static_cast<size_t>(k)]);
             }
             ASSERT_EQ(edfwrite_physical_samples(handle, block.data()), 0);
@@ -216,7 +222,8 @@ TEST(EdfRecord, DiscontinuousFileReadsItsSegmentsBackToBack)
     const std::vector<double> samples = ReadAllPhysical(record.get(), 0);
     ASSERT_EQ(samples.size(), 30u);
     const double scale = 10.0 / 65535;
-    for (size_t i = 0; i < samples.size(); ++i) EXPECT_NEAR(samples[i], (7.0 * i + 32768) * scale - 5.0, 1e-12) << i;
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_NEAR(samples[i], (7.0 * i + 32768) * scale - 5.0, 1e-12) << i;
     ASSERT_EQ(info.annotationCount, 1);
     ORVORecAnnotation beat{};
     ASSERT_EQ(ORVORecGetAnnotation(record.get(), 0, &beat), ORVOREC_OK);
@@ -241,7 +248,8 @@ TEST(EdfRecord, PlainBdfAndAnEdfStillBeingWritten)
     ASSERT_EQ(ORVORecGetInfo(record.get(), &info), ORVOREC_OK);
     EXPECT_STREQ(info.format, "BDF");
     const std::vector<double> samples = ReadAllPhysical(record.get(), 0);
-    for (size_t i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(samples[i], static_cast<double>(values[i]));
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_DOUBLE_EQ(samples[i], static_cast<double>(values[i]));
 
     // A record count of -1: the file is still being written; its whole records count.
     EdfFileLayout growing;
@@ -285,11 +293,9 @@ TEST(EdfRecord, DamagedOrInconsistentFilesFailToOpenWithAClearError)
         {"no samples per record", [&](Bytes& b) { PatchField(b, EdfSignalFieldOffset(n, 8, 0), 8, "0"); },
          ORVOREC_E_HEADER},
         {"gap in a continuous file", [](Bytes& b) { PatchField(b, 192, 44, "EDF+C"); }, ORVOREC_E_DATA},
-        {"onset without its sign",
-         [&](Bytes& b) { b[768 + 20] = '5'; },  // first annotation byte of record 0
+        {"onset without its sign", [&](Bytes& b) { b[768 + 20] = '5'; },  // first annotation byte of record 0
          ORVOREC_E_DATA},
-        {"records out of order",
-         [&](Bytes& b) { b[768 + 2 * 80 + 20 + 1] = '0'; },  // record 2 onset "+5" becomes "+0"
+        {"records out of order", [&](Bytes& b) { b[768 + 2 * 80 + 20 + 1] = '0'; },  // record 2 onset "+5" becomes "+0"
          ORVOREC_E_DATA},
     };
     const Bytes valid = BuildEdf(DiscontinuousLayout());

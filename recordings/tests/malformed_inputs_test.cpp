@@ -56,10 +56,10 @@ std::vector<Sample> Samples()
     const auto data = [](const char* name) { return std::make_pair(std::string(name), ReadBytes(DataPath(name))); };
     samples.push_back({"100s.hea", {data("100s.hea"), data("100s.dat"), data("100s.atr")}});
     samples.push_back({"100s.atr", {data("100s.hea"), data("100s.dat"), data("100s.atr")}});
-    samples.push_back({"binformats.hea", {data("binformats.hea"), data("binformats.d5"), data("binformats.d6"),
-                                           data("binformats.d7"), data("binformats.d0"), data("binformats.d1"),
-                                           data("binformats.d2"), data("binformats.d3"), data("binformats.d4"),
-                                           data("binformats.d8"), data("binformats.d9")}});
+    samples.push_back({"binformats.hea",
+                       {data("binformats.hea"), data("binformats.d5"), data("binformats.d6"), data("binformats.d7"),
+                        data("binformats.d0"), data("binformats.d1"), data("binformats.d2"), data("binformats.d3"),
+                        data("binformats.d4"), data("binformats.d8"), data("binformats.d9")}});
     EdfFileLayout edf;
     edf.discontinuous = true;
     edf.signals = {EdfSignalLayout{}, EdfSignalLayout{"ECG2", "uV", -500, 500, -2048, 2047, 5, false},
@@ -77,19 +77,24 @@ Bytes Mutated(const Bytes& valid, std::mt19937& random)
 {
     static const char kInteresting[] = "0123456789+-.x:()/ \n\t#,;'\x14\x15";
     Bytes bytes = valid;
-    const auto at = [&](size_t size) { return std::uniform_int_distribution<size_t>(0, size == 0 ? 0 : size - 1)(random); };
+    const auto at = [&](size_t size) {
+        return std::uniform_int_distribution<size_t>(0, size == 0 ? 0 : size - 1)(random);
+    };
     switch (random() % 4) {
     case 0:  // cut
         bytes.resize(at(bytes.size() + 1));
         break;
     case 1:  // any byte
-        if (!bytes.empty()) bytes[at(bytes.size())] = static_cast<uint8_t>(random());
+        if (!bytes.empty())
+            bytes[at(bytes.size())] = static_cast<uint8_t>(random());
         break;
     case 2:  // a byte that means something to a parser
-        if (!bytes.empty()) bytes[at(bytes.size())] = static_cast<uint8_t>(kInteresting[random() % (sizeof kInteresting - 1)]);
+        if (!bytes.empty())
+            bytes[at(bytes.size())] = static_cast<uint8_t>(kInteresting[random() % (sizeof kInteresting - 1)]);
         break;
     default:  // one byte fewer
-        if (!bytes.empty()) bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at(bytes.size())));
+        if (!bytes.empty())
+            bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at(bytes.size())));
         break;
     }
     return bytes;
@@ -104,14 +109,16 @@ TEST(MalformedInputs, DamagedFilesOpenOrFailCleanly)
         Bytes valid;
         for (const auto& [name, bytes] : sample.files) {
             WriteBytes(dir.file(name), bytes);
-            if (name == sample.target) valid = bytes;
+            if (name == sample.target)
+                valid = bytes;
         }
         OpenAndReadEverything(dir.file(sample.target));  // the valid file itself
         for (int m = 0; m < kMutationsPerFile; ++m) {
             const Bytes damaged = Mutated(valid, random);
             WriteBytes(dir.file(sample.target), damaged);
             OpenAndReadEverything(dir.file(sample.target == "100s.atr" ? "100s.hea" : sample.target));
-            if (HasFatalFailure()) return;
+            if (HasFatalFailure())
+                return;
         }
     }
 }
@@ -120,10 +127,12 @@ TEST(MalformedInputs, EveryCutOfAnAnnotationFileAndAnEdfHeaderIsHandled)
 {
     // Every length, not a sample of them, for the two byte-level parsers.
     TempDir dir;
-    for (const char* name : {"100s.hea", "100s.dat"}) WriteBytes(dir.file(name), ReadBytes(DataPath(name)));
+    for (const char* name : {"100s.hea", "100s.dat"})
+        WriteBytes(dir.file(name), ReadBytes(DataPath(name)));
     const Bytes annotations = ReadBytes(DataPath("100s.atr"));
     for (size_t size = 0; size <= annotations.size(); ++size) {
-        WriteBytes(dir.file("100s.atr"), Bytes(annotations.begin(), annotations.begin() + static_cast<std::ptrdiff_t>(size)));
+        WriteBytes(dir.file("100s.atr"),
+                   Bytes(annotations.begin(), annotations.begin() + static_cast<std::ptrdiff_t>(size)));
         OpenAndReadEverything(dir.file("100s.hea"));
     }
     const Bytes edf = ReadBytes(DataPath("test_edfann.edf"));
@@ -144,7 +153,8 @@ TEST(MalformedInputs, FifosWhereFilesBelongAreRefusedWithoutWaiting)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fifo);
         TempDir dir;
-        for (const char* name : {"100s.hea", "100s.atr"}) WriteBytes(dir.file(name), ReadBytes(DataPath(name)));
+        for (const char* name : {"100s.hea", "100s.atr"})
+            WriteBytes(dir.file(name), ReadBytes(DataPath(name)));
         ASSERT_EQ(::mkfifo(dir.file(row.fifo).c_str(), 0600), 0);
         const OpenFailure failure = OpenError(dir.file(row.opened));
         EXPECT_EQ(failure.code, ORVOREC_E_OPEN);

@@ -16,9 +16,8 @@ TEST(PlayRate, HighestRateDividing40000WhoseSamplesFitTheBudget)
         int64_t budget;
         double rate;
     } cases[] = {
-        {10.0, 0, 40000},        {60.0, 0, 40000},   {113.0, 0, 20000},      {600.0, 0, 5000}, {1800.0, 0, 2500},
-        {2250.0, 0, 2000},       {4500.0, 0, 1000},  {4501.0, 0, 0},         {60.0, 600000, 10000},
-        {1800.0, 7200000, 4000},
+        {10.0, 0, 40000},  {60.0, 0, 40000},  {113.0, 0, 20000}, {600.0, 0, 5000},      {1800.0, 0, 2500},
+        {2250.0, 0, 2000}, {4500.0, 0, 1000}, {4501.0, 0, 0},    {60.0, 600000, 10000}, {1800.0, 7200000, 4000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ORVORecChoosePlayRate(c.seconds, c.budget), c.rate) << c.seconds << " s, budget " << c.budget;
@@ -91,7 +90,8 @@ TEST(Play, RefusesWhatCannotPlayFaithfully)
         {"a start past the end", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.start = 60.0; }, ORVOREC_E_ARGUMENT},
         {"a negative start", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.start = -1.0; }, ORVOREC_E_ARGUMENT},
         {"a negative length", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.seconds = -1.0; }, ORVOREC_E_ARGUMENT},
-        {"a rate liborvo does not play", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.rate = 50.0; }, ORVOREC_E_ARGUMENT},
+        {"a rate liborvo does not play", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.rate = 50.0; },
+         ORVOREC_E_ARGUMENT},
         {"more samples than the budget", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.maxSamples = 50000; },
          ORVOREC_E_TOO_LONG},
         {"a given rate over the budget", ecg.get(), 0,

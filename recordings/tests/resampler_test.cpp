@@ -12,13 +12,15 @@ namespace {
 std::vector<double> Sine(double frequency, double rate, size_t count)
 {
     std::vector<double> samples(count);
-    for (size_t i = 0; i < count; ++i) samples[i] = std::sin(2 * M_PI * frequency * static_cast<double>(i) / rate);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = std::sin(2 * M_PI * frequency * static_cast<double>(i) / rate);
     return samples;
 }
 
 std::vector<double> Resampled(const std::vector<double>& in, double inRate, double outRate)
 {
-    std::vector<double> out(static_cast<size_t>(ORVORecResampledLength(static_cast<int64_t>(in.size()), inRate, outRate)));
+    std::vector<double> out(
+        static_cast<size_t>(ORVORecResampledLength(static_cast<int64_t>(in.size()), inRate, outRate)));
     EXPECT_EQ(ORVORecResample(in.data(), static_cast<int64_t>(in.size()), inRate, out.data(),
                               static_cast<int64_t>(out.size()), outRate),
               ORVOREC_OK);
@@ -31,7 +33,8 @@ double SineError(const std::vector<double>& samples, double frequency, double ra
     double error = 0.0;
     const size_t edge = samples.size() / 10;
     for (size_t i = edge; i + edge < samples.size(); ++i)
-        error = std::fmax(error, std::fabs(samples[i] - std::sin(2 * M_PI * frequency * static_cast<double>(i) / rate)));
+        error =
+            std::fmax(error, std::fabs(samples[i] - std::sin(2 * M_PI * frequency * static_cast<double>(i) / rate)));
     return error;
 }
 
@@ -39,7 +42,8 @@ double Peak(const std::vector<double>& samples)
 {
     double peak = 0.0;
     const size_t edge = samples.size() / 10;
-    for (size_t i = edge; i + edge < samples.size(); ++i) peak = std::fmax(peak, std::fabs(samples[i]));
+    for (size_t i = edge; i + edge < samples.size(); ++i)
+        peak = std::fmax(peak, std::fabs(samples[i]));
     return peak;
 }
 
@@ -49,9 +53,11 @@ TEST(Resampler, UpsamplingKeepsThePassBandWithinATenthOfADecibel)
     // Up from 360/s (Nyquist 180 Hz) to 2500/s and from 250/s to 40000/s.
     const struct {
         double inRate, outRate, frequency;
-    } cases[] = {{360, 2500, 1.0}, {360, 2500, 50.0}, {360, 2500, 0.78 * 180}, {250, 40000, 0.78 * 125}, {1000, 2500, 390}};
+    } cases[] = {
+        {360, 2500, 1.0}, {360, 2500, 50.0}, {360, 2500, 0.78 * 180}, {250, 40000, 0.78 * 125}, {1000, 2500, 390}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.frequency) + " Hz, " + std::to_string(c.inRate) + " -> " + std::to_string(c.outRate));
+        SCOPED_TRACE(std::to_string(c.frequency) + " Hz, " + std::to_string(c.inRate) + " -> " +
+                     std::to_string(c.outRate));
         const auto out = Resampled(Sine(c.frequency, c.inRate, static_cast<size_t>(4 * c.inRate)), c.inRate, c.outRate);
         EXPECT_LT(SineError(out, c.frequency, c.outRate), tenthDb);
     }
@@ -74,7 +80,8 @@ TEST(Resampler, EndsHoldTheirValuesSoAConstantStaysConstant)
     const std::vector<double> constant(100, 1.25);
     for (const double outRate : {40000.0, 333.0, 25.0}) {
         const auto out = Resampled(constant, 100, outRate);
-        for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], 1.25, 2e-4) << outRate << " " << i;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], 1.25, 2e-4) << outRate << " " << i;
     }
 }
 

@@ -7,8 +7,8 @@
 #include <numeric>
 
 #include "recording_files.h"
-#include "sim_fixture.h"
 #include "recordings/wfdb_formats.h"
+#include "sim_fixture.h"
 
 namespace {
 
@@ -22,9 +22,8 @@ struct KnownSignal {
 
 // From binformats.hea, written by the WFDB tools that made the files.
 const KnownSignal kBinformats[] = {
-    {8, -2047, -31143},      {16, -32766, -750},     {61, -32765, -251},         {80, -124, -517},
-    {160, -32763, 747},      {212, -2042, -6824},    {310, -505, -1621},         {311, -504, -2145},
-    {24, -8388599, 11715},   {32, -2147483638, 19035},
+    {8, -2047, -31143},  {16, -32766, -750}, {61, -32765, -251}, {80, -124, -517},      {160, -32763, 747},
+    {212, -2042, -6824}, {310, -505, -1621}, {311, -504, -2145}, {24, -8388599, 11715}, {32, -2147483638, 19035},
 };
 
 TEST(WfdbFormats, EveryStorageFormatDecodesToTheValuesItsHeaderRecords)
@@ -44,7 +43,8 @@ TEST(WfdbFormats, EveryStorageFormatDecodesToTheValuesItsHeaderRecords)
         // Back to stored values: physical x gain + baseline (0).
         const std::vector<double> physical = ReadAllPhysical(record.get(), s);
         uint32_t sum = 0;
-        for (const double value : physical) sum += static_cast<uint32_t>(static_cast<int64_t>(std::llround(value * 200.0)));
+        for (const double value : physical)
+            sum += static_cast<uint32_t>(static_cast<int64_t>(std::llround(value * 200.0)));
         EXPECT_EQ(std::llround(physical[0] * 200.0), kBinformats[s].firstStored);
         EXPECT_EQ(static_cast<int16_t>(sum & 0xFFFF), kBinformats[s].checksum);
     }
@@ -78,7 +78,8 @@ TEST(WfdbFormats, PackedBitsDecodeAsLaidOut)
         ASSERT_EQ(orvo::rec::SamplesInBytes(c.format, static_cast<int64_t>(exact.size())),
                   static_cast<int64_t>(c.samples.size()));
         std::vector<int32_t> decoded(c.samples.size());
-        orvo::rec::DecodeSamples(c.format, exact.data(), exact.size(), static_cast<int64_t>(decoded.size()), decoded.data());
+        orvo::rec::DecodeSamples(c.format, exact.data(), exact.size(), static_cast<int64_t>(decoded.size()),
+                                 decoded.data());
         EXPECT_EQ(decoded, c.samples);
     }
 }
@@ -90,7 +91,7 @@ TEST(WfdbFormats, PartialGroupsHoldOnlyTheirWholeSamples)
         int64_t bytes;
         int64_t samples;
     } cases[] = {{212, 1, 0}, {212, 2, 1}, {212, 749, 499}, {310, 2, 1}, {310, 3, 1}, {310, 666, 499},
-                 {311, 2, 1}, {311, 3, 2}, {24, 5, 1},     {16, 3, 1},  {8, 0, 0}};
+                 {311, 2, 1}, {311, 3, 2}, {24, 5, 1},      {16, 3, 1},  {8, 0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(orvo::rec::SamplesInBytes(c.format, c.bytes), c.samples) << c.format << " " << c.bytes;
 }
@@ -154,7 +155,8 @@ TEST(WfdbRecord, PartialReadsMatchTheWholeSignal)
             continue;
         }
         ASSERT_EQ(got, expected);
-        for (int64_t i = 0; i < got; ++i) ASSERT_EQ(part[static_cast<size_t>(i)], whole[static_cast<size_t>(first + i)]);
+        for (int64_t i = 0; i < got; ++i)
+            ASSERT_EQ(part[static_cast<size_t>(i)], whole[static_cast<size_t>(first + i)]);
     }
     EXPECT_EQ(ORVORecReadPhysical(record.get(), 1, 21600, 10, part.data()), 0);
     EXPECT_EQ(ORVORecReadPhysical(record.get(), 2, 0, 10, part.data()), ORVOREC_E_ARGUMENT);
@@ -183,11 +185,10 @@ TEST(WfdbRecord, MultiFrequencyFramesSkewAndByteOffset)
 {
     TempDir dir;
     WriteMultiFrequencyData(dir.file("mf.dat"), 8);
-    WriteText(dir.file("mf.hea"),
-              "# a comment before the record line\n"
-              "mf 2 100/1000(0) 8\n"
-              "mf.dat 16x2+6 10(5)/uV 16 0 0 0 0 fast lead\n"
-              "mf.dat 16:3+6 2/mV 16 0 0 0 0 slow, skewed\n");
+    WriteText(dir.file("mf.hea"), "# a comment before the record line\n"
+                                  "mf 2 100/1000(0) 8\n"
+                                  "mf.dat 16x2+6 10(5)/uV 16 0 0 0 0 fast lead\n"
+                                  "mf.dat 16:3+6 2/mV 16 0 0 0 0 slow, skewed\n");
     ORVORecOpenOptions options;
     ORVORecDefaultOpenOptions(&options);
     options.skipChecksums = 1;
@@ -203,9 +204,11 @@ TEST(WfdbRecord, MultiFrequencyFramesSkewAndByteOffset)
     EXPECT_EQ(slow.length, 5);  // the last three frames would lie past the data
 
     const std::vector<double> a = ReadAllPhysical(record.get(), 0);
-    for (int i = 0; i < 16; ++i) EXPECT_DOUBLE_EQ(a[static_cast<size_t>(i)], (10 * (i / 2) + i % 2 - 5) / 10.0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_DOUBLE_EQ(a[static_cast<size_t>(i)], (10 * (i / 2) + i % 2 - 5) / 10.0) << i;
     const std::vector<double> b = ReadAllMillivolts(record.get(), 1);
-    for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(b[static_cast<size_t>(i)], -(i + 3) / 2.0) << i;  // frame i + 3
+    for (int i = 0; i < 5; ++i)
+        EXPECT_DOUBLE_EQ(b[static_cast<size_t>(i)], -(i + 3) / 2.0) << i;  // frame i + 3
     std::vector<double> microvolts(16);
     ASSERT_EQ(ORVORecReadMillivolts(record.get(), 0, 0, 16, microvolts.data(), 0), 16);
     EXPECT_DOUBLE_EQ(microvolts[2], a[2] / 1000.0);
@@ -231,7 +234,8 @@ TEST(WfdbRecord, InvalidSamplesReadAsNaN)
 {
     TempDir dir;
     Bytes bytes;
-    for (const int value : {1, -32768, 3}) PutLittle16(bytes, value);
+    for (const int value : {1, -32768, 3})
+        PutLittle16(bytes, value);
     WriteBytes(dir.file("gap.dat"), bytes);
     WriteText(dir.file("gap.hea"), "gap 1 10 3\ngap.dat 16 1/mV\n");
     auto record = Open(dir.file("gap.hea"));
@@ -283,7 +287,8 @@ TEST(WfdbRecord, DamagedOrInconsistentRecordsFailToOpenWithAClearError)
 TEST(WfdbRecord, DamagedAnnotationFileFailsToOpenUnlessNoAnnotatorIsAsked)
 {
     TempDir dir;
-    for (const char* name : {"100s.hea", "100s.dat"}) WriteBytes(dir.file(name), ReadBytes(DataPath(name)));
+    for (const char* name : {"100s.hea", "100s.dat"})
+        WriteBytes(dir.file(name), ReadBytes(DataPath(name)));
     Bytes annotations = ReadBytes(DataPath("100s.atr"));
     annotations.resize(3);  // the auxiliary text of the first annotation is cut
     WriteBytes(dir.file("100s.atr"), annotations);

@@ -44,13 +44,14 @@ void WriteExample(const std::string& path)
     ORVORecWriter* writer = ORVORecWriterOpen(path.c_str());
     ASSERT_NE(writer, nullptr) << ORVORecLastError();
     const ORVORecAnnotation annotations[] = {
-        Annotation(0.02, 5),                // V
-        Annotation(0.0, 28, "(AFIB"),       // rhythm change
-        Annotation(0.01, 1),                // N
+        Annotation(0.02, 5),                   // V
+        Annotation(0.0, 28, "(AFIB"),          // rhythm change
+        Annotation(0.01, 1),                   // N
         Annotation(0.03, 14, "lead off", -1),  // noise, every signal unreadable
-        Annotation(1.0, 1),                 // beyond the samples: dropped
+        Annotation(1.0, 1),                    // beyond the samples: dropped
     };
-    for (const auto& annotation : annotations) ASSERT_EQ(ORVORecWriterAnnotate(writer, &annotation), ORVOREC_OK);
+    for (const auto& annotation : annotations)
+        ASSERT_EQ(ORVORecWriterAnnotate(writer, &annotation), ORVOREC_OK);
     const int64_t pieces[] = {1, 699, 700, kSamples - 1400};
     int64_t first = 0;
     for (int64_t piece : pieces) {
@@ -108,7 +109,8 @@ TEST(Writer, EdfPlusReadsBackInEdflibWithTheAnnotationTexts)
     EXPECT_EQ(header->signalparam[0].smp_in_file, 3 * 700);  // the last record filled up
     std::vector<double> main(3 * 700);
     ASSERT_EQ(edfread_physical_samples(header->handle, 0, 3 * 700, main.data()), 3 * 700);
-    for (int64_t i = 0; i < kSamples; ++i) ASSERT_NEAR(main[static_cast<size_t>(i)], MainAt(i), 0.5 / 6400 + 1e-6) << i;
+    for (int64_t i = 0; i < kSamples; ++i)
+        ASSERT_NEAR(main[static_cast<size_t>(i)], MainAt(i), 0.5 / 6400 + 1e-6) << i;
     EXPECT_NEAR(main.back(), MainAt(kSamples - 1), 0.5 / 6400 + 1e-6);
     const char* texts[] = {"(AFIB", "N", "V", "~ lead off"};
     ASSERT_EQ(header->annotations_in_file, 4);
@@ -129,7 +131,8 @@ TEST(Writer, CsvHoldsTheSamplesWithTheirTimes)
     EXPECT_NEAR(SignalInfo(record.get(), 0).rate, 40000.0, 1e-6);
     const std::vector<double> dc = ReadAllPhysical(record.get(), 1);
     ASSERT_EQ(dc.size(), static_cast<size_t>(kSamples));
-    for (int64_t i = 0; i < kSamples; ++i) ASSERT_EQ(dc[static_cast<size_t>(i)], DcAt(i)) << i;
+    for (int64_t i = 0; i < kSamples; ++i)
+        ASSERT_EQ(dc[static_cast<size_t>(i)], DcAt(i)) << i;
 }
 
 TEST(Writer, RefusesWhatItCannotWrite)

@@ -13,7 +13,8 @@ namespace {
 const RhythmInfo* RhythmAt(int rhythm)
 {
     const auto& rhythms = Rhythms();
-    return rhythm >= 0 && static_cast<size_t>(rhythm) < rhythms.size() ? &rhythms[static_cast<size_t>(rhythm)] : nullptr;
+    return rhythm >= 0 && static_cast<size_t>(rhythm) < rhythms.size() ? &rhythms[static_cast<size_t>(rhythm)]
+                                                                       : nullptr;
 }
 
 }  // namespace
@@ -57,7 +58,8 @@ ORVORHY_API int ORVORhyFindRhythm(const char* name)
 {
     return Guarded([&] {
         const int rhythm = FindRhythm(RequiredText(name, "rhythm name"));
-        if (rhythm < 0) Fail(ORVORHY_E_ARGUMENT, std::string("no rhythm '") + name + "'");
+        if (rhythm < 0)
+            Fail(ORVORHY_E_ARGUMENT, std::string("no rhythm '") + name + "'");
         return rhythm;
     });
 }
@@ -66,7 +68,8 @@ ORVORHY_API int ORVORhyDefaultSettings(int rhythm, ORVORhySettings* settings)
 {
     return Guarded([&] {
         ORVORhySettings& out = Required(settings, "settings");
-        if (RhythmAt(rhythm) == nullptr) Fail(ORVORHY_E_ARGUMENT, "no rhythm " + std::to_string(rhythm));
+        if (RhythmAt(rhythm) == nullptr)
+            Fail(ORVORHY_E_ARGUMENT, "no rhythm " + std::to_string(rhythm));
         out = DefaultSettings(rhythm);
         return ORVORHY_OK;
     });
@@ -108,7 +111,8 @@ ORVORHY_API int ORVORhyGetSetting(const ORVORhySettings* settings, const char* n
     return Guarded([&] {
         const ORVORhySettings& in = Required(settings, "settings");
         const SettingRow* setting = FindSetting(RequiredText(name, "setting name"));
-        if (setting == nullptr) Fail(ORVORHY_E_ARGUMENT, std::string("no setting '") + name + "'");
+        if (setting == nullptr)
+            Fail(ORVORHY_E_ARGUMENT, std::string("no setting '") + name + "'");
         Required(value, "value") = in.*setting->field;
         return ORVORHY_OK;
     });

@@ -69,7 +69,8 @@ ORVORHY_API int ORVORhySequenceGetStep(const ORVORhySequence* sequence, int inde
         const Sequence& s = SequenceOf(sequence);
         ORVORhyStepInfo& out = Required(info, "step info");
         if (index < 0 || static_cast<size_t>(index) >= s.steps.size())
-            Fail(ORVORHY_E_ARGUMENT, "no step " + std::to_string(index) + " (the sequence has " + std::to_string(s.steps.size()) + ")");
+            Fail(ORVORHY_E_ARGUMENT,
+                 "no step " + std::to_string(index) + " (the sequence has " + std::to_string(s.steps.size()) + ")");
         const Step& step = s.steps[static_cast<size_t>(index)];
         out = ORVORhyStepInfo{};
         Copy(out.kind, step.isFunction ? "function" : "rhythm");

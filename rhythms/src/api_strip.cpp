@@ -31,15 +31,16 @@ const Strip& StripOf(const ORVORhyStrip* handle)
 void CheckRange(double value, double low, double high, const char* what)
 {
     if (!(value >= low && value <= high))
-        Fail(ORVORHY_E_RANGE, std::string(what) + " " + FormatNumber(value) + " is outside " + FormatNumber(low) + ".." +
-                                  FormatNumber(high));
+        Fail(ORVORHY_E_RANGE, std::string(what) + " " + FormatNumber(value) + " is outside " + FormatNumber(low) +
+                                  ".." + FormatNumber(high));
 }
 
 Beat FromPublic(const ORVORhyBeat& in, double duration)
 {
     CheckRange(in.time, 0.0, std::nextafter(duration, 0.0), "the beat time (within the strip)");
     CheckRange(in.code, 1, 49, "the annotation code");
-    if (FindMorphology(in.morphology) == nullptr) Fail(ORVORHY_E_RANGE, "no QRS shape " + std::to_string(in.morphology));
+    if (FindMorphology(in.morphology) == nullptr)
+        Fail(ORVORHY_E_RANGE, "no QRS shape " + std::to_string(in.morphology));
     CheckRange(in.qrsDurationMs, 5, 300, "qrsDurationMs");
     CheckRange(in.amplitudeMv, -5, 5, "amplitudeMv");
     CheckRange(in.stMv, -2, 2, "stMv");
@@ -102,8 +103,8 @@ ORVORhyBeat ToPublic(const Beat& beat)
 size_t BeatIndex(const Strip& strip, int64_t index)
 {
     if (index < 0 || static_cast<size_t>(index) >= strip.beats.size())
-        Fail(ORVORHY_E_ARGUMENT, "no beat " + std::to_string(index) + " (the strip has " +
-                                     std::to_string(strip.beats.size()) + ")");
+        Fail(ORVORHY_E_ARGUMENT,
+             "no beat " + std::to_string(index) + " (the strip has " + std::to_string(strip.beats.size()) + ")");
     return static_cast<size_t>(index);
 }
 
@@ -199,7 +200,8 @@ ORVORHY_API int ORVORhyFindArtifact(const char* name)
 {
     return Guarded([&] {
         const int kind = FindArtifactKind(RequiredText(name, "artifact name"));
-        if (kind < 0) Fail(ORVORHY_E_ARGUMENT, std::string("no artifact '") + name + "'");
+        if (kind < 0)
+            Fail(ORVORHY_E_ARGUMENT, std::string("no artifact '") + name + "'");
         return kind;
     });
 }
@@ -217,7 +219,8 @@ ORVORHY_API int ORVORhyAddArtifact(ORVORhyStrip* strip, const ORVORhyArtifact* a
         const double frequency = CheckedArtifactFrequency(in.kind, in.amplitudeMv, in.frequencyHz);
         CheckRange(in.start, 0.0, s.duration, "the artifact start (within the strip)");
         CheckRange(in.seconds, 0.0, s.duration - in.start, "the artifact length (within the strip)");
-        s.artifacts.push_back(Artifact{in.kind, in.start, in.seconds, in.amplitudeMv, frequency, PartSeed(0, s.parts++)});
+        s.artifacts.push_back(
+            Artifact{in.kind, in.start, in.seconds, in.amplitudeMv, frequency, PartSeed(0, s.parts++)});
         return ORVORHY_OK;
     });
 }
@@ -228,7 +231,8 @@ ORVORHY_API int ORVORhyAddAnnotation(ORVORhyStrip* strip, const ORVORecAnnotatio
         Strip& s = StripOf(strip);
         const ORVORecAnnotation& in = Required(annotation, "annotation");
         CheckRange(in.code, 1, 49, "the annotation code");
-        if (ORVORecIsBeatCode(in.code)) Fail(ORVORHY_E_ARGUMENT, "a beat is added with ORVORhyAddBeat, not as an annotation");
+        if (ORVORecIsBeatCode(in.code))
+            Fail(ORVORHY_E_ARGUMENT, "a beat is added with ORVORhyAddBeat, not as an annotation");
         CheckRange(in.onset, 0.0, s.duration, "the annotation time (within the strip)");
         s.marks.push_back(Mark{in.onset, in.code, in.subtype, std::string(in.text, strnlen(in.text, sizeof in.text))});
         return ORVORHY_OK;
@@ -276,14 +280,16 @@ ORVORHY_API int ORVORhyRender(const ORVORhyStrip* strip, double rate, double* ma
 
 ORVORHY_API void ORVORhyDefaultPlayOptions(ORVORhyPlayOptions* options)
 {
-    if (options != nullptr) *options = ORVORhyPlayOptions{};
+    if (options != nullptr)
+        *options = ORVORhyPlayOptions{};
 }
 
 ORVORHY_API int64_t ORVORhyPlay(const ORVORhyStrip* strip, const ORVORhyPlayOptions* options)
 {
     return Guarded([&]() -> int64_t {
         ORVORhyPlayOptions chosen{};
-        if (options != nullptr) chosen = *options;
+        if (options != nullptr)
+            chosen = *options;
         return PlayStrip(StripOf(strip), chosen).count;
     });
 }

@@ -66,7 +66,8 @@ void RenderMuscle(const Canvas& canvas, const Artifact& a)
 {
     const int64_t first = std::max<int64_t>(0, canvas.At(a.start));
     const int64_t end = canvas.At(a.start + a.seconds);
-    if (end <= first || end <= canvas.first || first >= canvas.End()) return;
+    if (end <= first || end <= canvas.first || first >= canvas.End())
+        return;
     Random random(a.seed);
     Biquad high = Biquad::HighPass(kMuscleLowHz, canvas.rate);
     Biquad low = Biquad::LowPass(std::min(kMuscleHighHz, 0.4 * canvas.rate), canvas.rate);
@@ -119,28 +120,33 @@ const char* ArtifactName(int kind)
 int FindArtifactKind(const char* name)
 {
     for (int kind = 0; kind < kKinds; ++kind)
-        if (name != nullptr && std::strcmp(name, kNames[kind]) == 0) return kind;
+        if (name != nullptr && std::strcmp(name, kNames[kind]) == 0)
+            return kind;
     return -1;
 }
 
 double DefaultArtifactFrequency(int kind)
 {
-    if (kind == ORVORHY_ARTIFACT_BASELINE_WANDER) return kWanderHz;
-    if (kind == ORVORHY_ARTIFACT_MAINS) return kMainsHz;
+    if (kind == ORVORHY_ARTIFACT_BASELINE_WANDER)
+        return kWanderHz;
+    if (kind == ORVORHY_ARTIFACT_MAINS)
+        return kMainsHz;
     return 0.0;
 }
 
 double CheckedArtifactFrequency(int kind, double amplitude, double frequency)
 {
-    if (ArtifactName(kind) == nullptr) Fail(ORVORHY_E_RANGE, "no artifact kind " + std::to_string(kind));
+    if (ArtifactName(kind) == nullptr)
+        Fail(ORVORHY_E_RANGE, "no artifact kind " + std::to_string(kind));
     if (!(amplitude >= 0.0 && amplitude <= kMaxAmplitudeMv))
-        Fail(ORVORHY_E_RANGE, std::string(ArtifactName(kind)) + ": amplitude " + FormatNumber(amplitude) + " mV is outside 0..5");
+        Fail(ORVORHY_E_RANGE,
+             std::string(ArtifactName(kind)) + ": amplitude " + FormatNumber(amplitude) + " mV is outside 0..5");
     const double chosen = frequency != 0.0 ? frequency : DefaultArtifactFrequency(kind);
     const bool wander = kind == ORVORHY_ARTIFACT_BASELINE_WANDER;
     const bool mains = kind == ORVORHY_ARTIFACT_MAINS;
     if ((wander && !(chosen >= 0.05 && chosen <= 2.0)) || (mains && !(chosen >= 40.0 && chosen <= 70.0)))
-        Fail(ORVORHY_E_RANGE, std::string(ArtifactName(kind)) + ": frequency " + FormatNumber(chosen) + " Hz is outside " +
-                                  (wander ? "0.05..2" : "40..70"));
+        Fail(ORVORHY_E_RANGE, std::string(ArtifactName(kind)) + ": frequency " + FormatNumber(chosen) +
+                                  " Hz is outside " + (wander ? "0.05..2" : "40..70"));
     return chosen;
 }
 
@@ -179,7 +185,8 @@ void SilenceLeadOff(const Canvas& canvas, const Artifact& a)
     const int64_t end = canvas.Index(a.start + a.seconds);
     for (int64_t k = canvas.Index(a.start); k < end; ++k) {
         canvas.Main(k) = 0.0;
-        if (canvas.dc != nullptr) canvas.Dc(k) = 0.0;
+        if (canvas.dc != nullptr)
+            canvas.Dc(k) = 0.0;
     }
 }
 

@@ -12,10 +12,10 @@ namespace orvo::rhy {
 namespace {
 
 constexpr double kLeadWithoutP = 0.05;
-constexpr double kMinRefractoryShare = 0.3;   // of the mean RR
-constexpr double kMinAdaptationRr = 0.25;     // s: intervals adapt to the preceding RR within these
+constexpr double kMinRefractoryShare = 0.3;  // of the mean RR
+constexpr double kMinAdaptationRr = 0.25;    // s: intervals adapt to the preceding RR within these
 constexpr double kMaxAdaptationRr = 2.0;
-constexpr double kFlutterMinGap = 0.2;        // s after the last beat of the step before
+constexpr double kFlutterMinGap = 0.2;  // s after the last beat of the step before
 
 // The RR intervals of atrial fibrillation after the atrioventricular node
 // model of Cohen, Berger and Dushane (IEEE Trans Biomed Eng 1983;30:769-781),
@@ -31,9 +31,11 @@ std::vector<double> FibrillationIntervals(StepBuilder& b, int count)
     const double refractory = std::max(meanRr - 1.0 / b.settings.fWaveHz, kMinRefractoryShare * meanRr);
     std::vector<double> waits(static_cast<size_t>(count));
     double total = 0.0;
-    for (auto& wait : waits) total += wait = b.random.Exponential();
+    for (auto& wait : waits)
+        total += wait = b.random.Exponential();
     const double scale = total > 0.0 ? count * (meanRr - refractory) / total : 0.0;
-    for (auto& wait : waits) wait = refractory + scale * wait;
+    for (auto& wait : waits)
+        wait = refractory + scale * wait;
     return waits;
 }
 
@@ -42,11 +44,12 @@ std::vector<double> FibrillationIntervals(StepBuilder& b, int count)
 void GenerateAtrialFibrillation(StepBuilder& b)
 {
     const Settings& s = b.settings;
-    b.strip.backgrounds.push_back(Background{Background::Kind::Fibrillation, b.start, b.end, s.fWaveMv, s.fWaveHz,
-                                             b.random.Next()});
+    b.strip.backgrounds.push_back(
+        Background{Background::Kind::Fibrillation, b.start, b.end, s.fWaveMv, s.fWaveHz, b.random.Next()});
     const double meanRr = b.Rr();
     const double first = b.FirstQrs(meanRr, kLeadWithoutP);
-    if (first >= b.end) return;
+    if (first >= b.end)
+        return;
     const int beats = std::max(1, static_cast<int>(std::ceil((b.end - first) / meanRr)));
     const std::vector<double> intervals = FibrillationIntervals(b, beats - 1);
     double t = first;
@@ -54,7 +57,8 @@ void GenerateAtrialFibrillation(StepBuilder& b)
     for (int i = 0;; ++i) {
         const double rr = std::clamp(preceding, kMinAdaptationRr, kMaxAdaptationRr);
         b.Add(b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNormal, rr, false));
-        if (i + 1 >= beats) break;
+        if (i + 1 >= beats)
+            break;
         preceding = intervals[static_cast<size_t>(i)];
         t += preceding;
     }
@@ -74,8 +78,10 @@ void GenerateFlutter(StepBuilder& b)
     const double earliest = b.strip.LastQrs() + kFlutterMinGap;
     for (int j = 0;; j += ratio) {
         const double t = FlutterWaveStart(flutter, j) + pr;
-        if (t >= b.end) break;
-        if (t >= earliest) b.Add(b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNormal, rr, false));
+        if (t >= b.end)
+            break;
+        if (t >= earliest)
+            b.Add(b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNormal, rr, false));
     }
 }
 

@@ -28,11 +28,13 @@ void RenderFibrillation(const Canvas& canvas, const Background& f)
     const int64_t end = canvas.Index(f.end);
     for (int64_t k = canvas.Index(f.start); k < end; ++k) {
         const double t = canvas.Time(k) - f.start;
-        const double theta = phase + kTwoPi * f.frequency * t +
-                             kFrequencyDeviationHz / kFrequencyModulationHz * std::sin(kTwoPi * kFrequencyModulationHz * t);
+        const double theta =
+            phase + kTwoPi * f.frequency * t +
+            kFrequencyDeviationHz / kFrequencyModulationHz * std::sin(kTwoPi * kFrequencyModulationHz * t);
         const double a = f.amplitude * (1.0 + kAmplitudeDeviation * std::sin(kTwoPi * kAmplitudeModulationHz * t));
         double x = 0.0;
-        for (int i = 1; i <= kHarmonics; ++i) x -= 2.0 / (i * 3.141592653589793) * a * std::sin(i * theta);
+        for (int i = 1; i <= kHarmonics; ++i)
+            x -= 2.0 / (i * 3.141592653589793) * a * std::sin(i * theta);
         canvas.Main(k) += x;
     }
 }
@@ -69,7 +71,8 @@ struct SlowWander {
     double At(double t) const  // -1..1
     {
         double sum = 0.0;
-        for (int i = 0; i < 3; ++i) sum += std::sin(kTwoPi * frequency[i] * t + phase[i]);
+        for (int i = 0; i < 3; ++i)
+            sum += std::sin(kTwoPi * frequency[i] * t + phase[i]);
         return sum / 3.0;
     }
 };

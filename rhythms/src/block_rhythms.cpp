@@ -8,7 +8,7 @@ namespace orvo::rhy {
 
 namespace {
 
-constexpr double kWenckebachStep = 0.1;   // s: the first PR increment; the next ones are 1/2, 1/3, ... of it
+constexpr double kWenckebachStep = 0.1;  // s: the first PR increment; the next ones are 1/2, 1/3, ... of it
 constexpr double kEscapeLead = 0.05;
 
 // P waves at the sinus rate in cycles of n; the last P wave of each cycle is
@@ -23,14 +23,16 @@ void SecondDegree(StepBuilder& b, bool wenckebach)
     const double firstP = b.FirstQrs(rr, pr) - pr;
     for (int k = 0;; ++k) {
         const double p = firstP + k * rr;
-        if (p >= b.end) break;
+        if (p >= b.end)
+            break;
         const int place = k % n;
         if (place == n - 1) {
             b.AddP(p, rr);
             continue;
         }
         double extra = 0.0;
-        for (int i = 1; wenckebach && i <= place; ++i) extra += kWenckebachStep / i;
+        for (int i = 1; wenckebach && i <= place; ++i)
+            extra += kWenckebachStep / i;
         Beat beat = b.Normal(p + pr + extra, rr);
         beat.pr = pr + extra;
         b.Add(beat);
@@ -39,8 +41,14 @@ void SecondDegree(StepBuilder& b, bool wenckebach)
 
 }  // namespace
 
-void GenerateMobitz1(StepBuilder& b) { SecondDegree(b, true); }
-void GenerateMobitz2(StepBuilder& b) { SecondDegree(b, false); }
+void GenerateMobitz1(StepBuilder& b)
+{
+    SecondDegree(b, true);
+}
+void GenerateMobitz2(StepBuilder& b)
+{
+    SecondDegree(b, false);
+}
 
 // Complete block: P waves at atrial_bpm, independent of an escape rhythm at
 // bpm, ventricular (wide) or junctional (narrow).
@@ -52,9 +60,11 @@ void GenerateCompleteBlock(StepBuilder& b)
     for (double t = b.FirstQrs(rr, kEscapeLead); t < b.end; t += rr)
         b.Add(wide ? b.MakeBeat(t, ORVORHY_QRS_PVC_A, kVentricularEscape, rr, false, true)
                    : b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNodalEscape, rr, false));
-    if (s.atrialBpm <= 0.0) return;
+    if (s.atrialBpm <= 0.0)
+        return;
     const double atrialRr = 60.0 / s.atrialBpm;
-    for (double t = b.start; t < b.end; t += atrialRr) b.AddP(t, atrialRr);
+    for (double t = b.start; t < b.end; t += atrialRr)
+        b.AddP(t, atrialRr);
 }
 
 }  // namespace orvo::rhy

@@ -46,7 +46,8 @@ Beat StepBuilder::MakeBeat(double onset, int morphology, int code, double rr, bo
 
 void StepBuilder::Add(const Beat& beat)
 {
-    if (beat.time >= start && beat.time < end) strip.AddBeat(beat);
+    if (beat.time >= start && beat.time < end)
+        strip.AddBeat(beat);
 }
 
 void StepBuilder::AddP(double onset, double rr, double heightShare)
@@ -75,7 +76,8 @@ void StepBuilder::Mark(double time, int code, const std::string& aux)
 
 void StepBuilder::Label(double time, const std::string& label)
 {
-    if (label == strip.label) return;
+    if (label == strip.label)
+        return;
     strip.label = label;
     Mark(time, kCodeRhythm, label);
 }

@@ -23,7 +23,8 @@ std::vector<FunctionInfo> MakeFunctions()
 {
     std::vector<FunctionInfo> functions;
     for (const ORVOFunctionInfo& f : support::CoreFunctions()) {
-        if (f.code == FUNC_OFF || f.code == FUNC_FILE || f.code == FUNC_FILE_WITH_DC) continue;
+        if (f.code == FUNC_OFF || f.code == FUNC_FILE || f.code == FUNC_FILE_WITH_DC)
+            continue;
         functions.push_back({f.name, f.code, f.heartRate != 0, f.waveformCount > 0 ? f.name : ""});
     }
     return functions;
@@ -40,7 +41,8 @@ FunctionParameter Setter(const char* name, const char* description)
 double LastTableIndex()
 {
     int count = 0;
-    for (const char* table : {"iec227", "iec251", "iec247"}) count = std::max(count, FindCoreFunction(table)->waveformCount);
+    for (const char* table : {"iec227", "iec251", "iec247"})
+        count = std::max(count, FindCoreFunction(table)->waveformCount);
     return count - 1;
 }
 
@@ -88,7 +90,8 @@ double Value(const std::vector<std::pair<const FunctionParameter*, double>>& val
 {
     double found = otherwise;
     for (const auto& [parameter, value] : values)
-        if (std::string(parameter->name) == name) found = value;
+        if (std::string(parameter->name) == name)
+            found = value;
     return found;
 }
 
@@ -97,7 +100,8 @@ double Value(const std::vector<std::pair<const FunctionParameter*, double>>& val
 const FunctionInfo* FindFunction(std::string_view name)
 {
     for (const auto& function : SequenceFunctions())
-        if (name == function.name) return &function;
+        if (name == function.name)
+            return &function;
     return nullptr;
 }
 
@@ -110,7 +114,8 @@ const std::vector<FunctionInfo>& SequenceFunctions()
 const FunctionParameter* FindFunctionParameter(std::string_view name)
 {
     for (const auto& parameter : FunctionParameters())
-        if (name == parameter.name) return &parameter;
+        if (name == parameter.name)
+            return &parameter;
     return nullptr;
 }
 
@@ -123,13 +128,17 @@ const std::vector<FunctionParameter>& FunctionParameters()
 std::string ParameterMismatch(const FunctionInfo& function, const FunctionParameter& parameter)
 {
     const std::string name = parameter.name;
-    if (name == "bpm" && !function.ecg) return "bpm is for the ECG functions; use frequency_hz";
-    if (name == "frequency_hz" && function.ecg) return "the ECG functions take bpm, not frequency_hz";
+    if (name == "bpm" && !function.ecg)
+        return "bpm is for the ECG functions; use frequency_hz";
+    if (name == "frequency_hz" && function.ecg)
+        return "the ECG functions take bpm, not frequency_hz";
     if (name == "special_waveform") {
         const std::string table = function.table;
-        if (table.empty() || table == "ane20000") return "special_waveform is for iec227, iec251 and iec247";
+        if (table.empty() || table == "ane20000")
+            return "special_waveform is for iec227, iec251 and iec247";
     }
-    if (name == "ane20000_lead" && std::string(function.table) != "ane20000") return "ane20000_lead is for ane20000";
+    if (name == "ane20000_lead" && std::string(function.table) != "ane20000")
+        return "ane20000_lead is for ane20000";
     return "";
 }
 
@@ -137,12 +146,16 @@ double TablePassSeconds(const FunctionInfo& function, int index)
 {
     const std::string table = function.table;
     int count = 0, rate = 0;
-    if (table == "iec227") GetSpecialWave227Array(index, &count, &rate);
-    if (table == "iec251") GetSpecialWave251Array(index, &count, &rate);
-    if (table == "ane20000") GetANE20000Array(index, &count, &rate);
+    if (table == "iec227")
+        GetSpecialWave227Array(index, &count, &rate);
+    if (table == "iec251")
+        GetSpecialWave251Array(index, &count, &rate);
+    if (table == "ane20000")
+        GetANE20000Array(index, &count, &rate);
     if (table == "iec247") {
         // The pattern's length without building it.
-        if (index < 0 || index >= TableCount(function)) return 0.0;
+        if (index < 0 || index >= TableCount(function))
+            return 0.0;
         return index == IEC247_PATTERN_4 ? 3600.0 : 60.0;
     }
     return rate > 0 && index >= 0 && index < TableCount(function) ? static_cast<double>(count) / rate : 0.0;
@@ -152,36 +165,64 @@ int ApplyFunctionParameter(const FunctionInfo& function, const FunctionParameter
 {
     const std::string name = parameter.name;
     const int whole = static_cast<int>(value);
-    if (name == "amplitude_mv") return ORVOSetAmplitude(value);
-    if (name == "frequency_hz") return ORVOSetFrequency(value);
-    if (name == "bpm") return ORVOSetFrequency(value / 60.0);
-    if (name == "pulse_width_ms") return ORVOSetPulseWidth(value);
-    if (name == "qrs_duration_ms") return ORVOSetQRSDuration(value);
-    if (name == "t_wave_mv") return ORVOSetTWave(value);
-    if (name == "p_wave_mv") return ORVOSetPWave(value);
-    if (name == "p_duration_ms") return ORVOSetPDuration(value);
-    if (name == "pr_interval_ms") return ORVOSetPRInterval(value);
-    if (name == "qt_interval_ms") return ORVOSetQTInterval(value);
-    if (name == "st_mv") return ORVOSetSTDeviation(value);
-    if (name == "st_segment_ms") return ORVOSetSTSegment(value);
-    if (name == "t_duration_ms") return ORVOSetTDuration(value);
-    if (name == "pacing_amplitude_mv") return ORVOSetPacingAmplitude(value);
-    if (name == "pacing_duration_ms") return ORVOSetPacingDuration(value);
-    if (name == "pacing_rate_ppm") return ORVOSetPacingRate(static_cast<unsigned>(whole));
-    if (name == "pacing_pulse_mode") return ORVOSetPacingPulseMode(whole);
-    if (name == "overshoot_time_constant_ms") return ORVOSetOvershootTimeConstant(static_cast<unsigned>(whole));
-    if (name == "overshoot_amplitude_mv") return ORVOSetOvershootAmplitude(value);
+    if (name == "amplitude_mv")
+        return ORVOSetAmplitude(value);
+    if (name == "frequency_hz")
+        return ORVOSetFrequency(value);
+    if (name == "bpm")
+        return ORVOSetFrequency(value / 60.0);
+    if (name == "pulse_width_ms")
+        return ORVOSetPulseWidth(value);
+    if (name == "qrs_duration_ms")
+        return ORVOSetQRSDuration(value);
+    if (name == "t_wave_mv")
+        return ORVOSetTWave(value);
+    if (name == "p_wave_mv")
+        return ORVOSetPWave(value);
+    if (name == "p_duration_ms")
+        return ORVOSetPDuration(value);
+    if (name == "pr_interval_ms")
+        return ORVOSetPRInterval(value);
+    if (name == "qt_interval_ms")
+        return ORVOSetQTInterval(value);
+    if (name == "st_mv")
+        return ORVOSetSTDeviation(value);
+    if (name == "st_segment_ms")
+        return ORVOSetSTSegment(value);
+    if (name == "t_duration_ms")
+        return ORVOSetTDuration(value);
+    if (name == "pacing_amplitude_mv")
+        return ORVOSetPacingAmplitude(value);
+    if (name == "pacing_duration_ms")
+        return ORVOSetPacingDuration(value);
+    if (name == "pacing_rate_ppm")
+        return ORVOSetPacingRate(static_cast<unsigned>(whole));
+    if (name == "pacing_pulse_mode")
+        return ORVOSetPacingPulseMode(whole);
+    if (name == "overshoot_time_constant_ms")
+        return ORVOSetOvershootTimeConstant(static_cast<unsigned>(whole));
+    if (name == "overshoot_amplitude_mv")
+        return ORVOSetOvershootAmplitude(value);
     if (name == "special_waveform") {
         const std::string table = function.table;
-        if (whole >= TableCount(function)) return ORVO_ERR_RANGE;
-        return table == "iec227" ? SetSpecialWave227(whole) : table == "iec251" ? SetSpecialWave251(whole) : SetSpecialWave247(whole);
+        if (whole >= TableCount(function))
+            return ORVO_ERR_RANGE;
+        return table == "iec227"   ? SetSpecialWave227(whole)
+               : table == "iec251" ? SetSpecialWave251(whole)
+                                   : SetSpecialWave247(whole);
     }
-    if (name == "ane20000_lead") return SetANE20000Lead(whole);
-    if (name == "noise_type") return SetECG2_27_Noise(whole, GetECG2_27_NoiseAmp());
-    if (name == "noise_amplitude_mv") return SetECG2_27_Noise(GetECG2_27_NoiseFreq(), value);
-    if (name == "drift") return SetECG2_27_AAMIDriftTest(whole != 0);
-    if (name == "drift_amplitude_mv") return SetECG2_27_AAMIDriftTestAmp(value);
-    if (name == "drift_frequency_hz") return SetECG2_27_AAMIDriftTestFreq(value);
+    if (name == "ane20000_lead")
+        return SetANE20000Lead(whole);
+    if (name == "noise_type")
+        return SetECG2_27_Noise(whole, GetECG2_27_NoiseAmp());
+    if (name == "noise_amplitude_mv")
+        return SetECG2_27_Noise(GetECG2_27_NoiseFreq(), value);
+    if (name == "drift")
+        return SetECG2_27_AAMIDriftTest(whole != 0);
+    if (name == "drift_amplitude_mv")
+        return SetECG2_27_AAMIDriftTestAmp(value);
+    if (name == "drift_frequency_hz")
+        return SetECG2_27_AAMIDriftTestFreq(value);
     return ORVO_ERR_RANGE;
 }
 
@@ -193,14 +234,19 @@ std::vector<double> FunctionBeatTimes(const FunctionInfo& function,
                                       double seconds)
 {
     std::vector<double> times;
-    if (!function.ecg) return times;
+    if (!function.ecg)
+        return times;
     const double defaultBpm = CoreParameter("frequency_hz").initial * kBpmPerHz;
-    const double hz = std::min(Value(values, "bpm", defaultBpm) / kBpmPerHz, FindCoreFunction(function.code)->maxFrequencyHz);
+    const double hz =
+        std::min(Value(values, "bpm", defaultBpm) / kBpmPerHz, FindCoreFunction(function.code)->maxFrequencyHz);
     const double period = 1.0 / hz;
-    const double qrs = std::min(Value(values, "qrs_duration_ms", CoreParameter("qrs_duration_ms").initial) / 1000.0, period);
-    const double onset =
-        function.code == FUNC_ECG_PQRST ? Value(values, "pr_interval_ms", CoreParameter("pr_interval_ms").initial) / 1000.0 : kQrsTLead;
-    for (double t = onset + kRShare * qrs; t < seconds; t += period) times.push_back(t);
+    const double qrs =
+        std::min(Value(values, "qrs_duration_ms", CoreParameter("qrs_duration_ms").initial) / 1000.0, period);
+    const double onset = function.code == FUNC_ECG_PQRST
+                             ? Value(values, "pr_interval_ms", CoreParameter("pr_interval_ms").initial) / 1000.0
+                             : kQrsTLead;
+    for (double t = onset + kRShare * qrs; t < seconds; t += period)
+        times.push_back(t);
     return times;
 }
 

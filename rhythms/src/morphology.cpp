@@ -24,13 +24,15 @@ double Morphology::FiducialShare() const
 {
     const Vertex* largest = &vertices.front();
     for (const auto& vertex : vertices)
-        if (std::fabs(vertex.value) > std::fabs(largest->value)) largest = &vertex;
+        if (std::fabs(vertex.value) > std::fabs(largest->value))
+            largest = &vertex;
     return largest->at;
 }
 
 const Morphology* FindMorphology(int morphology)
 {
-    if (morphology < ORVORHY_QRS_NORMAL || morphology > ORVORHY_QRS_FUSION) return nullptr;
+    if (morphology < ORVORHY_QRS_NORMAL || morphology > ORVORHY_QRS_FUSION)
+        return nullptr;
     return &kMorphologies[morphology];
 }
 

@@ -11,8 +11,8 @@ namespace orvo::rhy {
 
 namespace {
 
-constexpr double kRefractory = 0.3;    // s after a ventricular activation in which a pulse captures nothing
-constexpr double kFusionWindow = 0.04; // s: an intrinsic QRS this soon after a pulse fuses with the paced one
+constexpr double kRefractory = 0.3;     // s after a ventricular activation in which a pulse captures nothing
+constexpr double kFusionWindow = 0.04;  // s: an intrinsic QRS this soon after a pulse fuses with the paced one
 
 double PrAt(const StepBuilder& b, double rr)
 {
@@ -42,7 +42,8 @@ void GeneratePacedAtrial(StepBuilder& b)
 void GeneratePacedVentricular(StepBuilder& b)
 {
     const double rr = b.Rr();
-    for (double t = b.FirstQrs(rr, 0.01); t < b.end; t += rr) b.Add(PacedVentricle(b, t, rr, false));
+    for (double t = b.FirstQrs(rr, 0.01); t < b.end; t += rr)
+        b.Add(PacedVentricle(b, t, rr, false));
 }
 
 void GeneratePacedAv(StepBuilder& b)
@@ -82,7 +83,8 @@ void GenerateFailureToSense(StepBuilder& b)
     const double pacingRr = 60.0 / b.settings.pacingBpm;
     const double pr = PrAt(b, rr);
     std::vector<double> intrinsic;
-    for (double t = b.FirstQrs(rr, pr); t < b.end; t += rr) intrinsic.push_back(t);
+    for (double t = b.FirstQrs(rr, pr); t < b.end; t += rr)
+        intrinsic.push_back(t);
     size_t next = 0;  // the first intrinsic beat not yet handled
     double refractoryUntil = -std::numeric_limits<double>::infinity();
     const auto handleIntrinsicBefore = [&](double limit) {

@@ -85,8 +85,10 @@ void PlanFunction(Plan& plan, const Sequence& sequence, size_t index)
     AddPart(plan, part);
     plan.annotations.push_back(Annotation(step.start, kCodeNote, "function " + step.name));
     const std::vector<double> beats = FunctionBeatTimes(*step.function, step.values, step.seconds);
-    if (!beats.empty()) plan.annotations.push_back(Annotation(step.start, kCodeRhythm, "(N"));
-    for (double t : beats) plan.annotations.push_back(Annotation(step.start + t, kCodeNormal, ""));
+    if (!beats.empty())
+        plan.annotations.push_back(Annotation(step.start, kCodeRhythm, "(N"));
+    for (double t : beats)
+        plan.annotations.push_back(Annotation(step.start + t, kCodeNormal, ""));
 }
 
 }  // namespace
@@ -101,18 +103,21 @@ size_t Plan::StepAt(int64_t sample) const
 Plan MakePlan(const Sequence& sequence)
 {
     Plan plan;
-    for (const Step& step : sequence.steps) plan.stepStarts.push_back(SampleAt(step.start));
+    for (const Step& step : sequence.steps)
+        plan.stepStarts.push_back(SampleAt(step.start));
     plan.samples = SampleAt(sequence.seconds);
     plan.stepStarts.push_back(plan.samples);
     // Marks first: at the same moment they read before what the step brings.
-    for (const SequenceMark& mark : sequence.marks) plan.annotations.push_back(Annotation(mark.time, kCodeNote, mark.text));
+    for (const SequenceMark& mark : sequence.marks)
+        plan.annotations.push_back(Annotation(mark.time, kCodeNote, mark.text));
     for (size_t i = 0; i < sequence.steps.size();) {
         if (sequence.steps[i].isFunction) {
             PlanFunction(plan, sequence, i++);
             continue;
         }
         size_t last = i;
-        while (last + 1 < sequence.steps.size() && !sequence.steps[last + 1].isFunction) ++last;
+        while (last + 1 < sequence.steps.size() && !sequence.steps[last + 1].isFunction)
+            ++last;
         PlanSegment(plan, sequence, i, last);
         i = last + 1;
     }

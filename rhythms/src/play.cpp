@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "rhythms/error.h"
 #include "orvo.h"
+#include "rhythms/error.h"
 #include "rhythms/settings.h"
 
 namespace orvo::rhy {
@@ -16,9 +16,11 @@ int64_t SampleCount(const Strip& strip, double rate)
 
 bool HasPulses(const Strip& strip)
 {
-    if (!strip.pulses.empty()) return true;
+    if (!strip.pulses.empty())
+        return true;
     for (const auto& beat : strip.beats)
-        if (beat.atrialPacing != 0.0 || beat.ventricularPacing != 0.0) return true;
+        if (beat.atrialPacing != 0.0 || beat.ventricularPacing != 0.0)
+            return true;
     return false;
 }
 
@@ -36,20 +38,24 @@ Played PlayStrip(const Strip& strip, const ORVORhyPlayOptions& options)
         Fail(ORVORHY_E_RANGE, "the play rate must be " + FormatNumber(ORVOREC_PLAY_MIN_RATE) + ".." +
                                   FormatNumber(ORVOREC_PLAY_MAX_RATE) + " samples/s, not " + FormatNumber(rate));
     const int64_t count = SampleCount(strip, rate);
-    if (count > budget) Fail(ORVORHY_E_TOO_LONG, std::to_string(count) + " samples are over the budget of " + std::to_string(budget));
-    if (count < 1) Fail(ORVORHY_E_ARGUMENT, "the strip is empty");
+    if (count > budget)
+        Fail(ORVORHY_E_TOO_LONG, std::to_string(count) + " samples are over the budget of " + std::to_string(budget));
+    if (count < 1)
+        Fail(ORVORHY_E_ARGUMENT, "the strip is empty");
     std::vector<double> main(static_cast<size_t>(count));
     std::vector<double> dc(static_cast<size_t>(count));
     Render(strip, rate, 0, main.data(), dc.data(), count);
     RAW_ECG_DATA raw{rate, static_cast<int32_t>(count), main.data(), dc.data()};
     const int loaded = ORVOLoadRawData(&raw);
-    if (loaded < 0) Fail(ORVORHY_E_DEVICE, "liborvo refused the samples (ORVOLoadRawData: " + std::to_string(loaded) + ")");
+    if (loaded < 0)
+        Fail(ORVORHY_E_DEVICE, "liborvo refused the samples (ORVOLoadRawData: " + std::to_string(loaded) + ")");
     ORVOEnableLoop(options.loop != 0);
     const int function = HasPulses(strip) ? FUNC_FILE_WITH_DC : FUNC_FILE;
     if (options.startOutput != 0) {
         const int result = ORVOSetOutputFunction(function);
         if (result != 0)
-            Fail(ORVORHY_E_DEVICE, "liborvo did not start the output (ORVOSetOutputFunction: " + std::to_string(result) + ")");
+            Fail(ORVORHY_E_DEVICE,
+                 "liborvo did not start the output (ORVOSetOutputFunction: " + std::to_string(result) + ")");
     }
     return Played{rate, count, function};
 }

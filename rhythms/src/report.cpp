@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "orvo_support/strip_plot.h"
 #include "rhythms/error.h"
 #include "rhythms/report_html.h"
-#include "orvo_support/strip_plot.h"
 
 namespace orvo::rhy {
 
@@ -21,21 +21,25 @@ constexpr int kCodePace = 26;
 ORVORecWriter* OpenWriter(const std::string& path)
 {
     ORVORecWriter* writer = ORVORecWriterOpen(path.c_str());
-    if (writer == nullptr) Fail(ORVORHY_E_WRITE, std::string("the recording: ") + ORVORecLastError());
+    if (writer == nullptr)
+        Fail(ORVORHY_E_WRITE, std::string("the recording: ") + ORVORecLastError());
     return writer;
 }
 
 void Check(int result, const char* what)
 {
-    if (result != ORVOREC_OK) Fail(ORVORHY_E_WRITE, std::string(what) + ": " + ORVORecLastError());
+    if (result != ORVOREC_OK)
+        Fail(ORVORHY_E_WRITE, std::string(what) + ": " + ORVORecLastError());
 }
 
 // What a strip chart shows of an annotation: beats and pacing pulses by
 // their mnemonic, rhythm changes by their label, quality changes as ~.
 std::string MarkText(const ORVORecAnnotation& a)
 {
-    if (a.isBeat || a.code == kCodePace || a.code == kCodeNoise) return ORVORecAnnotationCodeName(a.code);
-    if (a.code == kCodeRhythm) return a.text;
+    if (a.isBeat || a.code == kCodePace || a.code == kCodeNoise)
+        return ORVORecAnnotationCodeName(a.code);
+    if (a.code == kCodeRhythm)
+        return a.text;
     return "";
 }
 
@@ -47,7 +51,8 @@ Report::Report(const std::string& directory, const Sequence& sequence, const Pla
 {
     std::error_code error;
     std::filesystem::create_directories(directory, error);
-    if (error) Fail(ORVORHY_E_WRITE, directory + ": " + error.message());
+    if (error)
+        Fail(ORVORHY_E_WRITE, directory + ": " + error.message());
     edf_ = OpenWriter(directory + "/recording.edf");
     wfdb_ = OpenWriter(directory + "/recording.hea");
     for (const ORVORecAnnotation& a : plan.annotations) {
@@ -81,7 +86,8 @@ void Report::Append(const double* main, const double* dc, int64_t count)
 
 void Report::StepStarted(size_t step, std::time_t when)
 {
-    if (stepStarted_[step] == 0) stepStarted_[step] = when;
+    if (stepStarted_[step] == 0)
+        stepStarted_[step] = when;
 }
 
 int64_t Report::annotationsWritten() const
@@ -100,7 +106,8 @@ int64_t Report::beatsWritten() const
 
 void Report::FlushStrip(size_t step)
 {
-    if (stripMain_.empty() || stripWritten_[step]) return;
+    if (stripMain_.empty() || stripWritten_[step])
+        return;
     support::StripSamples recording;
     recording.sampleRate = kStreamRate;
     recording.startSeconds = plan_.stepStarts[step] / kStreamRate;
@@ -108,12 +115,14 @@ void Report::FlushStrip(size_t step)
     recording.dc.swap(stripDc_);
     support::StripOptions options;
     const Step& s = sequence_.steps[step];
-    options.title = "Step " + std::to_string(step + 1) + ": " + s.name + (s.parameters.empty() ? "" : " (" + s.parameters + ")");
+    options.title =
+        "Step " + std::to_string(step + 1) + ": " + s.name + (s.parameters.empty() ? "" : " (" + s.parameters + ")");
     const double from = recording.startSeconds;
     const double to = from + recording.main.size() / kStreamRate;
     for (const ORVORecAnnotation& a : plan_.annotations) {
         const std::string text = MarkText(a);
-        if (a.onset >= from && a.onset < to && !text.empty()) options.marks.push_back({a.onset - from, text});
+        if (a.onset >= from && a.onset < to && !text.empty())
+            options.marks.push_back({a.onset - from, text});
     }
     try {
         support::WriteStripSvg(recording, options, directory_ + "/" + StripFileName(step));
@@ -129,21 +138,27 @@ void Report::WriteAnnotationsCsv() const
 {
     const std::string path = directory_ + "/annotations.csv";
     std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) Fail(ORVORHY_E_WRITE, path + ": cannot be written");
+    if (file == nullptr)
+        Fail(ORVORHY_E_WRITE, path + ": cannot be written");
     std::fprintf(file, "time_s,sample,code,mnemonic,subtype,text\n");
     const double end = written_ / kStreamRate;
     for (const ORVORecAnnotation& a : plan_.annotations) {
-        if (a.onset >= end) continue;
+        if (a.onset >= end)
+            continue;
         std::string text = a.text;  // one field: no quotes or line ends inside
         for (char& c : text) {
-            if (c == '"') c = '\'';
-            if (c == '\n' || c == '\r') c = ' ';
+            if (c == '"')
+                c = '\'';
+            if (c == '\n' || c == '\r')
+                c = ' ';
         }
-        std::fprintf(file, "%.6f,%lld,%d,%s,%d,\"%s\"\n", a.onset, static_cast<long long>(std::llround(a.onset * kStreamRate)),
-                     a.code, ORVORecAnnotationCodeName(a.code), a.subtype, text.c_str());
+        std::fprintf(file, "%.6f,%lld,%d,%s,%d,\"%s\"\n", a.onset,
+                     static_cast<long long>(std::llround(a.onset * kStreamRate)), a.code,
+                     ORVORecAnnotationCodeName(a.code), a.subtype, text.c_str());
     }
     const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) Fail(ORVORHY_E_WRITE, path + ": write failed");
+    if (std::fclose(file) != 0 || failed)
+        Fail(ORVORHY_E_WRITE, path + ": write failed");
 }
 
 std::string Report::Finish(const std::string& status)
@@ -156,7 +171,8 @@ std::string Report::Finish(const std::string& status)
     const std::string edfError = ORVORecLastError();
     const int wfdbResult = ORVORecWriterClose(wfdb);
     if (written_ > 0) {
-        if (edfResult != ORVOREC_OK) Fail(ORVORHY_E_WRITE, "recording.edf: " + edfError);
+        if (edfResult != ORVOREC_OK)
+            Fail(ORVORHY_E_WRITE, "recording.edf: " + edfError);
         Check(wfdbResult, "recording.hea");
     }
     WriteAnnotationsCsv();

@@ -4,30 +4,38 @@
 #include <fstream>
 #include <sstream>
 
-#include "rhythms/error.h"
 #include "orvo.h"
+#include "rhythms/error.h"
 
 namespace orvo::rhy {
 
 namespace {
 
-const char* const kStyle =
-    "body{font-family:sans-serif;margin:2em;color:#222}"
-    "table{border-collapse:collapse;margin:1em 0}"
-    "td,th{border:1px solid #ccc;padding:0.3em 0.6em;text-align:left;vertical-align:top}"
-    "th{background:#f3f3f3}.strip{overflow-x:auto;border:1px solid #ddd;margin-bottom:2em}"
-    ".ok{color:#2e7d32}.stopped{color:#c62828}";
+const char* const kStyle = "body{font-family:sans-serif;margin:2em;color:#222}"
+                           "table{border-collapse:collapse;margin:1em 0}"
+                           "td,th{border:1px solid #ccc;padding:0.3em 0.6em;text-align:left;vertical-align:top}"
+                           "th{background:#f3f3f3}.strip{overflow-x:auto;border:1px solid #ddd;margin-bottom:2em}"
+                           ".ok{color:#2e7d32}.stopped{color:#c62828}";
 
 std::string Escape(const std::string& text)
 {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -35,7 +43,8 @@ std::string Escape(const std::string& text)
 
 std::string Clock(std::time_t when)
 {
-    if (when == 0) return "not played";
+    if (when == 0)
+        return "not played";
     std::tm local{};
     localtime_r(&when, &local);
     char text[32];
@@ -53,7 +62,8 @@ std::string Seconds(double value)
 int BeatsIn(const Plan& plan, double from, double to)
 {
     int beats = 0;
-    for (const auto& a : plan.annotations) beats += a.isBeat && a.onset >= from && a.onset < to;
+    for (const auto& a : plan.annotations)
+        beats += a.isBeat && a.onset >= from && a.onset < to;
     return beats;
 }
 
@@ -65,9 +75,10 @@ void Summary(std::ostringstream& html, const ReportPage& page)
     html << "<table class='summary'>"
          << "<tr><th>Run started</th><td>" << Clock(page.started) << "</td></tr>"
          << "<tr><th>Device</th><td>" << Escape(serial[0] != '\0' ? serial : "not connected") << "</td></tr>"
-         << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << Escape(page.status) << "</td></tr>"
-         << "<tr><th>Recorded</th><td>" << Seconds(recorded) << " s of " << Seconds(page.sequence.seconds)
-         << " s (" << FormatNumber(kStreamRate) << " samples/s)</td></tr>"
+         << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << Escape(page.status)
+         << "</td></tr>"
+         << "<tr><th>Recorded</th><td>" << Seconds(recorded) << " s of " << Seconds(page.sequence.seconds) << " s ("
+         << FormatNumber(kStreamRate) << " samples/s)</td></tr>"
          << "<tr><th>Beats annotated</th><td>" << BeatsIn(page.plan, 0.0, recorded) << "</td></tr></table>\n"
          << "<p>Files: <a href='recording.edf'>recording.edf</a> (EDF+, signals ECG and DC in mV, annotations), "
             "<a href='recording.hea'>recording.hea</a> with recording.dat (WFDB, format 16) and "
@@ -81,11 +92,11 @@ void StepTable(std::ostringstream& html, const ReportPage& page)
             "<th>Parameters</th><th>Label</th><th>Beats</th><th>Played at</th></tr>\n";
     for (size_t i = 0; i < page.sequence.steps.size(); ++i) {
         const Step& step = page.sequence.steps[i];
-        html << "<tr><td><a href='#step-" << i + 1 << "'>" << i + 1 << "</a></td><td>" << Seconds(step.start) << "</td><td>"
-             << Seconds(step.seconds) << "</td><td>" << (step.isFunction ? "function" : "rhythm") << "</td><td>"
-             << Escape(step.name) << "</td><td>" << Escape(step.parameters) << "</td><td>" << Escape(step.label)
-             << "</td><td>" << BeatsIn(page.plan, step.start, step.start + step.seconds) << "</td><td>"
-             << Clock(page.stepStarted[i]) << "</td></tr>\n";
+        html << "<tr><td><a href='#step-" << i + 1 << "'>" << i + 1 << "</a></td><td>" << Seconds(step.start)
+             << "</td><td>" << Seconds(step.seconds) << "</td><td>" << (step.isFunction ? "function" : "rhythm")
+             << "</td><td>" << Escape(step.name) << "</td><td>" << Escape(step.parameters) << "</td><td>"
+             << Escape(step.label) << "</td><td>" << BeatsIn(page.plan, step.start, step.start + step.seconds)
+             << "</td><td>" << Clock(page.stepStarted[i]) << "</td></tr>\n";
     }
     html << "</table>\n";
 }
@@ -120,7 +131,8 @@ void WriteReportPage(const ReportPage& page, const std::string& path)
     std::ostringstream html;
     html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>" << Escape(page.sequence.name)
          << "</title><style>" << kStyle << "</style></head><body>\n<h1>" << Escape(page.sequence.name) << "</h1>\n";
-    if (!page.sequence.description.empty()) html << "<p>" << Escape(page.sequence.description) << "</p>\n";
+    if (!page.sequence.description.empty())
+        html << "<p>" << Escape(page.sequence.description) << "</p>\n";
     Summary(html, page);
     StepTable(html, page);
     StepSections(html, page);
@@ -128,7 +140,8 @@ void WriteReportPage(const ReportPage& page, const std::string& path)
     std::ofstream file(path, std::ios::binary);
     file << html.str();
     file.close();
-    if (!file) Fail(ORVORHY_E_WRITE, path + ": write failed");
+    if (!file)
+        Fail(ORVORHY_E_WRITE, path + ": write failed");
 }
 
 }  // namespace orvo::rhy

@@ -14,8 +14,7 @@ constexpr double kMaxStepSeconds = 3600.0;
 const std::vector<RhythmInfo> kRhythms = {
     {"sinus", "normal sinus rhythm at any rate (30..300/min), intervals adapted to the rate", "(N", GenerateSinus,
      nullptr},
-    {"sinus_bradycardia", "sinus bradycardia (default 40/min)", "(SBR", GenerateSinus,
-     [](Settings& s) { s.bpm = 40; }},
+    {"sinus_bradycardia", "sinus bradycardia (default 40/min)", "(SBR", GenerateSinus, [](Settings& s) { s.bpm = 40; }},
     {"sinus_tachycardia", "sinus tachycardia (default 130/min)", "(N", GenerateSinus, [](Settings& s) { s.bpm = 130; }},
     {"sinus_arrhythmia", "sinus rate modulated by breathing (variation, respiration_bpm)", "(N",
      GenerateSinusArrhythmia, [](Settings& s) { s.bpm = 70; }},
@@ -86,8 +85,7 @@ const std::vector<RhythmInfo> kRhythms = {
          s.bpm = 70;
          s.prIntervalMs = 300;
      }},
-    {"mobitz_1", "second-degree AV block, Mobitz I (Wenckebach), conduction P waves per cycle", "(BII",
-     GenerateMobitz1,
+    {"mobitz_1", "second-degree AV block, Mobitz I (Wenckebach), conduction P waves per cycle", "(BII", GenerateMobitz1,
      [](Settings& s) {
          s.bpm = 75;
          s.conduction = 4;
@@ -98,8 +96,7 @@ const std::vector<RhythmInfo> kRhythms = {
          s.bpm = 75;
          s.conduction = 3;
      }},
-    {"av_block_3", "third-degree AV block: P waves at atrial_bpm, escape rhythm at bpm", "(BIII",
-     GenerateCompleteBlock,
+    {"av_block_3", "third-degree AV block: P waves at atrial_bpm, escape rhythm at bpm", "(BIII", GenerateCompleteBlock,
      [](Settings& s) {
          s.bpm = 40;
          s.atrialBpm = 80;
@@ -161,7 +158,8 @@ const std::vector<RhythmInfo>& Rhythms()
 int FindRhythm(std::string_view name)
 {
     for (size_t i = 0; i < kRhythms.size(); ++i)
-        if (name == kRhythms[i].name) return static_cast<int>(i);
+        if (name == kRhythms[i].name)
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -169,7 +167,8 @@ Settings DefaultSettings(int rhythm)
 {
     Settings settings = BaseSettings();
     const RhythmInfo& info = kRhythms.at(static_cast<size_t>(rhythm));
-    if (info.adjustDefaults != nullptr) info.adjustDefaults(settings);
+    if (info.adjustDefaults != nullptr)
+        info.adjustDefaults(settings);
     return settings;
 }
 

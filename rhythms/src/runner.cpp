@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "rhythms/error.h"
 #include "orvo.h"
+#include "rhythms/error.h"
 #include "rhythms/plan.h"
 #include "rhythms/play.h"
 #include "rhythms/report.h"
@@ -18,10 +18,10 @@ namespace orvo::rhy {
 namespace {
 
 constexpr auto kTurn = std::chrono::milliseconds(20);
-constexpr double kStallSeconds = 2.0;     // without a streamed sample: the device is gone
-constexpr double kCaptureMarginS = 1.0;   // a device may stream on a little before the stop
+constexpr double kStallSeconds = 2.0;    // without a streamed sample: the device is gone
+constexpr double kCaptureMarginS = 1.0;  // a device may stream on a little before the stop
 constexpr int64_t kReadChunk = 1 << 16;
-constexpr int64_t kGraphStep = 10;        // samples between two graph callbacks
+constexpr int64_t kGraphStep = 10;  // samples between two graph callbacks
 
 struct CaptureFree {
     void operator()(ORVORecCapture* capture) const { ORVORecCaptureFree(capture); }
@@ -42,8 +42,7 @@ class Runner {
 public:
     Runner(const Sequence& sequence, const ORVORhyRunOptions& options, ORVORhyRunResult& result)
         : sequence_(sequence), options_(options), result_(result), plan_(MakePlan(sequence))
-    {
-    }
+    {}
 
     void Run();
 
@@ -72,7 +71,8 @@ private:
 Prepared Runner::Prepare(const Part& part) const
 {
     Prepared prepared;
-    if (part.function) return prepared;
+    if (part.function)
+        return prepared;
     const Strip& strip = plan_.segments[part.segment].strip;
     prepared.main.resize(static_cast<size_t>(part.count));
     prepared.dc.resize(static_cast<size_t>(part.count));
@@ -83,7 +83,8 @@ Prepared Runner::Prepare(const Part& part) const
 
 void CheckLibrary(int result, const std::string& what)
 {
-    if (result != ORVO_OK) Fail(ORVORHY_E_DEVICE, what + " (liborvo result " + std::to_string(result) + ")");
+    if (result != ORVO_OK)
+        Fail(ORVORHY_E_DEVICE, what + " (liborvo result " + std::to_string(result) + ")");
 }
 
 // Every part starts from liborvo's defaults: a function step's parameters,
@@ -100,22 +101,27 @@ void Runner::Start(const Part& part, Prepared& prepared)
     } else {
         RAW_ECG_DATA raw{kStreamRate, static_cast<int32_t>(part.count), prepared.main.data(), prepared.dc.data()};
         const int loaded = ORVOLoadRawData(&raw);
-        if (loaded < 0) Fail(ORVORHY_E_DEVICE, where + ": liborvo refused the samples (" + std::to_string(loaded) + ")");
+        if (loaded < 0)
+            Fail(ORVORHY_E_DEVICE, where + ": liborvo refused the samples (" + std::to_string(loaded) + ")");
         ORVOEnableLoop(false);
     }
     if (report_) {
         capture_.reset(ORVORecCaptureStart(part.count / kStreamRate + kCaptureMarginS));
-        if (!capture_) Fail(ORVORHY_E_DEVICE, std::string("cannot record: ") + ORVORecLastError());
-        for (size_t s = StepOf(part); s < sequence_.steps.size() && plan_.stepStarts[s] < part.firstSample + part.count; ++s)
+        if (!capture_)
+            Fail(ORVORHY_E_DEVICE, std::string("cannot record: ") + ORVORecLastError());
+        for (size_t s = StepOf(part); s < sequence_.steps.size() && plan_.stepStarts[s] < part.firstSample + part.count;
+             ++s)
             report_->StepStarted(s, std::time(nullptr));
     }
     clock_.Restart();
-    CheckLibrary(ORVOSetOutputFunction(part.function ? step.function->code : prepared.function), where + ": the output did not start");
+    CheckLibrary(ORVOSetOutputFunction(part.function ? step.function->code : prepared.function),
+                 where + ": the output did not start");
 }
 
 bool Runner::Progress(const Part& part) const
 {
-    if (options_.progress == nullptr) return true;
+    if (options_.progress == nullptr)
+        return true;
     const int64_t at = part.firstSample + std::min(part.count, static_cast<int64_t>(clock_.Seconds() * kStreamRate));
     const size_t step = plan_.StepAt(at);
     ORVORhyProgress progress{};
@@ -134,10 +140,13 @@ End Runner::Wait(const Part& part)
 {
     const double due = (part.count + kGraphStep) / kStreamRate;
     for (;;) {
-        if (!Progress(part)) return End::Stopped;
-        if (part.function && clock_.Seconds() >= due) return End::Done;
+        if (!Progress(part))
+            return End::Stopped;
+        if (part.function && clock_.Seconds() >= due)
+            return End::Done;
         if (!ORVOIsPlaying()) {
-            if (!part.function && clock_.Seconds() >= (part.count - kGraphStep) / kStreamRate) return End::Done;
+            if (!part.function && clock_.Seconds() >= (part.count - kGraphStep) / kStreamRate)
+                return End::Done;
             failure_ = "the output stopped before the step's end";
             return End::Failed;
         }
@@ -155,9 +164,11 @@ End Runner::Wait(const Part& part)
 
 End Runner::Collect(const Part& part, End end)
 {
-    if (ORVOIsPlaying()) ORVOSetOutputFunction(FUNC_OFF);
+    if (ORVOIsPlaying())
+        ORVOSetOutputFunction(FUNC_OFF);
     played_ += end == End::Done ? part.count / kStreamRate : std::min(part.count / kStreamRate, clock_.Seconds());
-    if (!capture_) return end;
+    if (!capture_)
+        return end;
     const int64_t captured = ORVORecCaptureStop(capture_.get());
     const int64_t keep = std::min(captured, part.count);
     std::vector<double> main(static_cast<size_t>(std::min(keep, kReadChunk)));
@@ -178,10 +189,12 @@ End Runner::Collect(const Part& part, End end)
 
 void Runner::Finish(const std::string& status)
 {
-    if (ORVOIsPlaying()) ORVOSetOutputFunction(FUNC_OFF);
+    if (ORVOIsPlaying())
+        ORVOSetOutputFunction(FUNC_OFF);
     ORVOEnableLoop(true);
     result_.seconds = report_ ? report_->samples() / kStreamRate : played_;
-    if (!report_) return;
+    if (!report_)
+        return;
     const std::string path = report_->Finish(status);
     result_.annotations = report_->annotationsWritten();
     result_.beats = report_->beatsWritten();
@@ -190,8 +203,10 @@ void Runner::Finish(const std::string& status)
 
 void Runner::Run()
 {
-    if (!ORVOIsConnected()) Fail(ORVORHY_E_DEVICE, "no simulator is connected (ORVOConnect or ORVOInit first)");
-    if (options_.reportDirectory != nullptr) report_ = std::make_unique<Report>(options_.reportDirectory, sequence_, plan_);
+    if (!ORVOIsConnected())
+        Fail(ORVORHY_E_DEVICE, "no simulator is connected (ORVOConnect or ORVOInit first)");
+    if (options_.reportDirectory != nullptr)
+        report_ = std::make_unique<Report>(options_.reportDirectory, sequence_, plan_);
     Prepared next = Prepare(plan_.parts.front());
     for (size_t i = 0; i < plan_.parts.size(); ++i) {
         const Part& part = plan_.parts[i];
@@ -200,7 +215,8 @@ void Runner::Run()
         try {
             Start(part, current);
             current = Prepared{};
-            if (i + 1 < plan_.parts.size()) next = Prepare(plan_.parts[i + 1]);  // while this part plays
+            if (i + 1 < plan_.parts.size())
+                next = Prepare(plan_.parts[i + 1]);  // while this part plays
             end = Wait(part);
         } catch (const std::exception& error) {  // a refusal, or no memory for the next part
             failure_ = error.what();
@@ -215,7 +231,8 @@ void Runner::Run()
         // The step it ended in: the parts play back to back, so played_ is where.
         const int64_t reached = std::min(part.firstSample + part.count, static_cast<int64_t>(played_ * kStreamRate));
         const std::string step = std::to_string(plan_.StepAt(std::max(part.firstSample, reached)) + 1);
-        const std::string why = end == End::Stopped ? "stopped during step " + step : "failed during step " + step + ": " + failure_;
+        const std::string why =
+            end == End::Stopped ? "stopped during step " + step : "failed during step " + step + ": " + failure_;
         Finish(why);
         Fail(end == End::Stopped ? ORVORHY_E_STOPPED : ORVORHY_E_DEVICE, why);
     }

@@ -32,16 +32,23 @@ public:
 
     Sequence Parse(const Json& root)
     {
-        if (!root.is_object()) Fail("", "the file holds no JSON object");
+        if (!root.is_object())
+            Fail("", "the file holds no JSON object");
         for (const auto& [key, value] : root.items()) {
-            if (key == "name") sequence_.name = Text(value, "name");
-            else if (key == "description") sequence_.description = Text(value, "description");
-            else if (key != "steps") Fail("", "unknown key '" + key + "' (name, description, steps)");
+            if (key == "name")
+                sequence_.name = Text(value, "name");
+            else if (key == "description")
+                sequence_.description = Text(value, "description");
+            else if (key != "steps")
+                Fail("", "unknown key '" + key + "' (name, description, steps)");
         }
-        if (!root.contains("name")) Fail("", "the sequence has no name");
-        if (!root.contains("steps")) Fail("", "the sequence has no steps");
+        if (!root.contains("name"))
+            Fail("", "the sequence has no name");
+        if (!root.contains("steps"))
+            Fail("", "the sequence has no steps");
         Steps(root["steps"], "steps", 0);
-        if (sequence_.steps.empty()) Fail("steps", "nothing to play");
+        if (sequence_.steps.empty())
+            Fail("steps", "nothing to play");
         sequence_.seconds = time_;
         return std::move(sequence_);
     }
@@ -54,66 +61,86 @@ private:
 
     std::string Text(const Json& value, const std::string& where) const
     {
-        if (!value.is_string()) Fail(where, "must be text");
+        if (!value.is_string())
+            Fail(where, "must be text");
         return value.get<std::string>();
     }
 
     double Number(const Json& value, const std::string& where) const
     {
-        if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-        if (!value.is_number()) Fail(where, "must be a number");
+        if (value.is_boolean())
+            return value.get<bool>() ? 1.0 : 0.0;
+        if (!value.is_number())
+            Fail(where, "must be a number");
         const double number = value.get<double>();
-        if (!std::isfinite(number)) Fail(where, "must be a finite number");
+        if (!std::isfinite(number))
+            Fail(where, "must be a finite number");
         return number;
     }
 
     double Seconds(const Json& step, const std::string& where, double otherwise) const
     {
         if (!step.contains("seconds")) {
-            if (otherwise > 0.0) return otherwise;
+            if (otherwise > 0.0)
+                return otherwise;
             Fail(where, "needs seconds");
         }
         const double seconds = Number(step["seconds"], where + ".seconds");
-        if (!(seconds > 0.0 && seconds <= kMaxStepSeconds)) Fail(where + ".seconds", "must lie above 0 and at most 3600");
+        if (!(seconds > 0.0 && seconds <= kMaxStepSeconds))
+            Fail(where + ".seconds", "must lie above 0 and at most 3600");
         return seconds;
     }
 
     void Steps(const Json& steps, const std::string& where, int depth)
     {
-        if (!steps.is_array()) Fail(where, "must be a list of steps");
-        if (depth > kMaxDepth) Fail(where, "loops nest deeper than 8");
-        for (size_t i = 0; i < steps.size(); ++i) StepAt(steps[i], where + "[" + std::to_string(i) + "]", depth);
+        if (!steps.is_array())
+            Fail(where, "must be a list of steps");
+        if (depth > kMaxDepth)
+            Fail(where, "loops nest deeper than 8");
+        for (size_t i = 0; i < steps.size(); ++i)
+            StepAt(steps[i], where + "[" + std::to_string(i) + "]", depth);
     }
 
     // Counts what the loops expand to, so that nested loops of nothing cannot
     // keep the reader busy.
     void Expand(const std::string& where)
     {
-        if (++expanded_ > kMaxExpanded) Fail(where, "the loops expand to more than 100000 steps, marks and passes");
+        if (++expanded_ > kMaxExpanded)
+            Fail(where, "the loops expand to more than 100000 steps, marks and passes");
     }
 
     void StepAt(const Json& step, const std::string& where, int depth)
     {
         Expand(where);
-        if (!step.is_object()) Fail(where, "a step is an object");
-        const int kinds = step.contains("rhythm") + step.contains("function") + step.contains("mark") + step.contains("repeat");
-        if (kinds != 1) Fail(where, "a step has one of rhythm, function, mark or repeat");
-        if (step.contains("mark")) return Mark(step, where);
-        if (step.contains("repeat")) return Repeat(step, where, depth);
+        if (!step.is_object())
+            Fail(where, "a step is an object");
+        const int kinds =
+            step.contains("rhythm") + step.contains("function") + step.contains("mark") + step.contains("repeat");
+        if (kinds != 1)
+            Fail(where, "a step has one of rhythm, function, mark or repeat");
+        if (step.contains("mark"))
+            return Mark(step, where);
+        if (step.contains("repeat"))
+            return Repeat(step, where, depth);
         Step parsed = step.contains("rhythm") ? Rhythm(step, where) : Function(step, where);
-        if (step.contains("label")) parsed.label = Text(step["label"], where + ".label");
-        else parsed.label = lastMark_;
+        if (step.contains("label"))
+            parsed.label = Text(step["label"], where + ".label");
+        else
+            parsed.label = lastMark_;
         parsed.start = time_;
         time_ += parsed.seconds;
-        if (time_ > kMaxSequenceSeconds) Fail(where, "the sequence runs longer than 24 hours");
-        if (sequence_.steps.size() >= kMaxSteps) Fail(where, "more than 10000 steps");
+        if (time_ > kMaxSequenceSeconds)
+            Fail(where, "the sequence runs longer than 24 hours");
+        if (sequence_.steps.size() >= kMaxSteps)
+            Fail(where, "more than 10000 steps");
         sequence_.steps.push_back(std::move(parsed));
     }
 
     void Mark(const Json& step, const std::string& where)
     {
         for (const auto& [key, value] : step.items())
-            if (key != "mark") Fail(where, "a mark takes no '" + key + "'");
+            if (key != "mark")
+                Fail(where, "a mark takes no '" + key + "'");
         lastMark_ = Text(step["mark"], where + ".mark");
         sequence_.marks.push_back(SequenceMark{time_, lastMark_});
     }
@@ -121,11 +148,13 @@ private:
     void Repeat(const Json& step, const std::string& where, int depth)
     {
         for (const auto& [key, value] : step.items())
-            if (key != "repeat" && key != "steps") Fail(where, "a loop takes repeat and steps, not '" + key + "'");
+            if (key != "repeat" && key != "steps")
+                Fail(where, "a loop takes repeat and steps, not '" + key + "'");
         const double times = Number(step["repeat"], where + ".repeat");
         if (!(times >= 1 && times <= kMaxRepeat) || times != std::floor(times))
             Fail(where + ".repeat", "must be a whole number 1..1000");
-        if (!step.contains("steps")) Fail(where, "a loop needs steps");
+        if (!step.contains("steps"))
+            Fail(where, "a loop needs steps");
         for (int pass = 0; pass < static_cast<int>(times); ++pass) {
             Expand(where);
             Steps(step["steps"], where + ".steps", depth + 1);
@@ -135,8 +164,9 @@ private:
     // As the file gives it: a number, or the word of a setting with words.
     static void AddParameter(Step& step, const std::string& name, const Json& value)
     {
-        const std::string text = value.is_string() ? value.get<std::string>() : value.is_boolean() ? (value.get<bool>() ? "true" : "false")
-                                                                                                  : FormatNumber(value.get<double>());
+        const std::string text = value.is_string()    ? value.get<std::string>()
+                                 : value.is_boolean() ? (value.get<bool>() ? "true" : "false")
+                                                      : FormatNumber(value.get<double>());
         step.parameters += (step.parameters.empty() ? "" : ", ") + name + "=" + text;
     }
 
@@ -144,7 +174,8 @@ private:
     {
         if (value.is_string() && setting.choices != nullptr) {
             for (int i = 0; setting.choices[i] != nullptr; ++i)
-                if (value.get<std::string>() == setting.choices[i]) return i;
+                if (value.get<std::string>() == setting.choices[i])
+                    return i;
             Fail(where, "'" + value.get<std::string>() + "' is not one of its words");
         }
         return Number(value, where);
@@ -155,17 +186,20 @@ private:
         Step step;
         step.name = Text(json["rhythm"], where + ".rhythm");
         step.rhythm = FindRhythm(step.name);
-        if (step.rhythm < 0) Fail(where, "unknown rhythm '" + step.name + "'");
+        if (step.rhythm < 0)
+            Fail(where, "unknown rhythm '" + step.name + "'");
         step.settings = DefaultSettings(step.rhythm);
         step.seconds = Seconds(json, where, 0.0);
         for (const auto& [key, value] : json.items()) {
-            if (key == "rhythm" || key == "seconds" || key == "label") continue;
+            if (key == "rhythm" || key == "seconds" || key == "label")
+                continue;
             if (key == "artifacts") {
                 Artifacts(step, value, where + ".artifacts");
                 continue;
             }
             const SettingRow* setting = FindSetting(key);
-            if (setting == nullptr) Fail(where, "unknown setting '" + key + "' for rhythm " + step.name);
+            if (setting == nullptr)
+                Fail(where, "unknown setting '" + key + "' for rhythm " + step.name);
             const double number = SettingValue(*setting, value, where + "." + key);
             try {
                 SetSetting(step.settings, key, number);
@@ -179,32 +213,44 @@ private:
 
     void Artifacts(Step& step, const Json& list, const std::string& where) const
     {
-        if (!list.is_array()) Fail(where, "must be a list");
+        if (!list.is_array())
+            Fail(where, "must be a list");
         for (size_t i = 0; i < list.size(); ++i) {
             const std::string at = where + "[" + std::to_string(i) + "]";
             const Json& item = list[i];
-            if (!item.is_object() || !item.contains("type")) Fail(at, "an artifact is an object with a type");
+            if (!item.is_object() || !item.contains("type"))
+                Fail(at, "an artifact is an object with a type");
             const std::string type = Text(item["type"], at + ".type");
             ArtifactPlan artifact{FindArtifactKind(type.c_str()), 0.0, step.seconds, 0.1, 0.0};
-            if (artifact.kind < 0) Fail(at, "unknown artifact '" + type + "'");
+            if (artifact.kind < 0)
+                Fail(at, "unknown artifact '" + type + "'");
             for (const auto& [key, value] : item.items()) {
-                if (key == "type") continue;
+                if (key == "type")
+                    continue;
                 const double number = Number(value, at + "." + key);
-                if (key == "amplitude_mv") artifact.amplitude = number;
-                else if (key == "frequency_hz") artifact.frequency = number;
-                else if (key == "start_s") artifact.start = number;
-                else if (key == "seconds") artifact.seconds = number;
-                else Fail(at, "unknown key '" + key + "' (type, amplitude_mv, frequency_hz, start_s, seconds)");
+                if (key == "amplitude_mv")
+                    artifact.amplitude = number;
+                else if (key == "frequency_hz")
+                    artifact.frequency = number;
+                else if (key == "start_s")
+                    artifact.start = number;
+                else if (key == "seconds")
+                    artifact.seconds = number;
+                else
+                    Fail(at, "unknown key '" + key + "' (type, amplitude_mv, frequency_hz, start_s, seconds)");
             }
-            if (!item.contains("seconds")) artifact.seconds = step.seconds - artifact.start;
-            if (!(artifact.start >= 0.0 && artifact.seconds > 0.0 && artifact.start + artifact.seconds <= step.seconds + 1e-9))
+            if (!item.contains("seconds"))
+                artifact.seconds = step.seconds - artifact.start;
+            if (!(artifact.start >= 0.0 && artifact.seconds > 0.0 &&
+                  artifact.start + artifact.seconds <= step.seconds + 1e-9))
                 Fail(at, "must lie within the step (start_s and seconds)");
             try {
                 artifact.frequency = CheckedArtifactFrequency(artifact.kind, artifact.amplitude, artifact.frequency);
             } catch (const RhythmError& error) {
                 Fail(at, error.what());
             }
-            step.parameters += std::string(step.parameters.empty() ? "" : ", ") + type + " " + FormatNumber(artifact.amplitude) + " mV";
+            step.parameters += std::string(step.parameters.empty() ? "" : ", ") + type + " " +
+                               FormatNumber(artifact.amplitude) + " mV";
             step.artifacts.push_back(artifact);
         }
     }
@@ -215,25 +261,32 @@ private:
         step.isFunction = true;
         step.name = Text(json["function"], where + ".function");
         step.function = FindFunction(step.name);
-        if (step.function == nullptr) Fail(where, "unknown function '" + step.name + "' (docs/sequences.md lists them)");
+        if (step.function == nullptr)
+            Fail(where, "unknown function '" + step.name + "' (docs/sequences.md lists them)");
         int index = 0;
         for (const auto& [key, value] : json.items()) {
-            if (key == "function" || key == "seconds" || key == "label") continue;
+            if (key == "function" || key == "seconds" || key == "label")
+                continue;
             const FunctionParameter* parameter = FindFunctionParameter(key);
-            if (parameter == nullptr) Fail(where, "unknown parameter '" + key + "' for function " + step.name);
+            if (parameter == nullptr)
+                Fail(where, "unknown parameter '" + key + "' for function " + step.name);
             const std::string mismatch = ParameterMismatch(*step.function, *parameter);
-            if (!mismatch.empty()) Fail(where + "." + key, mismatch);
+            if (!mismatch.empty())
+                Fail(where + "." + key, mismatch);
             const double number = Number(value, where + "." + key);
             if (!(number >= parameter->minimum && number <= parameter->maximum) ||
                 (parameter->whole && number != std::floor(number)))
-                Fail(where + "." + key, FormatNumber(number) + " is outside " + FormatNumber(parameter->minimum) + ".." +
-                                            FormatNumber(parameter->maximum) + (parameter->whole ? " (whole numbers)" : ""));
-            if (key == "special_waveform" || key == "ane20000_lead") index = static_cast<int>(number);
+                Fail(where + "." + key, FormatNumber(number) + " is outside " + FormatNumber(parameter->minimum) +
+                                            ".." + FormatNumber(parameter->maximum) +
+                                            (parameter->whole ? " (whole numbers)" : ""));
+            if (key == "special_waveform" || key == "ane20000_lead")
+                index = static_cast<int>(number);
             step.values.emplace_back(parameter, number);
             AddParameter(step, key, value);
         }
         const double pass = TablePassSeconds(*step.function, index);
-        if (step.function->table[0] != '\0' && pass <= 0.0) Fail(where, "no waveform " + std::to_string(index) + " in that table");
+        if (step.function->table[0] != '\0' && pass <= 0.0)
+            Fail(where, "no waveform " + std::to_string(index) + " in that table");
         step.seconds = Seconds(json, where, pass);
         return step;
     }
@@ -275,10 +328,12 @@ Sequence ParseSequence(const std::string& text, const std::string& origin)
 Sequence LoadSequence(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
-    if (!file) Fail(ORVORHY_E_OPEN, path + ": cannot be read");
+    if (!file)
+        Fail(ORVORHY_E_OPEN, path + ": cannot be read");
     std::ostringstream text;
     text << file.rdbuf();
-    if (text.str().size() > kMaxFileBytes) Fail(ORVORHY_E_SEQUENCE, path + ": larger than 4 MB");
+    if (text.str().size() > kMaxFileBytes)
+        Fail(ORVORHY_E_SEQUENCE, path + ": larger than 4 MB");
     return ParseSequence(text.str(), path);
 }
 

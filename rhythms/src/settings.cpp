@@ -23,44 +23,49 @@ SettingRow Pacing(const char* name, double Settings::*field, const char* paramet
 std::vector<SettingRow> MakeSettingRows()
 {
     return {
-    {"bpm", &Settings::bpm, "/min", 10, 350, "heart rate (the ventricular or sinus rate the rhythm names)", nullptr},
-    {"amplitude_mv", &Settings::amplitudeMv, "mV", -5, 5, "R-to-S span of a normal QRS", nullptr},
-    {"p_wave_mv", &Settings::pWaveMv, "mV", -1, 2, "P-wave height", nullptr},
-    {"p_duration_ms", &Settings::pDurationMs, "ms", 20, 200, "P-wave duration at 60/min", nullptr},
-    {"pr_interval_ms", &Settings::prIntervalMs, "ms", 40, 600, "PR interval at 60/min", nullptr},
-    {"qrs_duration_ms", &Settings::qrsDurationMs, "ms", 20, 250, "QRS duration of the rhythm's own beats", nullptr},
-    {"qt_interval_ms", &Settings::qtIntervalMs, "ms", 150, 700, "QT interval at 60/min", nullptr},
-    {"st_segment_ms", &Settings::stSegmentMs, "ms", 0, 900, "ST share of QT - QRS (a weight)", nullptr},
-    {"t_duration_ms", &Settings::tDurationMs, "ms", 0, 900, "T-wave share of QT - QRS (a weight)", nullptr},
-    {"st_mv", &Settings::stMv, "mV", -2, 2, "ST deviation", nullptr},
-    {"t_wave_mv", &Settings::tWaveMv, "mV", -5, 5, "T-wave height", nullptr},
-    {"qt_correction", &Settings::qtCorrection, "", 0, 2, "QT at other rates: 0 none, 1 Bazett, 2 Fridericia",
-     kQtCorrections},
-    {"pr_adaptation", &Settings::prAdaptation, "", 0, 1, "1: P and PR scale with RR^(1/4)", kOnOff},
-    {"variation", &Settings::variation, "", 0, 0.5, "sinus arrhythmia: depth of the rate modulation", nullptr},
-    {"respiration_bpm", &Settings::respirationBpm, "/min", 4, 60, "sinus arrhythmia: modulation rate", nullptr},
-    {"ectopic_every", &Settings::ectopicEvery, "", 2, 100, "one ectopic group after every n - 1 normal beats",
-     nullptr},
-    {"coupling", &Settings::coupling, "", 0.2, 0.95, "premature beats: coupling interval as a share of RR", nullptr},
-    {"run_beats", &Settings::runBeats, "", 3, 50, "beats in a run of PVCs", nullptr},
-    {"run_bpm", &Settings::runBpm, "/min", 100, 300, "rate within a run of PVCs", nullptr},
-    {"conduction", &Settings::conduction, "", 2, 8, "flutter: atrial waves per QRS; Mobitz: P waves per cycle",
-     nullptr},
-    {"atrial_bpm", &Settings::atrialBpm, "/min", 0, 450, "atrial rate (flutter, third-degree block, VT; 0: none)",
-     nullptr},
-    {"f_wave_mv", &Settings::fWaveMv, "mV", 0, 1, "fibrillation or flutter waves: amplitude", nullptr},
-    {"f_wave_hz", &Settings::fWaveHz, "Hz", 3, 12, "atrial fibrillation: f-wave frequency", nullptr},
-    {"vf_hz", &Settings::vfHz, "Hz", 2, 10, "ventricular fibrillation: dominant frequency", nullptr},
-    {"wide_escape", &Settings::wideEscape, "", 0, 1, "third-degree block: 1 ventricular escape, 0 junctional",
-     kOnOff},
-    Pacing("pacing_mv", &Settings::pacingMv, "pacing_amplitude_mv", "pacing pulse on the DC channel"),
-    Pacing("pacing_width_ms", &Settings::pacingWidthMs, "pacing_duration_ms", "pacing pulse width"),
-    Pacing("overshoot_mv", &Settings::overshootMv, "overshoot_amplitude_mv", "pacing overshoot on the main channel"),
-    Pacing("overshoot_ms", &Settings::overshootMs, "overshoot_time_constant_ms", "overshoot time constant (0: none)"),
-    {"av_delay_ms", &Settings::avDelayMs, "ms", 50, 350, "AV sequential pacing: atrial to ventricular pulse", nullptr},
-    {"failure_every", &Settings::failureEvery, "", 1, 100, "failure to capture: every n-th pulse fails", nullptr},
-    {"pacing_bpm", &Settings::pacingBpm, "/min", 30, 200, "failure to sense: the fixed pacing rate", nullptr},
-    {"seed", &Settings::seed, "", 0, 2147483647, "random parts (AF intervals, f waves, VF, noise)", nullptr},
+        {"bpm", &Settings::bpm, "/min", 10, 350, "heart rate (the ventricular or sinus rate the rhythm names)",
+         nullptr},
+        {"amplitude_mv", &Settings::amplitudeMv, "mV", -5, 5, "R-to-S span of a normal QRS", nullptr},
+        {"p_wave_mv", &Settings::pWaveMv, "mV", -1, 2, "P-wave height", nullptr},
+        {"p_duration_ms", &Settings::pDurationMs, "ms", 20, 200, "P-wave duration at 60/min", nullptr},
+        {"pr_interval_ms", &Settings::prIntervalMs, "ms", 40, 600, "PR interval at 60/min", nullptr},
+        {"qrs_duration_ms", &Settings::qrsDurationMs, "ms", 20, 250, "QRS duration of the rhythm's own beats", nullptr},
+        {"qt_interval_ms", &Settings::qtIntervalMs, "ms", 150, 700, "QT interval at 60/min", nullptr},
+        {"st_segment_ms", &Settings::stSegmentMs, "ms", 0, 900, "ST share of QT - QRS (a weight)", nullptr},
+        {"t_duration_ms", &Settings::tDurationMs, "ms", 0, 900, "T-wave share of QT - QRS (a weight)", nullptr},
+        {"st_mv", &Settings::stMv, "mV", -2, 2, "ST deviation", nullptr},
+        {"t_wave_mv", &Settings::tWaveMv, "mV", -5, 5, "T-wave height", nullptr},
+        {"qt_correction", &Settings::qtCorrection, "", 0, 2, "QT at other rates: 0 none, 1 Bazett, 2 Fridericia",
+         kQtCorrections},
+        {"pr_adaptation", &Settings::prAdaptation, "", 0, 1, "1: P and PR scale with RR^(1/4)", kOnOff},
+        {"variation", &Settings::variation, "", 0, 0.5, "sinus arrhythmia: depth of the rate modulation", nullptr},
+        {"respiration_bpm", &Settings::respirationBpm, "/min", 4, 60, "sinus arrhythmia: modulation rate", nullptr},
+        {"ectopic_every", &Settings::ectopicEvery, "", 2, 100, "one ectopic group after every n - 1 normal beats",
+         nullptr},
+        {"coupling", &Settings::coupling, "", 0.2, 0.95, "premature beats: coupling interval as a share of RR",
+         nullptr},
+        {"run_beats", &Settings::runBeats, "", 3, 50, "beats in a run of PVCs", nullptr},
+        {"run_bpm", &Settings::runBpm, "/min", 100, 300, "rate within a run of PVCs", nullptr},
+        {"conduction", &Settings::conduction, "", 2, 8, "flutter: atrial waves per QRS; Mobitz: P waves per cycle",
+         nullptr},
+        {"atrial_bpm", &Settings::atrialBpm, "/min", 0, 450, "atrial rate (flutter, third-degree block, VT; 0: none)",
+         nullptr},
+        {"f_wave_mv", &Settings::fWaveMv, "mV", 0, 1, "fibrillation or flutter waves: amplitude", nullptr},
+        {"f_wave_hz", &Settings::fWaveHz, "Hz", 3, 12, "atrial fibrillation: f-wave frequency", nullptr},
+        {"vf_hz", &Settings::vfHz, "Hz", 2, 10, "ventricular fibrillation: dominant frequency", nullptr},
+        {"wide_escape", &Settings::wideEscape, "", 0, 1, "third-degree block: 1 ventricular escape, 0 junctional",
+         kOnOff},
+        Pacing("pacing_mv", &Settings::pacingMv, "pacing_amplitude_mv", "pacing pulse on the DC channel"),
+        Pacing("pacing_width_ms", &Settings::pacingWidthMs, "pacing_duration_ms", "pacing pulse width"),
+        Pacing("overshoot_mv", &Settings::overshootMv, "overshoot_amplitude_mv",
+               "pacing overshoot on the main channel"),
+        Pacing("overshoot_ms", &Settings::overshootMs, "overshoot_time_constant_ms",
+               "overshoot time constant (0: none)"),
+        {"av_delay_ms", &Settings::avDelayMs, "ms", 50, 350, "AV sequential pacing: atrial to ventricular pulse",
+         nullptr},
+        {"failure_every", &Settings::failureEvery, "", 1, 100, "failure to capture: every n-th pulse fails", nullptr},
+        {"pacing_bpm", &Settings::pacingBpm, "/min", 30, 200, "failure to sense: the fixed pacing rate", nullptr},
+        {"seed", &Settings::seed, "", 0, 2147483647, "random parts (AF intervals, f waves, VF, noise)", nullptr},
     };
 }
 
@@ -92,7 +97,8 @@ const std::vector<SettingRow>& SettingRows()
 const SettingRow* FindSetting(std::string_view name)
 {
     for (const auto& setting : SettingRows())
-        if (name == setting.name) return &setting;
+        if (name == setting.name)
+            return &setting;
     return nullptr;
 }
 
@@ -137,13 +143,15 @@ Settings BaseSettings()
 
 void CheckSettings(const Settings& settings)
 {
-    for (const auto& setting : SettingRows()) CheckValue(setting, settings.*setting.field);
+    for (const auto& setting : SettingRows())
+        CheckValue(setting, settings.*setting.field);
 }
 
 void SetSetting(Settings& settings, std::string_view name, double value)
 {
     const SettingRow* setting = FindSetting(name);
-    if (setting == nullptr) Fail(ORVORHY_E_ARGUMENT, "no setting '" + std::string(name) + "'");
+    if (setting == nullptr)
+        Fail(ORVORHY_E_ARGUMENT, "no setting '" + std::string(name) + "'");
     CheckValue(*setting, value);
     settings.*setting->field = value;
 }

@@ -11,9 +11,9 @@ namespace orvo::rhy {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kLeadWithoutP = 0.05;        // s from the step start to the first QRS without a P wave
-constexpr double kRetrogradeDelay = 0.02;     // s from the QRS end to a retrograde P wave
-constexpr double kRetrogradeShare = -0.6;     // its height as a share of the P wave's
+constexpr double kLeadWithoutP = 0.05;     // s from the step start to the first QRS without a P wave
+constexpr double kRetrogradeDelay = 0.02;  // s from the QRS end to a retrograde P wave
+constexpr double kRetrogradeShare = -0.6;  // its height as a share of the P wave's
 
 using MakeBeat = std::function<Beat(double onset, double rr)>;
 
@@ -21,7 +21,8 @@ using MakeBeat = std::function<Beat(double onset, double rr)>;
 void Regular(StepBuilder& b, double lead, const MakeBeat& make)
 {
     const double rr = b.Rr();
-    for (double t = b.FirstQrs(rr, lead); t < b.end; t += rr) b.Add(make(t, rr));
+    for (double t = b.FirstQrs(rr, lead); t < b.end; t += rr)
+        b.Add(make(t, rr));
 }
 
 double PrAt(const StepBuilder& b, double rr)
@@ -56,14 +57,16 @@ void GenerateSinusArrhythmia(StepBuilder& b)
         b.Add(b.Normal(t, rr));
         target += 1.0;
         double next = t + 1.0 / rate(t);
-        for (int i = 0; i < 8; ++i) next -= (phase(next) - target) / rate(next);
+        for (int i = 0; i < 8; ++i)
+            next -= (phase(next) - target) / rate(next);
         t = next;
     }
 }
 
 void GenerateSvt(StepBuilder& b)
 {
-    Regular(b, kLeadWithoutP, [&](double t, double rr) { return b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNormal, rr, false); });
+    Regular(b, kLeadWithoutP,
+            [&](double t, double rr) { return b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNormal, rr, false); });
 }
 
 // Junctional rhythm: no P wave before the QRS; an inverted retrograde P wave
@@ -80,12 +83,14 @@ void GenerateNodal(StepBuilder& b)
 
 void GenerateLbbb(StepBuilder& b)
 {
-    Regular(b, PrAt(b, b.Rr()), [&](double t, double rr) { return b.MakeBeat(t, ORVORHY_QRS_LBBB, kLbbb, rr, true, true); });
+    Regular(b, PrAt(b, b.Rr()),
+            [&](double t, double rr) { return b.MakeBeat(t, ORVORHY_QRS_LBBB, kLbbb, rr, true, true); });
 }
 
 void GenerateRbbb(StepBuilder& b)
 {
-    Regular(b, PrAt(b, b.Rr()), [&](double t, double rr) { return b.MakeBeat(t, ORVORHY_QRS_RBBB, kRbbb, rr, true, true); });
+    Regular(b, PrAt(b, b.Rr()),
+            [&](double t, double rr) { return b.MakeBeat(t, ORVORHY_QRS_RBBB, kRbbb, rr, true, true); });
 }
 
 }  // namespace orvo::rhy

@@ -22,7 +22,8 @@ int64_t NowNs()
 // (-1, 0) marks the end of a recording played once: not a sample.
 void OnSample(double time, double)
 {
-    if (time < 0.0) return;
+    if (time < 0.0)
+        return;
     s_seconds.store(time);
     s_lastSampleNs.store(NowNs());
 }

@@ -12,9 +12,9 @@ namespace orvo::rhy {
 
 namespace {
 
-constexpr int kCodePace = 26;   // ^: a pacing pulse that captured nothing
-constexpr int kCodeNoise = 14;  // ~: signal quality changes
-constexpr int kSubtypeNoisy = 1;      // signal 0 (the ECG) noisy
+constexpr int kCodePace = 26;           // ^: a pacing pulse that captured nothing
+constexpr int kCodeNoise = 14;          // ~: signal quality changes
+constexpr int kSubtypeNoisy = 1;        // signal 0 (the ECG) noisy
 constexpr int kSubtypeUnreadable = -1;  // every signal unreadable
 
 ORVORecAnnotation MakeAnnotation(double onset, int code, int subtype, const std::string& aux)
@@ -36,7 +36,8 @@ bool Within(const Artifact& artifact, double time)
 bool UnderLeadOff(const Strip& strip, double time)
 {
     for (const auto& artifact : strip.artifacts)
-        if (artifact.kind == ORVORHY_ARTIFACT_LEAD_OFF && Within(artifact, time)) return true;
+        if (artifact.kind == ORVORHY_ARTIFACT_LEAD_OFF && Within(artifact, time))
+            return true;
     return false;
 }
 
@@ -46,9 +47,11 @@ std::pair<int, const char*> QualityAt(const Strip& strip, double time)
 {
     std::pair<int, const char*> quality{0, ""};
     for (const auto& artifact : strip.artifacts) {
-        if (!Within(artifact, time)) continue;
+        if (!Within(artifact, time))
+            continue;
         const int level = artifact.kind == ORVORHY_ARTIFACT_LEAD_OFF ? 2 : 1;
-        if (level > quality.first) quality = {level, ArtifactName(artifact.kind)};
+        if (level > quality.first)
+            quality = {level, ArtifactName(artifact.kind)};
     }
     return quality;
 }
@@ -63,9 +66,11 @@ void AddQualityChanges(const Strip& strip, std::vector<ORVORecAnnotation>& out)
     std::sort(edges.begin(), edges.end());
     int level = 0;
     for (double edge : edges) {
-        if (edge >= strip.duration) break;
+        if (edge >= strip.duration)
+            break;
         const auto quality = QualityAt(strip, edge);
-        if (quality.first == level) continue;
+        if (quality.first == level)
+            continue;
         level = quality.first;
         const int subtype = level == 2 ? kSubtypeUnreadable : level == 1 ? kSubtypeNoisy : 0;
         out.push_back(MakeAnnotation(edge, kCodeNoise, subtype, quality.second));
@@ -101,7 +106,8 @@ std::vector<ORVORecAnnotation> Annotations(const Strip& strip)
 {
     std::vector<ORVORecAnnotation> out;
     for (const auto& mark : strip.marks)
-        if (mark.time < strip.duration) out.push_back(MakeAnnotation(mark.time, mark.code, mark.subtype, mark.aux));
+        if (mark.time < strip.duration)
+            out.push_back(MakeAnnotation(mark.time, mark.code, mark.subtype, mark.aux));
     AddQualityChanges(strip, out);
     for (const auto& beat : strip.beats) {
         const double fiducial = beat.Fiducial();

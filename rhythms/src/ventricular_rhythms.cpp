@@ -13,9 +13,9 @@ namespace {
 
 enum class Ectopy { Pac, Pvc, Multifocal, RonT, Couplet, Run };
 
-constexpr double kPacHeightShare = 0.6;      // an ectopic P wave is smaller
-constexpr double kPacDurationShare = 0.8;    // and shorter
-constexpr double kSecondFocusDelay = 0.05;   // multifocal: the second focus couples later, share of RR
+constexpr double kPacHeightShare = 0.6;     // an ectopic P wave is smaller
+constexpr double kPacDurationShare = 0.8;   // and shorter
+constexpr double kSecondFocusDelay = 0.05;  // multifocal: the second focus couples later, share of RR
 constexpr double kLeadWithoutP = 0.05;
 constexpr double kBlockMargin = 0.01;
 
@@ -30,7 +30,8 @@ double AddVentricularGroup(StepBuilder& b, const Beat& before, Ectopy ectopy, in
     double at = ectopy == Ectopy::RonT ? before.time + before.qrs + before.stDuration + before.tDuration / 2.0
                                        : before.time + s.coupling * rr;
     const std::string label = b.strip.label;
-    if (ectopy == Ectopy::Run) b.Label(at, "(VT");
+    if (ectopy == Ectopy::Run)
+        b.Label(at, "(VT");
     Beat last;
     for (int i = 0; i < count; ++i) {
         const bool second = ectopy == Ectopy::Multifocal && focus++ % 2 == 1;
@@ -42,7 +43,8 @@ double AddVentricularGroup(StepBuilder& b, const Beat& before, Ectopy ectopy, in
     // The sinus beat due after the group does not conduct either: the pause
     // is compensatory.
     const double refractory = std::max(last.time + StepBuilder::Qt(last), before.time + rr + kBlockMargin);
-    if (ectopy == Ectopy::Run && refractory < b.end) b.Label(refractory, label);
+    if (ectopy == Ectopy::Run && refractory < b.end)
+        b.Label(refractory, label);
     return refractory;
 }
 
@@ -90,12 +92,30 @@ void SinusWithEctopy(StepBuilder& b, Ectopy ectopy)
 
 }  // namespace
 
-void GeneratePac(StepBuilder& b) { SinusWithEctopy(b, Ectopy::Pac); }
-void GeneratePvc(StepBuilder& b) { SinusWithEctopy(b, Ectopy::Pvc); }
-void GenerateMultifocalPvc(StepBuilder& b) { SinusWithEctopy(b, Ectopy::Multifocal); }
-void GenerateRonT(StepBuilder& b) { SinusWithEctopy(b, Ectopy::RonT); }
-void GenerateCouplets(StepBuilder& b) { SinusWithEctopy(b, Ectopy::Couplet); }
-void GenerateRuns(StepBuilder& b) { SinusWithEctopy(b, Ectopy::Run); }
+void GeneratePac(StepBuilder& b)
+{
+    SinusWithEctopy(b, Ectopy::Pac);
+}
+void GeneratePvc(StepBuilder& b)
+{
+    SinusWithEctopy(b, Ectopy::Pvc);
+}
+void GenerateMultifocalPvc(StepBuilder& b)
+{
+    SinusWithEctopy(b, Ectopy::Multifocal);
+}
+void GenerateRonT(StepBuilder& b)
+{
+    SinusWithEctopy(b, Ectopy::RonT);
+}
+void GenerateCouplets(StepBuilder& b)
+{
+    SinusWithEctopy(b, Ectopy::Couplet);
+}
+void GenerateRuns(StepBuilder& b)
+{
+    SinusWithEctopy(b, Ectopy::Run);
+}
 
 // Regular wide complexes; the sinus node goes on at atrial_bpm, its P waves
 // dissociated from the QRS complexes.
@@ -104,20 +124,23 @@ void GenerateVt(StepBuilder& b)
     const double rr = b.Rr();
     for (double t = b.FirstQrs(rr, kLeadWithoutP); t < b.end; t += rr)
         b.Add(b.MakeBeat(t, ORVORHY_QRS_PVC_A, kPvc, rr, false, true));
-    if (b.settings.atrialBpm <= 0.0) return;
+    if (b.settings.atrialBpm <= 0.0)
+        return;
     const double atrialRr = 60.0 / b.settings.atrialBpm;
-    for (double t = b.start; t < b.end; t += atrialRr) b.AddP(t, atrialRr);
+    for (double t = b.start; t < b.end; t += atrialRr)
+        b.AddP(t, atrialRr);
 }
 
 void GenerateVf(StepBuilder& b)
 {
     const Settings& s = b.settings;
-    b.strip.backgrounds.push_back(Background{Background::Kind::VentricularFibrillation, b.start, b.end, std::fabs(s.amplitudeMv),
-                                             s.vfHz, b.random.Next()});
+    b.strip.backgrounds.push_back(Background{Background::Kind::VentricularFibrillation, b.start, b.end,
+                                             std::fabs(s.amplitudeMv), s.vfHz, b.random.Next()});
     b.Mark(b.start, kCodeVfOn);
     b.Mark(b.end, kCodeVfOff);
 }
 
-void GenerateAsystole(StepBuilder&) {}
+void GenerateAsystole(StepBuilder&)
+{}
 
 }  // namespace orvo::rhy

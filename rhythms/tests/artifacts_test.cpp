@@ -28,10 +28,12 @@ StripPtr SinusWith(int kind, double amplitude, double frequency, double start, d
 std::vector<double> ArtifactAlone(const ORVORhyStrip* with)
 {
     StripPtr clean(ORVORhyStripCreate());
-    EXPECT_EQ(ORVORhyAppendRhythm(clean.get(), ORVORhyFindRhythm("sinus"), nullptr, ORVORhyStripDuration(with)), ORVORHY_OK);
+    EXPECT_EQ(ORVORhyAppendRhythm(clean.get(), ORVORhyFindRhythm("sinus"), nullptr, ORVORhyStripDuration(with)),
+              ORVORHY_OK);
     std::vector<double> a = RenderMain(with, kRate);
     const std::vector<double> b = RenderMain(clean.get(), kRate);
-    for (size_t i = 0; i < a.size(); ++i) a[i] -= b[i];
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] -= b[i];
     return a;
 }
 
@@ -51,11 +53,13 @@ TEST(Artifacts, SizeAndFrequencyAreTheSetOnes)
         const StripPtr strip = SinusWith(c.kind, c.amplitude, c.frequency, 0.0, 20.0);
         const std::vector<double> x = ArtifactAlone(strip.get());
         double power = 0.0;
-        for (double v : x) power += v * v;
+        for (double v : x)
+            power += v * v;
         const double rms = std::sqrt(power / x.size());
         const auto [low, high] = std::minmax_element(x.begin(), x.end());
         int crossings = 0;
-        for (size_t i = 1; i < x.size(); ++i) crossings += (x[i - 1] < 0.0) != (x[i] < 0.0);
+        for (size_t i = 1; i < x.size(); ++i)
+            crossings += (x[i - 1] < 0.0) != (x[i] < 0.0);
         const double frequency = crossings / 2.0 / 20.0;
         if (c.kind == ORVORHY_ARTIFACT_MUSCLE) {
             EXPECT_NEAR(rms, c.amplitude, 0.001);
@@ -75,7 +79,8 @@ TEST(Artifacts, ElectrodeMotionSwingsTheBaselineAndSettles)
     const std::vector<double> x = ArtifactAlone(strip.get());
     const auto [low, high] = std::minmax_element(x.begin() + 2000, x.begin() + 12000);
     EXPECT_GT(*high - *low, 0.5);
-    for (size_t i = 0; i < 2000; ++i) ASSERT_EQ(x[i], 0.0) << "before it starts";
+    for (size_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(x[i], 0.0) << "before it starts";
     EXPECT_LT(std::fabs(x[19999]), 0.05) << "settled seconds after it ends";
 }
 
@@ -89,7 +94,8 @@ TEST(Artifacts, QualityIsAnnotatedAndLeadOffHidesTheBeats)
     ASSERT_EQ(ORVORhyAddArtifact(strip.get(), &leadOff), ORVORHY_OK);
     std::vector<std::tuple<double, int, std::string>> quality;
     for (const auto& a : AnnotationsOf(strip.get())) {
-        if (a.code == 14) quality.emplace_back(a.onset, a.subtype, a.text);
+        if (a.code == 14)
+            quality.emplace_back(a.onset, a.subtype, a.text);
         if (a.isBeat) {
             EXPECT_TRUE(a.onset < 5.0 || a.onset >= 8.0) << "a beat under the lead-off at " << a.onset;
         }
@@ -115,9 +121,10 @@ TEST(Artifacts, DetectorStillFindsEveryBeatUnderModerateArtifacts)
         {ORVORHY_ARTIFACT_BASELINE_WANDER, 20.0, 20.0, 1.0, 0.3},
         {ORVORHY_ARTIFACT_MAINS, 40.0, 15.0, 0.2, 50.0},
     };
-    for (const auto& a : artifacts) ASSERT_EQ(ORVORhyAddArtifact(strip.get(), &a), ORVORHY_OK);
-    const Score score = ScoreBeats(BeatTimes(AnnotationsOf(strip.get())), DetectQrs(RenderMain(strip.get(), kDetectorRate)),
-                                   1.0, 59.5);
+    for (const auto& a : artifacts)
+        ASSERT_EQ(ORVORhyAddArtifact(strip.get(), &a), ORVORHY_OK);
+    const Score score =
+        ScoreBeats(BeatTimes(AnnotationsOf(strip.get())), DetectQrs(RenderMain(strip.get(), kDetectorRate)), 1.0, 59.5);
     EXPECT_GE(score.Sensitivity(), 0.99) << score.Describe();
     EXPECT_GE(score.PositivePredictivity(), 0.99) << score.Describe();
 }
@@ -127,13 +134,13 @@ TEST(Artifacts, RefusesOnesOutsideTheStripOrTheirRange)
     StripPtr strip(ORVORhyStripCreate());
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 10.0), ORVORHY_OK);
     const ORVORhyArtifact bad[] = {
-        {ORVORHY_ARTIFACT_MUSCLE, 8.0, 3.0, 0.1, 0.0},       // past the end
-        {ORVORHY_ARTIFACT_MUSCLE, 0.0, 1.0, 6.0, 0.0},       // too large
-        {ORVORHY_ARTIFACT_MAINS, 0.0, 1.0, 0.1, 100.0},      // not a mains frequency
-        {ORVORHY_ARTIFACT_BASELINE_WANDER, 0.0, 1.0, 0.1, 5.0},
-        {7, 0.0, 1.0, 0.1, 0.0},
+        {ORVORHY_ARTIFACT_MUSCLE, 8.0, 3.0, 0.1, 0.0},   // past the end
+        {ORVORHY_ARTIFACT_MUSCLE, 0.0, 1.0, 6.0, 0.0},   // too large
+        {ORVORHY_ARTIFACT_MAINS, 0.0, 1.0, 0.1, 100.0},  // not a mains frequency
+        {ORVORHY_ARTIFACT_BASELINE_WANDER, 0.0, 1.0, 0.1, 5.0}, {7, 0.0, 1.0, 0.1, 0.0},
     };
-    for (const auto& a : bad) EXPECT_EQ(ORVORhyAddArtifact(strip.get(), &a), ORVORHY_E_RANGE) << a.kind;
+    for (const auto& a : bad)
+        EXPECT_EQ(ORVORhyAddArtifact(strip.get(), &a), ORVORHY_E_RANGE) << a.kind;
     EXPECT_EQ(ORVORhyFindArtifact("lead_off"), ORVORHY_ARTIFACT_LEAD_OFF);
     EXPECT_EQ(ORVORhyFindArtifact("noise"), ORVORHY_E_ARGUMENT);
 }

@@ -26,14 +26,16 @@ constexpr int kPlayTimeoutMs = 120000;
 std::vector<double> Main(const std::vector<PlayedSample>& played, size_t count)
 {
     std::vector<double> mv;
-    for (size_t i = 0; i < count && i < played.size(); ++i) mv.push_back(orvo::sim::mainCodeToMillivolts(played[i].main));
+    for (size_t i = 0; i < count && i < played.size(); ++i)
+        mv.push_back(orvo::sim::mainCodeToMillivolts(played[i].main));
     return mv;
 }
 
 std::vector<double> Dc(const std::vector<PlayedSample>& played, size_t count)
 {
     std::vector<double> mv;
-    for (size_t i = 0; i < count && i < played.size(); ++i) mv.push_back(orvo::sim::dcCodeToMillivolts(played[i].dc));
+    for (size_t i = 0; i < count && i < played.size(); ++i)
+        mv.push_back(orvo::sim::dcCodeToMillivolts(played[i].dc));
     return mv;
 }
 
@@ -74,15 +76,16 @@ TEST_F(RhythmOnDevice, SinusAtSixtyIsTheModelsOwnBeat)
     const std::vector<PlayedSample> played = PlayOnce(strip.get());
     ASSERT_GE(played.size(), count);
     for (size_t i = 1; i < count; ++i)
-        ASSERT_TRUE(std::abs(played[i].main - model[i].main) <= 1 || std::abs(played[i].main - model[i - 1].main) <= 1) << i;
+        ASSERT_TRUE(std::abs(played[i].main - model[i].main) <= 1 || std::abs(played[i].main - model[i - 1].main) <= 1)
+            << i;
 }
 
 struct Case {
     const char* rhythm;
     SettingValues settings;
     double expectedBpm;  // 0: the annotations' rate
-    double qrsMs;  // 0: not measured
-    double prMs;   // 0: not measured
+    double qrsMs;        // 0: not measured
+    double prMs;         // 0: not measured
     int pulsesPerBeat;
     double seconds = 16.0;
 };
@@ -129,8 +132,8 @@ TEST_P(RepresentativeRhythm, DeviceRecordingHoldsEveryBeatAtTheSetRateAndShape)
     }
 
     if (c.qrsMs > 0.0)
-        ExpectShapes(AverageDown(main, kStreamRate, kShapeRate), kShapeRate, beats, 2, std::min<size_t>(8, beats.size() - 2),
-                     c.qrsMs, c.prMs, kShapeToleranceMs);
+        ExpectShapes(AverageDown(main, kStreamRate, kShapeRate), kShapeRate, beats, 2,
+                     std::min<size_t>(8, beats.size() - 2), c.qrsMs, c.prMs, kShapeToleranceMs);
 
     // Pacing pulses on the DC channel: one per paced wave, of the set size and width.
     const std::vector<double> dc = Dc(played, count);
@@ -142,7 +145,8 @@ TEST_P(RepresentativeRhythm, DeviceRecordingHoldsEveryBeatAtTheSetRateAndShape)
         pulses += run == 1;
     }
     int expected = 0;
-    for (const auto& a : annotations) expected += a.code == 12 ? c.pulsesPerBeat : a.code == 26 ? 1 : 0;
+    for (const auto& a : annotations)
+        expected += a.code == 12 ? c.pulsesPerBeat : a.code == 26 ? 1 : 0;
     EXPECT_EQ(pulses, expected);
     if (expected > 0) {
         EXPECT_NEAR(static_cast<double>(widest), settings.pacingWidthMs / 1000.0 * kStreamRate, 1.0);

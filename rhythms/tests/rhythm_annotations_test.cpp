@@ -65,7 +65,8 @@ std::string Mnemonics(const std::vector<ORVORecAnnotation>& annotations)
 {
     std::string codes;
     for (const auto& a : annotations)
-        if (a.isBeat || a.code == 26) codes += ORVORecAnnotationCodeName(a.code);
+        if (a.isBeat || a.code == 26)
+            codes += ORVORecAnnotationCodeName(a.code);
     return codes;
 }
 
@@ -83,7 +84,8 @@ TEST_P(RhythmAnnotations, LabelAndBeatCodesFollowTheRhythm)
     EXPECT_EQ(annotations[0].code, 28);
     EXPECT_STREQ(annotations[0].text, c.label);
     EXPECT_STREQ(ORVORhyRhythmLabel(rhythm), c.label);
-    for (size_t i = 1; i < annotations.size(); ++i) EXPECT_LE(annotations[i - 1].onset, annotations[i].onset);
+    for (size_t i = 1; i < annotations.size(); ++i)
+        EXPECT_LE(annotations[i - 1].onset, annotations[i].onset);
 
     const std::string codes = Mnemonics(annotations);
     const std::string pattern = c.pattern;
@@ -92,7 +94,8 @@ TEST_P(RhythmAnnotations, LabelAndBeatCodesFollowTheRhythm)
         return;
     }
     ASSERT_GE(codes.size(), 2 * pattern.size()) << codes;
-    for (size_t i = 0; i < codes.size(); ++i) ASSERT_EQ(codes[i], pattern[i % pattern.size()]) << codes;
+    for (size_t i = 0; i < codes.size(); ++i)
+        ASSERT_EQ(codes[i], pattern[i % pattern.size()]) << codes;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRhythm, RhythmAnnotations, ::testing::ValuesIn(kCases));
@@ -105,11 +108,13 @@ TEST(VentricularFibrillation, EpisodeIsBracketedAndTheNextRhythmRestarts)
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 5.0), ORVORHY_OK);
     std::vector<std::pair<double, std::string>> marks;
     for (const auto& a : AnnotationsOf(strip.get()))
-        if (!a.isBeat) marks.emplace_back(a.onset, std::string(ORVORecAnnotationCodeName(a.code)) + a.text);
+        if (!a.isBeat)
+            marks.emplace_back(a.onset, std::string(ORVORecAnnotationCodeName(a.code)) + a.text);
     const std::vector<std::pair<double, std::string>> expected = {
         {0.0, "+(N"}, {5.0, "+(VF"}, {5.0, "["}, {10.0, "]"}, {10.0, "+(N"}};
     EXPECT_EQ(marks, expected);
-    for (double t : BeatTimes(AnnotationsOf(strip.get()))) EXPECT_TRUE(t < 5.0 || t >= 10.0) << t;
+    for (double t : BeatTimes(AnnotationsOf(strip.get())))
+        EXPECT_TRUE(t < 5.0 || t >= 10.0) << t;
 
     // Coarse fibrillation: about 1 mV peak-to-peak at 4..6 Hz.
     const std::vector<double> samples = RenderMain(strip.get(), 1000.0);
@@ -117,7 +122,8 @@ TEST(VentricularFibrillation, EpisodeIsBracketedAndTheNextRhythmRestarts)
     EXPECT_GT(*high - *low, 0.6);
     EXPECT_LE(*high - *low, 1.0 + 1e-9);
     int crossings = 0;
-    for (size_t i = 5201; i < 9800; ++i) crossings += (samples[i - 1] < 0.0) != (samples[i] < 0.0);
+    for (size_t i = 5201; i < 9800; ++i)
+        crossings += (samples[i - 1] < 0.0) != (samples[i] < 0.0);
     EXPECT_GT(crossings / 2 / 4.6, 4.0);
     EXPECT_LT(crossings / 2 / 4.6, 6.0);
 }
@@ -133,10 +139,12 @@ TEST(AtrialFibrillation, IntervalsAreIrregularAboveTheRefractoryPeriod)
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("afib_coarse"), &settings, 300.0), ORVORHY_OK);
     const std::vector<double> beats = BeatTimes(AnnotationsOf(strip.get()));
     std::vector<double> rr;
-    for (size_t i = 1; i < beats.size(); ++i) rr.push_back(beats[i] - beats[i - 1]);
+    for (size_t i = 1; i < beats.size(); ++i)
+        rr.push_back(beats[i] - beats[i - 1]);
     const double mean = std::accumulate(rr.begin(), rr.end(), 0.0) / rr.size();
     double variance = 0.0;
-    for (double x : rr) variance += (x - mean) * (x - mean);
+    for (double x : rr)
+        variance += (x - mean) * (x - mean);
     const double cv = std::sqrt(variance / rr.size()) / mean;
     EXPECT_NEAR(mean, 60.0 / settings.bpm, 1e-9) << "the step's mean rate is the set one";
     EXPECT_GT(cv, 0.15);
@@ -159,9 +167,11 @@ TEST(FailureToSense, PulsesCaptureOnlyOutsideTheRefractoryPeriod)
     StripPtr strip(ORVORhyStripCreate());
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("paced_failure_to_sense"), nullptr, 60.0), ORVORHY_OK);
     const std::string codes = Mnemonics(AnnotationsOf(strip.get()));
-    for (char c : std::string("N/^")) EXPECT_NE(codes.find(c), std::string::npos) << c << " in " << codes;
+    for (char c : std::string("N/^"))
+        EXPECT_NE(codes.find(c), std::string::npos) << c << " in " << codes;
     const std::vector<double> beats = BeatTimes(AnnotationsOf(strip.get()));
-    for (size_t i = 1; i < beats.size(); ++i) EXPECT_GT(beats[i] - beats[i - 1], 0.25) << beats[i];
+    for (size_t i = 1; i < beats.size(); ++i)
+        EXPECT_GT(beats[i] - beats[i - 1], 0.25) << beats[i];
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct Case {
 std::ostream& operator<<(std::ostream& out, const Case& c)
 {
     out << c.rhythm;
-    for (const auto& [name, value] : c.settings) out << " " << name << "=" << value;
+    for (const auto& [name, value] : c.settings)
+        out << " " << name << "=" << value;
     return out;
 }
 

@@ -115,19 +115,22 @@ TEST_F(SequenceRun, ReportHoldsWhatWasStreamedWithEveryAnnotation)
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("afib_coarse"), &af, 6.0), ORVORHY_OK);
     const std::vector<double> rendered = RenderMain(strip.get(), kStreamRate);
     for (size_t i = 1; i < rendered.size(); ++i)
-        ASSERT_TRUE(std::fabs(ecg[i] - rendered[i]) < 1.0 / 6400 + 1e-9 || std::fabs(ecg[i] - rendered[i - 1]) < 1.0 / 6400 + 1e-9)
+        ASSERT_TRUE(std::fabs(ecg[i] - rendered[i]) < 1.0 / 6400 + 1e-9 ||
+                    std::fabs(ecg[i] - rendered[i - 1]) < 1.0 / 6400 + 1e-9)
             << i;
     const auto stripAnnotations = AnnotationsOf(strip.get());
     size_t matched = 0;
     for (const auto& a : stripAnnotations)
-        for (const auto& b : annotations) matched += a.code == b.code && std::fabs(a.onset - b.onset) < 0.5 / kStreamRate;
+        for (const auto& b : annotations)
+            matched += a.code == b.code && std::fabs(a.onset - b.onset) < 0.5 / kStreamRate;
     EXPECT_EQ(matched, stripAnnotations.size());
 
     // The sine step: liborvo's 10 Hz, 2 mV peak-to-peak, from 12 s on.
     const auto [low, high] = std::minmax_element(ecg.begin() + 12 * 40000, ecg.begin() + 14 * 40000);
     EXPECT_NEAR(*high - *low, 2.0, 0.01);
     int crossings = 0;
-    for (size_t i = 12 * 40000 + 1; i < 14 * 40000; ++i) crossings += (ecg[i - 1] < 0) != (ecg[i] < 0);
+    for (size_t i = 12 * 40000 + 1; i < 14 * 40000; ++i)
+        crossings += (ecg[i - 1] < 0) != (ecg[i] < 0);
     EXPECT_NEAR(crossings, 40, 1);
 
     // Every beat of the recording (rhythm and function steps) is found in it;
@@ -141,17 +144,21 @@ TEST_F(SequenceRun, ReportHoldsWhatWasStreamedWithEveryAnnotation)
 
     // Pacing pulses only during the paced steps, one per paced beat.
     int pulses = 0;
-    for (size_t i = 1; i < dc.size(); ++i) pulses += dc[i] > 2.5 && dc[i - 1] <= 2.5;
+    for (size_t i = 1; i < dc.size(); ++i)
+        pulses += dc[i] > 2.5 && dc[i - 1] <= 2.5;
     int paced = 0;
-    for (const auto& a : annotations) paced += a.code == 12;
+    for (const auto& a : annotations)
+        paced += a.code == 12;
     EXPECT_EQ(pulses, paced);
     EXPECT_EQ(paced, 10);
 
     // Marks, function notes and rhythm labels.
     std::vector<std::string> notes;
     for (const auto& a : annotations)
-        if (a.code == 22 || a.code == 28) notes.push_back(a.text);
-    const std::vector<std::string> expected = {"\" start", "+ (N", "+ (AFIB", "\" function sine", "+ (P", "\" function ecg", "+ (N"};
+        if (a.code == 22 || a.code == 28)
+            notes.push_back(a.text);
+    const std::vector<std::string> expected = {"\" start",        "+ (N", "+ (AFIB", "\" function sine", "+ (P",
+                                               "\" function ecg", "+ (N"};
     EXPECT_EQ(notes, expected);
 
     // The other files.
@@ -187,7 +194,8 @@ TEST_F(SequenceRun, LongRhythmPlaysInPartsThatJoin)
     const std::vector<double> rendered = RenderMain(strip.get(), kStreamRate);
     ASSERT_EQ(ecg.size(), rendered.size());
     for (size_t i = 59 * 40000; i < 61 * 40000; ++i)
-        ASSERT_TRUE(std::fabs(ecg[i] - rendered[i]) < 1.0 / 6400 + 1e-9 || std::fabs(ecg[i] - rendered[i - 1]) < 1.0 / 6400 + 1e-9)
+        ASSERT_TRUE(std::fabs(ecg[i] - rendered[i]) < 1.0 / 6400 + 1e-9 ||
+                    std::fabs(ecg[i] - rendered[i - 1]) < 1.0 / 6400 + 1e-9)
             << i;
 }
 

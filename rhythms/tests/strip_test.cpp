@@ -29,7 +29,8 @@ TEST(Strip, RhythmsFollowOneAnotherWithALabelWhereItChanges)
 
     int labels = 0;
     for (const auto& a : AnnotationsOf(strip.get()))
-        if (a.code == 28) ++labels;
+        if (a.code == 28)
+            ++labels;
     EXPECT_EQ(labels, 2) << "(N once for both sinus steps, then (AFIB";
 
     // The faster step starts with a beat at its start (the slow RR would end
@@ -71,7 +72,8 @@ TEST(Strip, BeatsChangeOneByOne)
     EXPECT_NEAR(changed.fiducial, 1.8 + 0.45 * 0.14, 1e-9);
     const auto annotations = AnnotationsOf(strip.get());
     bool found = false;
-    for (const auto& a : annotations) found |= a.code == 5 && std::fabs(a.onset - changed.fiducial) < 1e-9;
+    for (const auto& a : annotations)
+        found |= a.code == 5 && std::fabs(a.onset - changed.fiducial) < 1e-9;
     EXPECT_TRUE(found);
 
     // One removed, one added by hand at the end of a lengthened strip.

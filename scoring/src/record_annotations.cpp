@@ -4,9 +4,9 @@
 #include <cctype>
 #include <memory>
 
+#include "orvo_recordings.h"
 #include "scoring/beat_classes.h"
 #include "scoring/error.h"
-#include "orvo_recordings.h"
 
 namespace orvo::score {
 

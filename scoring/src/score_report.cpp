@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "scoring/error.h"
 #include "orvo_recordings.h"
+#include "scoring/error.h"
 #include "scoring/summary.h"
 
 namespace orvo::score {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "scoring/json_writer.h"
 #include "orvo_recordings.h"
+#include "scoring/json_writer.h"
 #include "scoring/statistics.h"
 
 namespace orvo::score {

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "scoring/heart_rate.h"
-#include "scoring_files.h"
 #include "scoring/summary.h"
+#include "scoring_files.h"
 
 namespace orvo::test {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "scoring/beat_classes.h"
 #include "scoring/comparison.h"
-#include "scoring_files.h"
 #include "scoring/statistics.h"
+#include "scoring_files.h"
 
 namespace orvo::test {
 namespace {

@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "orvo_recordings.h"
 #include "scoring/annotation_source.h"
 #include "scoring/beat_classes.h"
 #include "scoring/csv_annotations.h"
-#include "orvo_recordings.h"
 #include "scoring/record_annotations.h"
 #include "scoring_files.h"
 
@@ -248,11 +248,10 @@ TEST(Readers, DamagedCsvFilesReadOrFailCleanly)
     // Valid files damaged by cutting and changing bytes: each reads, or fails
     // with ORVOSCORE_E_DATA naming a line. The text lies in a buffer of exactly
     // its size, so the address sanitizer build catches a read past its end.
-    const std::string samples[] = {
-        "time_s,sample,code,mnemonic,subtype,text\n0.0,0,28,+,0,\"(AFIB\"\n0.5,20000,1,N,0,\"\"\n1.0,40000,5,V,0,\"\"\n",
-        "time_s,label\n0.5,N\n1.5,V\n2.0,(VT\n3,[\n3.5,]\n",
-        "time_s,hr_bpm\n10,60\n20,72.5\n",
-        "0.5\n1.25\n"};
+    const std::string samples[] = {"time_s,sample,code,mnemonic,subtype,text\n0.0,0,28,+,0,\"(AFIB\"\n0.5,20000,1,N,0,"
+                                   "\"\"\n1.0,40000,5,V,0,\"\"\n",
+                                   "time_s,label\n0.5,N\n1.5,V\n2.0,(VT\n3,[\n3.5,]\n",
+                                   "time_s,hr_bpm\n10,60\n20,72.5\n", "0.5\n1.25\n"};
     static const char kInteresting[] = "0123456789+-.eE,;\t\"(\n\r#NVA[] ";
     std::mt19937 random(20250127);
     for (const std::string& valid : samples) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,14 +22,14 @@ constexpr double kTitleMm = 12.0;
 constexpr double kCalibrationSeconds = 0.2;  // width of the calibration pulse
 constexpr double kTraceGapMm = 5.0;          // between the calibration pulse and the trace
 constexpr double kMinBandMm = 30.0;
-constexpr double kBandPaddingMm = 6.0;        // above and below a trace
-constexpr double kDcTraceMm = 25.0;           // the DC trace is scaled to fit this
+constexpr double kBandPaddingMm = 6.0;  // above and below a trace
+constexpr double kDcTraceMm = 25.0;     // the DC trace is scaled to fit this
 constexpr double kTimeRowMm = 8.0;
-constexpr double kColumnMm = 0.2;             // one min/max pair per column
-constexpr double kMarkMm = 3.0;              // pacing marks sit below the band's label
+constexpr double kColumnMm = 0.2;  // one min/max pair per column
+constexpr double kMarkMm = 3.0;    // pacing marks sit below the band's label
 constexpr double kLabelMm = 3.5;
-constexpr double kMarkBaselineMm = 1.5;      // labelled marks, above the band's bottom
-constexpr double kCalibrationMm = 10.0;       // the DC channel's pulse height
+constexpr double kMarkBaselineMm = 1.5;  // labelled marks, above the band's bottom
+constexpr double kCalibrationMm = 10.0;  // the DC channel's pulse height
 constexpr double kMainCalibrationMv = 1.0;
 // Scales offered for the DC channel, mm/mV, largest first.
 constexpr double kDcScales[] = {20, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001};
@@ -187,8 +187,9 @@ void TimeMarks(SvgFile& svg, const StripSamples& recording, const StripOptions& 
     const double x0 = TraceX(options);
     for (int s = 0; s <= static_cast<int>(seconds); ++s) {
         const double x = x0 + s * options.mmPerSecond;
-        svg.Print("<line class='time-mark' x1='%.2f' y1='%.2f' x2='%.2f' y2='%.2f' stroke='#555' stroke-width='0.2'/>\n",
-                  x, top, x, bottom);
+        svg.Print(
+            "<line class='time-mark' x1='%.2f' y1='%.2f' x2='%.2f' y2='%.2f' stroke='#555' stroke-width='0.2'/>\n", x,
+            top, x, bottom);
         svg.Print("<text x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.5'>%s s</text>\n", x + 0.5,
                   bottom + 3.5, FormatNumber(recording.startSeconds + s).c_str());
     }

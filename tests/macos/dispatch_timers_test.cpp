@@ -28,8 +28,8 @@ TEST(DispatchTimers, EachSignalNumberTicksItsOwnEvent)
         CAutoResetEvent* ticked;
         CAutoResetEvent* quiet;
     };
-    for (const Case& c : {Case{30, &g_hSigTimer1Event, &g_hSigTimer2Event},
-                          Case{31, &g_hSigTimer2Event, &g_hSigTimer1Event}}) {
+    for (const Case& c :
+         {Case{30, &g_hSigTimer1Event, &g_hSigTimer2Event}, Case{31, &g_hSigTimer2Event, &g_hSigTimer1Event}}) {
         SCOPED_TRACE(c.signalNumber);
         ResetTimerEvents();
         unsigned int signalNumber = c.signalNumber;

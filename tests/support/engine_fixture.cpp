@@ -1,8 +1,8 @@
 #include "engine_fixture.h"
 
-#include "platform/globals.h"
 #include "engine/engine.h"
 #include "engine/parameters.h"
+#include "platform/globals.h"
 
 namespace orvo::test {
 

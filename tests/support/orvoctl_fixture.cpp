@@ -75,8 +75,8 @@ void OrvoctlDeviceTest::WaitForPlayed(size_t n, int timeoutMs)
     ASSERT_TRUE(sim_->waitForSamples(n, timeoutMs)) << "only " << sim_->sampleCount() << " samples played";
 }
 
-void ExpectRecordingMatchesPlayed(const std::vector<CsvRow>& rows,
-                                  const std::vector<orvo::sim::PlayedSample>& played, double attenuation)
+void ExpectRecordingMatchesPlayed(const std::vector<CsvRow>& rows, const std::vector<orvo::sim::PlayedSample>& played,
+                                  double attenuation)
 {
     ASSERT_EQ(rows.size(), played.size()) << "every streamed sample is recorded once";
     const double mainStep = attenuation / kCodesPerMillivolt + kPrintedDigits;

@@ -49,7 +49,7 @@ private:
 // Checks every recorded row against the sample the simulator played: the
 // main channel within one DAC step at the given attenuation, the DC channel
 // within one DC code.
-void ExpectRecordingMatchesPlayed(const std::vector<CsvRow>& rows,
-                                  const std::vector<orvo::sim::PlayedSample>& played, double attenuation);
+void ExpectRecordingMatchesPlayed(const std::vector<CsvRow>& rows, const std::vector<orvo::sim::PlayedSample>& played,
+                                  double attenuation);
 
 }  // namespace orvo::test

@@ -18,8 +18,8 @@ std::string OrvoctlPath();
 std::string OrvoSimPath();
 
 struct ProcessResult {
-    int exitCode = -1;     // -1: killed after the time-out
-    int signal = 0;        // the signal that ended it, if any
+    int exitCode = -1;  // -1: killed after the time-out
+    int signal = 0;     // the signal that ended it, if any
     std::string out;
     std::string err;
     double seconds = 0.0;  // from start to exit

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "orvo.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/library_path.h"
 #include "orvoctl/option_parser.h"
-#include "orvo.h"
 #include "orvoctl/progress.h"
 
 namespace orvoctl {

@@ -1,10 +1,10 @@
 // info and version: what the device and the library say about themselves.
 #include <cstdio>
 
+#include "orvo.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
-#include "orvo.h"
 
 namespace orvoctl {
 

@@ -7,8 +7,8 @@
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
-#include "orvoctl/progress.h"
 #include "orvoctl/interrupts.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

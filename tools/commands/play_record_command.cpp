@@ -5,10 +5,10 @@
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
+#include "orvoctl/interrupts.h"
 #include "orvoctl/play_loop.h"
 #include "orvoctl/record_options.h"
 #include "orvoctl/recording_source.h"
-#include "orvoctl/interrupts.h"
 #include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
@@ -24,7 +24,8 @@ int RunPlayRecord(const GlobalOptions& options)
     Session session(options);
     session.Connect();
     ORVORecPlayInfo played{};
-    const PlayEnd end = StreamAndWait(session, nullptr, [&] { played = source.Play(); }, RecordingWait(source));
+    const PlayEnd end = StreamAndWait(
+        session, nullptr, [&] { played = source.Play(); }, RecordingWait(source));
     session.Release();
 
     PrintPlayed(source.DescribeSection(), session, end);

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "orvo_support/strip_plot.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/csv_reader.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/png_converter.h"
 #include "orvoctl/progress.h"
-#include "orvo_support/strip_plot.h"
 
 namespace orvoctl {
 
@@ -20,14 +20,13 @@ using orvo::support::StripWidthMm;
 using orvo::support::WriteStripSvg;
 
 constexpr double kMillimetresPerInch = 25.4;
-constexpr double kPngDpi = 200.0;               // 1 mm = 7.9 pixels: the 1 mm grid stays clear
-constexpr double kMaxPngPixels = 32767.0;        // across, what renderers take
+constexpr double kPngDpi = 200.0;          // 1 mm = 7.9 pixels: the 1 mm grid stays clear
+constexpr double kMaxPngPixels = 32767.0;  // across, what renderers take
 
 const std::vector<OptionRule> kPlotOptions = {
     {"--out", K::Text, "FILE", "", 0, 0, {}, "the picture: FILE.svg, or FILE.png (through rsvg-convert)"},
     {"--speed", K::Choice, "MM_S", "", 0, 0, {{"25", 25}, {"50", 50}}, "paper speed in mm/s (default 25)"},
-    {"--gain", K::Choice, "MM_MV", "", 0, 0, {{"5", 5}, {"10", 10}, {"20", 20}},
-     "main channel in mm/mV (default 10)"},
+    {"--gain", K::Choice, "MM_MV", "", 0, 0, {{"5", 5}, {"10", 10}, {"20", 20}}, "main channel in mm/mV (default 10)"},
     {"--start", K::Real, "S", "s", 0.0, 1e7, {}, "begin this many seconds into the recording"},
     {"--length", K::Real, "S", "s", 0.01, 1e7, {}, "draw this many seconds (default: to the end)"},
 };

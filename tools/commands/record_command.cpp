@@ -8,10 +8,10 @@
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/function_table.h"
+#include "orvoctl/interrupts.h"
 #include "orvoctl/play_settings.h"
 #include "orvoctl/record_options.h"
 #include "orvoctl/recording_source.h"
-#include "orvoctl/interrupts.h"
 #include "orvoctl/stream_capture.h"
 #include "orvoctl/stream_monitor.h"
 
@@ -79,8 +79,8 @@ int RecordFunction(const GlobalOptions& options)
     session.Connect();
     ApplySettings(settings);
 
-    const PlayEnd end = CaptureAndWait(session, capture, [&] { StartFunction(settings); },
-                                       SettingsWait(settings, "recording"), nullptr, nullptr);
+    const PlayEnd end = CaptureAndWait(
+        session, capture, [&] { StartFunction(settings); }, SettingsWait(settings, "recording"), nullptr, nullptr);
     PrintPlayed(DescribeSettings(settings), session, end);
     if (capture.samples() > 0)
         ReportCapture(capture, false);
@@ -118,8 +118,8 @@ int RecordRecording(const GlobalOptions& options)
     wait.seconds = parsed.numberOr("--capture", 0.0);
     wait.label = "recording " + source.DescribeSection();
     ORVORecPlayInfo played{};
-    const PlayEnd end = CaptureAndWait(session, capture, [&] { played = source.Play(); }, wait, source.handle(),
-                                       &played);
+    const PlayEnd end = CaptureAndWait(
+        session, capture, [&] { played = source.Play(); }, wait, source.handle(), &played);
     PrintPlayed(source.DescribeSection(), session, end);
     PrintResampling(played);
     if (capture.samples() > 0)

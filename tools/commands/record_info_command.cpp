@@ -21,8 +21,8 @@ void PrintSignals(const RecordingSource& source)
         std::printf("no signals (annotations only)\n");
         return;
     }
-    std::vector<Row> rows = {{"signal", "name", "units", "rate/s", "samples", "seconds", "storage", "gain",
-                              "baseline", "voltage"}};
+    std::vector<Row> rows = {
+        {"signal", "name", "units", "rate/s", "samples", "seconds", "storage", "gain", "baseline", "voltage"}};
     for (int i = 0; i < source.info().signalCount; ++i) {
         const ORVORecSignalInfo s = source.Signal(i);
         rows.push_back({std::to_string(i), s.name, s.units, FormatNumber(s.rate), std::to_string(s.length),
@@ -38,8 +38,8 @@ void PrintSegments(const RecordingSource& source)
     std::vector<Row> rows = {{"segment", "onset s", "position s", "duration s"}};
     for (int i = 0; i < source.info().segmentCount; ++i) {
         const ORVORecSegment segment = source.Segment(i);
-        rows.push_back({std::to_string(i), Fixed(segment.onset, 3), Fixed(segment.position, 3),
-                        Fixed(segment.duration, 3)});
+        rows.push_back(
+            {std::to_string(i), Fixed(segment.onset, 3), Fixed(segment.position, 3), Fixed(segment.duration, 3)});
     }
     PrintTable(rows);
 }

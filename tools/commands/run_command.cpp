@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "orvo.h"
+#include "orvo_rhythms.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
-#include "orvo.h"
-#include "orvo_rhythms.h"
-#include "orvoctl/progress.h"
 #include "orvoctl/interrupts.h"
+#include "orvoctl/progress.h"
 
 namespace orvoctl {
 

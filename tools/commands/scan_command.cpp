@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "orvo.h"
+#include "orvo_support/core_tables.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/csv_recorder.h"
 #include "orvoctl/errors.h"
-#include "orvo.h"
-#include "orvo_support/core_tables.h"
+#include "orvoctl/interrupts.h"
 #include "orvoctl/play_loop.h"
 #include "orvoctl/play_settings.h"
 #include "orvoctl/progress.h"
-#include "orvoctl/interrupts.h"
 #include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
@@ -151,7 +151,8 @@ int RunScan(const GlobalOptions& options)
     wait.mayEnd = true;
     wait.label = scan.ecg ? "ECG scan" : "sine scan";
     wait.onTick = [&] { PrintReports(scan.ecg); };
-    const PlayEnd end = StreamAndWait(session, recorder.get(), [&] { StartScan(scan); }, wait);
+    const PlayEnd end = StreamAndWait(
+        session, recorder.get(), [&] { StartScan(scan); }, wait);
     session.Release();
     if (end == PlayEnd::Interrupted) {
         std::printf("scan interrupted after %.1f s\n", StreamedSeconds());

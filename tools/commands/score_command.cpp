@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "orvo_scoring.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/errors.h"
-#include "orvo_scoring.h"
 #include "orvoctl/text_table.h"
 
 namespace orvoctl {

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "orvo.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
-#include "orvo.h"
 #include "orvoctl/play_settings.h"
 #include "orvoctl/progress.h"
 
@@ -62,8 +62,9 @@ int RunStore(const GlobalOptions& options)
 {
     const PlaySettings settings = ParseStandalone(options);
     Session session(options);
-    const int stored = ConnectAndRun(session, settings, "storing in ROM slot " + std::to_string(kRomSlot) + " one period of",
-                                     [&] { return ORVOSaveToStandaloneMode(settings.function->code); });
+    const int stored =
+        ConnectAndRun(session, settings, "storing in ROM slot " + std::to_string(kRomSlot) + " one period of",
+                      [&] { return ORVOSaveToStandaloneMode(settings.function->code); });
     if (stored != 1)
         throw DeviceError(DeviceName() + " did not confirm ROM slot " + std::to_string(kRomSlot) +
                           ": the waveform may not be stored");

@@ -8,8 +8,8 @@
 namespace orvoctl {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;      // the device, the library or a file failed
-constexpr int kExitUsage = 2;        // a usage or range error
+constexpr int kExitFailure = 1;        // the device, the library or a file failed
+constexpr int kExitUsage = 2;          // a usage or range error
 constexpr int kExitInterrupted = 130;  // SIGINT
 constexpr int kExitTerminated = 143;   // SIGTERM
 

@@ -11,24 +11,24 @@ namespace orvoctl {
 // Groups of play options; a function lists the groups that change it.
 enum OptionGroup : uint32_t {
     kAmplitude = 1u << 0,
-    kFrequency = 1u << 1,      // --frequency, Hz
-    kBpm = 1u << 2,            // --bpm, the heart rate of the ECG functions
+    kFrequency = 1u << 1,  // --frequency, Hz
+    kBpm = 1u << 2,        // --bpm, the heart rate of the ECG functions
     kPulseWidth = 1u << 3,
-    kEcgQrsT = 1u << 4,        // QRS and T wave
-    kEcgPqrst = 1u << 5,       // P wave, intervals and ST
+    kEcgQrsT = 1u << 4,   // QRS and T wave
+    kEcgPqrst = 1u << 5,  // P wave, intervals and ST
     kPacing = 1u << 6,
     kDcOffset = 1u << 7,
-    kOutputStage = 1u << 8,    // input impedance
+    kOutputStage = 1u << 8,  // input impedance
     kRespiration = 1u << 9,
     kMains = 1u << 10,
     kDrift = 1u << 11,
     kDynamicRange = 1u << 12,
     kBaselineReset = 1u << 13,
-    kTableIndex = 1u << 14,    // --index of the IEC 60601-2-27 / -2-51 tables
-    kPattern = 1u << 15,       // --pattern of IEC 60601-2-47
-    kLead = 1u << 16,          // --lead of ANE20000
-    kFile = 1u << 17,          // --file
-    kChannel = 1u << 18,       // --channel of a multi-channel text file
+    kTableIndex = 1u << 14,  // --index of the IEC 60601-2-27 / -2-51 tables
+    kPattern = 1u << 15,     // --pattern of IEC 60601-2-47
+    kLead = 1u << 16,        // --lead of ANE20000
+    kFile = 1u << 17,        // --file
+    kChannel = 1u << 18,     // --channel of a multi-channel text file
     kLoop = 1u << 19,
 };
 

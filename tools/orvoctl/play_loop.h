@@ -17,10 +17,10 @@ enum class PlayEnd {
 };
 
 struct PlayWait {
-    double seconds = 0.0;  // 0: no limit
-    bool mayEnd = false;   // the output may stop by itself
+    double seconds = 0.0;          // 0: no limit
+    bool mayEnd = false;           // the output may stop by itself
     double expectedSeconds = 0.0;  // shown as the total when the output ends by itself
-    std::string label;     // shown in the progress line
+    std::string label;             // shown in the progress line
     std::function<void()> onTick;  // called on every turn (printing a scan's frequency)
 };
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "orvoctl/option_parser.h"
 #include "orvo_recordings.h"
+#include "orvoctl/option_parser.h"
 #include "orvoctl/play_loop.h"
 
 namespace orvoctl {

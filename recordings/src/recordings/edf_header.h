@@ -31,8 +31,8 @@ struct EdfHeader {
     bool plus = false;           // EDF+ or BDF+
     bool discontinuous = false;  // EDF+D or BDF+D
     int64_t headerBytes = 0;
-    int64_t recordCount = -1;    // -1: not known (the file is being written)
-    double recordDuration = 0.0; // s
+    int64_t recordCount = -1;     // -1: not known (the file is being written)
+    double recordDuration = 0.0;  // s
     int bytesPerSample = 2;
     int64_t recordBytes = 0;
     std::vector<EdfSignalHeader> signals;

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "orvo_support/call_guard.h"
 #include "orvo_recordings.h"
+#include "orvo_support/call_guard.h"
 
 namespace orvo::rec {
 
@@ -25,9 +25,18 @@ using Errors = support::LastError<ErrorCodes>;
 
 // The text and code ORVORecLastError and ORVORecLastErrorCode return on this
 // thread; SetLastError("", ORVOREC_OK) clears them.
-inline void SetLastError(const std::string& message, int code) { Errors::Set(message, code); }
-inline const char* LastError() { return Errors::Message(); }
-inline int LastErrorCode() { return Errors::Result(); }
+inline void SetLastError(const std::string& message, int code)
+{
+    Errors::Set(message, code);
+}
+inline const char* LastError()
+{
+    return Errors::Message();
+}
+inline int LastErrorCode()
+{
+    return Errors::Result();
+}
 
 // Runs body for a C call returning a count or a code: no exception crosses the
 // C boundary, a failure returns its code.

@@ -15,16 +15,16 @@
 namespace orvo::rec {
 
 constexpr double WRITER_RATE = ORVO_STREAM_SAMPLES_PER_S;  // samples/s of every written file
-constexpr int WRITER_EDF_RECORD = 700;    // EDF+ data record: one streamed batch
+constexpr int WRITER_EDF_RECORD = 700;                     // EDF+ data record: one streamed batch
 constexpr double WRITER_MAIN_CODES_PER_MV = 6400.0;
-constexpr double WRITER_DC_UNITS_PER_MV = 32.0;   // WFDB: +-1000 mV within 16 bits
+constexpr double WRITER_DC_UNITS_PER_MV = 32.0;  // WFDB: +-1000 mV within 16 bits
 constexpr double WRITER_DC_LIMIT_MV = 1000.0;
 
 struct WrittenAnnotation {
     int64_t sample = 0;
-    int code = 0;      // WFDB annotation code
+    int code = 0;  // WFDB annotation code
     int subtype = 0;
-    std::string aux;   // WFDB auxiliary text
+    std::string aux;  // WFDB auxiliary text
 };
 
 // The EDF+ text of an annotation: the aux of a rhythm change or a note, else

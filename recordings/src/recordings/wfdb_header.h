@@ -24,7 +24,7 @@ struct WfdbSignalLine {
     int64_t adcZero = 0;
     int64_t initialValue = 0;  // the value before the first difference (format 8)
     bool hasChecksum = false;
-    int checksum = 0;          // 16-bit sum of the stored samples, as signed
+    int checksum = 0;  // 16-bit sum of the stored samples, as signed
     std::string description;
 };
 

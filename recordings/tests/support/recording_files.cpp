@@ -18,7 +18,8 @@ constexpr size_t kSignalFieldWidths[] = {16, 80, 8, 8, 8, 8, 8, 80, 8, 32};
 
 std::string Padded(const std::string& text, size_t width)
 {
-    if (text.size() > width) throw std::invalid_argument("EDF field too long: " + text);
+    if (text.size() > width)
+        throw std::invalid_argument("EDF field too long: " + text);
     return text + std::string(width - text.size(), ' ');
 }
 
@@ -32,7 +33,8 @@ std::string Number(double value)
 
 void PutDigital(Bytes& out, int64_t value, int bytes)
 {
-    for (int b = 0; b < bytes; ++b) out.push_back(static_cast<uint8_t>((static_cast<uint64_t>(value) >> (8 * b)) & 0xFF));
+    for (int b = 0; b < bytes; ++b)
+        out.push_back(static_cast<uint8_t>((static_cast<uint64_t>(value) >> (8 * b)) & 0xFF));
 }
 
 }  // namespace
@@ -118,14 +120,19 @@ Alignment BestAlignment(const std::vector<double>& a, const std::vector<double>&
 Bytes BuildEdf(const EdfFileLayout& layout)
 {
     const size_t n = layout.signals.size();
-    std::string header = layout.bdf ? std::string("\xFF" "BIOSEMI") : Padded("0", 8);
+    std::string header = layout.bdf ? std::string("\xFF"
+                                                  "BIOSEMI")
+                                    : Padded("0", 8);
     header += Padded(layout.plus ? "X X X X" : "patient", 80);
     header += Padded(layout.plus ? "Startdate 10-DEC-2024 X X X" : "recording", 80);
-    header += "10.12.24" "12.00.00";
+    header += "10.12.24"
+              "12.00.00";
     header += Padded(std::to_string(256 * (n + 1)), 8);
     std::string reserved;
-    if (layout.plus) reserved = std::string(layout.bdf ? "BDF+" : "EDF+") + (layout.discontinuous ? "D" : "C");
-    else if (layout.bdf) reserved = "24BIT";
+    if (layout.plus)
+        reserved = std::string(layout.bdf ? "BDF+" : "EDF+") + (layout.discontinuous ? "D" : "C");
+    else if (layout.bdf)
+        reserved = "24BIT";
     header += Padded(reserved, 44);
     header += Padded(std::to_string(layout.onsets.size()), 8) + Padded(Number(layout.recordDuration), 8);
     header += Padded(std::to_string(n), 4);
@@ -133,14 +140,29 @@ Bytes BuildEdf(const EdfFileLayout& layout)
         for (const auto& signal : layout.signals) {
             std::string text;
             switch (field) {
-            case 0: text = signal.label; break;
-            case 2: text = signal.units; break;
-            case 3: text = Number(signal.physicalMin); break;
-            case 4: text = Number(signal.physicalMax); break;
-            case 5: text = std::to_string(signal.digitalMin); break;
-            case 6: text = std::to_string(signal.digitalMax); break;
-            case 8: text = std::to_string(signal.samplesPerRecord); break;
-            default: break;
+            case 0:
+                text = signal.label;
+                break;
+            case 2:
+                text = signal.units;
+                break;
+            case 3:
+                text = Number(signal.physicalMin);
+                break;
+            case 4:
+                text = Number(signal.physicalMax);
+                break;
+            case 5:
+                text = std::to_string(signal.digitalMin);
+                break;
+            case 6:
+                text = std::to_string(signal.digitalMax);
+                break;
+            case 8:
+                text = std::to_string(signal.samplesPerRecord);
+                break;
+            default:
+                break;
             }
             header += Padded(text, kSignalFieldWidths[field]);
         }
@@ -153,9 +175,11 @@ Bytes BuildEdf(const EdfFileLayout& layout)
             if (signal.annotation) {
                 std::string tals = (layout.onsets[record] < 0 ? "" : "+") + Number(layout.onsets[record]) + "\x14\x14";
                 tals += '\0';
-                if (record < layout.extraTals.size()) tals += layout.extraTals[record];
+                if (record < layout.extraTals.size())
+                    tals += layout.extraTals[record];
                 const size_t size = static_cast<size_t>(signal.samplesPerRecord) * static_cast<size_t>(width);
-                if (tals.size() > size) throw std::invalid_argument("TALs do not fit the annotation signal");
+                if (tals.size() > size)
+                    throw std::invalid_argument("TALs do not fit the annotation signal");
                 tals.resize(size, '\0');
                 bytes.insert(bytes.end(), tals.begin(), tals.end());
                 continue;
@@ -170,7 +194,8 @@ Bytes BuildEdf(const EdfFileLayout& layout)
 size_t EdfSignalFieldOffset(size_t n, int field, size_t s)
 {
     size_t offset = 256;
-    for (int f = 0; f < field; ++f) offset += n * kSignalFieldWidths[f];
+    for (int f = 0; f < field; ++f)
+        offset += n * kSignalFieldWidths[f];
     return offset + s * kSignalFieldWidths[field];
 }
 

@@ -65,8 +65,8 @@ struct EdfFileLayout {
     bool discontinuous = false;
     double recordDuration = 1.0;
     std::vector<EdfSignalLayout> signals;
-    std::vector<double> onsets;                      // one per data record (the record count)
-    std::vector<std::string> extraTals;              // per record, appended after the onset TAL ("" none)
+    std::vector<double> onsets;          // one per data record (the record count)
+    std::vector<std::string> extraTals;  // per record, appended after the onset TAL ("" none)
     std::function<int64_t(size_t signal, int64_t sample)> digital;  // stored value of each sample
 };
 

@@ -19,10 +19,10 @@
 namespace orvo::rhy {
 
 struct Intervals {
-    double p;       // P-wave duration, s
-    double pr;      // PR interval, s
-    double st;      // ST segment, s
-    double t;       // T wave, s
+    double p;   // P-wave duration, s
+    double pr;  // PR interval, s
+    double st;  // ST segment, s
+    double t;   // T wave, s
 };
 
 Intervals AdaptedIntervals(const Settings& settings, double rr, double qrs);

@@ -34,8 +34,7 @@ class StepBuilder {
 public:
     StepBuilder(Strip& strip, const Settings& settings, double start, double end)
         : strip(strip), settings(settings), start(start), end(end), random(PartSeed(settings.seed, strip.parts++))
-    {
-    }
+    {}
 
     Strip& strip;
     const Settings& settings;

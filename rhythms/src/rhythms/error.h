@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "orvo_support/call_guard.h"
 #include "orvo_rhythms.h"
+#include "orvo_support/call_guard.h"
 
 namespace orvo::rhy {
 
@@ -24,8 +24,14 @@ using Errors = support::LastError<ErrorCodes>;
     throw RhythmError(code, message);
 }
 
-inline const char* LastError() { return Errors::Message(); }
-inline int LastErrorCode() { return Errors::Result(); }
+inline const char* LastError()
+{
+    return Errors::Message();
+}
+inline int LastErrorCode()
+{
+    return Errors::Result();
+}
 
 template <typename Body>
 auto Guarded(Body body) -> decltype(body())
@@ -43,13 +49,15 @@ auto GuardedPointer(Body body) -> decltype(body())
 template <typename T>
 T& Required(T* pointer, const char* what)
 {
-    if (pointer == nullptr) Fail(ORVORHY_E_ARGUMENT, std::string("no ") + what + " (NULL)");
+    if (pointer == nullptr)
+        Fail(ORVORHY_E_ARGUMENT, std::string("no ") + what + " (NULL)");
     return *pointer;
 }
 
 inline const char* RequiredText(const char* text, const char* what)
 {
-    if (text == nullptr) Fail(ORVORHY_E_ARGUMENT, std::string("no ") + what + " (NULL)");
+    if (text == nullptr)
+        Fail(ORVORHY_E_ARGUMENT, std::string("no ") + what + " (NULL)");
     return text;
 }
 

@@ -25,17 +25,17 @@ struct Segment {
 
 struct Part {
     bool function = false;
-    size_t step = 0;         // a function part's step
-    size_t segment = 0;      // a rhythm part's segment
-    int64_t firstSample = 0;   // in the sequence
-    int64_t segmentSample = 0; // in its segment (rhythm parts)
+    size_t step = 0;            // a function part's step
+    size_t segment = 0;         // a rhythm part's segment
+    int64_t firstSample = 0;    // in the sequence
+    int64_t segmentSample = 0;  // in its segment (rhythm parts)
     int64_t count = 0;
 };
 
 struct Plan {
     std::vector<Segment> segments;
     std::vector<Part> parts;
-    std::vector<int64_t> stepStarts;  // samples; stepStarts[i + 1] is where step i ends
+    std::vector<int64_t> stepStarts;             // samples; stepStarts[i + 1] is where step i ends
     std::vector<ORVORecAnnotation> annotations;  // onsets in seconds from the start, in time order
     int64_t samples = 0;
 

@@ -14,7 +14,7 @@ namespace orvo::rhy {
 
 struct ArtifactPlan {
     int kind;
-    double start;    // s from the step start
+    double start;  // s from the step start
     double seconds;
     double amplitude;
     double frequency;  // 0: the kind's default

@@ -86,8 +86,8 @@ struct Strip {
     std::vector<Background> backgrounds;
     std::vector<Artifact> artifacts;
     std::vector<Mark> marks;
-    std::string label;      // the rhythm label in force at the end
-    uint64_t parts = 0;     // parts made so far (their random seeds differ)
+    std::string label;   // the rhythm label in force at the end
+    uint64_t parts = 0;  // parts made so far (their random seeds differ)
 
     // The onset of the last beat, or -infinity.
     double LastQrs() const;

@@ -50,8 +50,10 @@ Score ScoreBeats(const std::vector<double>& reference, const std::vector<double>
             if (!used[i] && std::fabs(detected[i] - r) <= kMatchWindowS &&
                 (best < 0 || std::fabs(detected[i] - r) < std::fabs(detected[static_cast<size_t>(best)] - r)))
                 best = static_cast<int>(i);
-        if (best >= 0) used[static_cast<size_t>(best)] = true;
-        if (r < from || r >= to) continue;
+        if (best >= 0)
+            used[static_cast<size_t>(best)] = true;
+        if (r < from || r >= to)
+            continue;
         if (best < 0) {
             ++score.falseNegatives;
             score.missed.push_back(r);
@@ -75,8 +77,10 @@ double MeanRate(const std::vector<double>& times, double from, double to)
 {
     std::vector<double> in;
     for (double t : times)
-        if (t >= from && t < to) in.push_back(t);
-    if (in.size() < 2) return 0.0;
+        if (t >= from && t < to)
+            in.push_back(t);
+    if (in.size() < 2)
+        return 0.0;
     return 60.0 * static_cast<double>(in.size() - 1) / (in.back() - in.front());
 }
 
@@ -101,7 +105,8 @@ StripPtr RhythmStrip(const char* rhythm, const SettingValues& values, double sec
 std::vector<ORVORecAnnotation> AnnotationsOf(const ORVORhyStrip* strip)
 {
     std::vector<ORVORecAnnotation> out(static_cast<size_t>(ORVORhyAnnotationCount(strip)));
-    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(ORVORhyGetAnnotation(strip, static_cast<int64_t>(i), &out[i]), ORVORHY_OK);
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(ORVORhyGetAnnotation(strip, static_cast<int64_t>(i), &out[i]), ORVORHY_OK);
     return out;
 }
 
@@ -109,14 +114,16 @@ std::vector<double> BeatTimes(const std::vector<ORVORecAnnotation>& annotations)
 {
     std::vector<double> times;
     for (const auto& a : annotations)
-        if (a.isBeat) times.push_back(a.onset);
+        if (a.isBeat)
+            times.push_back(a.onset);
     return times;
 }
 
 std::vector<ORVORhyBeat> BeatsOf(const ORVORhyStrip* strip)
 {
     std::vector<ORVORhyBeat> beats(static_cast<size_t>(ORVORhyBeatCount(strip)));
-    for (size_t i = 0; i < beats.size(); ++i) EXPECT_EQ(ORVORhyGetBeat(strip, static_cast<int64_t>(i), &beats[i]), ORVORHY_OK);
+    for (size_t i = 0; i < beats.size(); ++i)
+        EXPECT_EQ(ORVORhyGetBeat(strip, static_cast<int64_t>(i), &beats[i]), ORVORHY_OK);
     return beats;
 }
 
@@ -147,7 +154,8 @@ long FindFlat(const std::vector<double>& x, double rate, long from, int step, lo
     long run = 0;
     for (long i = from; i != limit && i > 0 && i < static_cast<long>(x.size()); i += step) {
         run = FlatAt(x, static_cast<size_t>(i)) ? run + 1 : 0;
-        if (run >= need) return i - step * (need - 1);
+        if (run >= need)
+            return i - step * (need - 1);
     }
     return -1;
 }
@@ -156,7 +164,8 @@ long FindFlat(const std::vector<double>& x, double rate, long from, int step, lo
 long FindChange(const std::vector<double>& x, long from, int step, long limit)
 {
     for (long i = from; i != limit && i > 0 && i < static_cast<long>(x.size()); i += step)
-        if (!FlatAt(x, static_cast<size_t>(i))) return i;
+        if (!FlatAt(x, static_cast<size_t>(i)))
+            return i;
     return -1;
 }
 
@@ -178,7 +187,8 @@ std::vector<double> AverageDown(const std::vector<double>& samples, double fromR
     std::vector<double> out;
     for (size_t i = 0; i + block <= samples.size(); i += block) {
         double sum = 0.0;
-        for (size_t k = 0; k < block; ++k) sum += samples[i + k];
+        for (size_t k = 0; k < block; ++k)
+            sum += samples[i + k];
         out.push_back(sum / static_cast<double>(block));
     }
     return out;
@@ -207,16 +217,20 @@ Shape MeasureShape(const std::vector<double>& x, double rate, double rTime)
     const long reach = std::lround(kSearchS * rate);
     // Before the R wave: the flat stretch that ends at the QRS onset.
     const long onsetFlat = FindFlat(x, rate, r, -1, r - reach);
-    if (onsetFlat < 0) return shape;
+    if (onsetFlat < 0)
+        return shape;
     shape.qrsOnset = (onsetFlat + 0.0) / rate;
     // Sample onsetFlat is the last of the stretch (x[onsetFlat] == x[onsetFlat - 1]).
     const long j = FindFlat(x, rate, r, +1, r + reach);
-    if (j >= 0) shape.jPoint = (j - 1.0) / rate;
+    if (j >= 0)
+        shape.jPoint = (j - 1.0) / rate;
     // Before the QRS: through the PR segment, the P wave, to the flat baseline.
     const long pEnd = FindChange(x, onsetFlat, -1, onsetFlat - reach);
-    if (pEnd < 0) return shape;
+    if (pEnd < 0)
+        return shape;
     const long pStart = FindFlat(x, rate, pEnd, -1, pEnd - reach);
-    if (pStart >= 0) shape.pOnset = (pStart + 0.0) / rate;
+    if (pStart >= 0)
+        shape.pOnset = (pStart + 0.0) / rate;
     return shape;
 }
 

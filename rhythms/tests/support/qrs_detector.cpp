@@ -10,7 +10,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kLowHz = 5.0;
 constexpr double kHighHz = 15.0;
-constexpr double kWindowS = 0.150;       // moving-window integration
+constexpr double kWindowS = 0.150;      // moving-window integration
 constexpr double kRefractoryS = 0.180;  // 200 ms in the paper; 180 lets 300/min through
 constexpr double kTWaveWindowS = 0.360;
 constexpr double kLearningS = 2.0;
@@ -41,9 +41,9 @@ std::vector<double> Filter(const std::vector<double>& x, double cutoff, bool hig
 }
 
 struct Stages {
-    std::vector<double> band;       // band-passed
-    std::vector<double> slope;      // derivative
-    std::vector<double> integrated; // moving-window integral of the squared slope
+    std::vector<double> band;        // band-passed
+    std::vector<double> slope;       // derivative
+    std::vector<double> integrated;  // moving-window integral of the squared slope
 };
 
 Stages Process(const std::vector<double>& x)
@@ -58,7 +58,8 @@ Stages Process(const std::vector<double>& x)
     double sum = 0.0;
     for (size_t i = 0; i < x.size(); ++i) {
         sum += s.slope[i] * s.slope[i];
-        if (i >= window) sum -= s.slope[i - window] * s.slope[i - window];
+        if (i >= window)
+            sum -= s.slope[i - window] * s.slope[i - window];
         s.integrated[i] = sum / static_cast<double>(window);
     }
     return s;
@@ -70,10 +71,12 @@ std::vector<size_t> CandidatePeaks(const std::vector<double>& y)
     const auto reach = static_cast<size_t>(kPeakNeighbourhoodS * kDetectorRate);
     std::vector<size_t> peaks;
     for (size_t i = 1; i + 1 < y.size(); ++i) {
-        if (!(y[i] > 0.0 && y[i] >= y[i - 1] && y[i] > y[i + 1])) continue;
+        if (!(y[i] > 0.0 && y[i] >= y[i - 1] && y[i] > y[i + 1]))
+            continue;
         const size_t from = i > reach ? i - reach : 0;
         const size_t to = std::min(y.size(), i + reach + 1);
-        if (*std::max_element(y.begin() + static_cast<std::ptrdiff_t>(from), y.begin() + static_cast<std::ptrdiff_t>(to)) <= y[i])
+        if (*std::max_element(y.begin() + static_cast<std::ptrdiff_t>(from),
+                              y.begin() + static_cast<std::ptrdiff_t>(to)) <= y[i])
             peaks.push_back(i);
     }
     return peaks;
@@ -84,7 +87,8 @@ double MaxSlope(const Stages& s, size_t peak)
     const auto window = static_cast<size_t>(kWindowS * kDetectorRate);
     const size_t from = peak > window ? peak - window : 0;
     double largest = 0.0;
-    for (size_t i = from; i <= peak; ++i) largest = std::max(largest, std::fabs(s.slope[i]));
+    for (size_t i = from; i <= peak; ++i)
+        largest = std::max(largest, std::fabs(s.slope[i]));
     return largest;
 }
 
@@ -96,7 +100,8 @@ double RTime(const Stages& s, size_t peak)
     const size_t from = peak > window ? peak - window : 0;
     size_t best = from;
     for (size_t i = from; i <= peak; ++i)
-        if (std::fabs(s.band[i]) > std::fabs(s.band[best])) best = i;
+        if (std::fabs(s.band[i]) > std::fabs(s.band[best]))
+            best = i;
     return std::max(0.0, best / kDetectorRate - kBandPassDelayS);
 }
 
@@ -151,7 +156,8 @@ std::vector<double> DetectQrs(const std::vector<double>& samples)
     const auto since = [&](const Candidate& c) { return qrs.empty() ? 1e9 : c.r - qrs.back().r; };
     for (size_t peak : CandidatePeaks(s.integrated)) {
         const Candidate c{peak, RTime(s, peak)};
-        if (since(c) < kRefractoryS) continue;
+        if (since(c) < kRefractoryS)
+            continue;
         // Search back for a missed beat when the gap grew too long.
         if (meanRr > 0.0 && since(c) > kSearchBackShare * meanRr) {
             const Candidate* best = nullptr;
@@ -159,8 +165,10 @@ std::vector<double> DetectQrs(const std::vector<double>& samples)
                 if (since(n) >= kRefractoryS && s.integrated[n.peak] > thresholds.Second() &&
                     (best == nullptr || s.integrated[n.peak] > s.integrated[best->peak]))
                     best = &n;
-            if (best != nullptr) accept(*best, 0.25);
-            if (since(c) < kRefractoryS) continue;
+            if (best != nullptr)
+                accept(*best, 0.25);
+            if (since(c) < kRefractoryS)
+                continue;
         }
         const double height = s.integrated[peak];
         if (height > thresholds.First()) {
@@ -174,7 +182,8 @@ std::vector<double> DetectQrs(const std::vector<double>& samples)
         noisePeaks.push_back(c);
     }
     std::vector<double> times;
-    for (const Candidate& c : qrs) times.push_back(c.r);
+    for (const Candidate& c : qrs)
+        times.push_back(c.r);
     return times;
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "orvo_scoring.h"
 #include "scoring/annotations.h"
 #include "scoring/episodes.h"
 #include "scoring/heart_rate.h"
-#include "orvo_scoring.h"
 
 namespace orvo::score {
 

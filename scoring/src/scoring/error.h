@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "orvo_support/call_guard.h"
 #include "orvo_scoring.h"
+#include "orvo_support/call_guard.h"
 
 namespace orvo::score {
 

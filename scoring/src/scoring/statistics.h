@@ -2,8 +2,8 @@
 // columns: test class; O: no beat).
 #pragma once
 
-#include "scoring/comparison.h"
 #include "orvo_scoring.h"
+#include "scoring/comparison.h"
 
 namespace orvo::score {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "scoring/comparison.h"
 #include "orvo_scoring.h"
+#include "scoring/comparison.h"
 
 namespace orvo::score {
 
