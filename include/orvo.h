@@ -1244,6 +1244,28 @@ typedef struct ORVOFunctionInfo {
  */
 ORVO_API int ORVOGetFunctionInfo(int code, ORVOFunctionInfo* info);
 
+/**
+ * @brief How long one beat of an ECG function lasts with these intervals.
+ *
+ * The synthetic beat is not fitted to its period: what lies beyond the period
+ * is cut off. A heart rate above 60 / this many seconds per minute therefore
+ * plays a cut beat (::FUNC_ECG_PQRST loses its T wave, then its QRS). For
+ * ::FUNC_ECG_PQRST the beat runs from the P wave to the end of the T wave, PR
+ * interval plus QT interval (plus the QRS where the QT is shorter); for
+ * ::FUNC_ECG_QRS_T, which drops its ST segment and shortens its T wave by
+ * itself, it is the shortest beat that keeps a T wave: 10 ms, the QRS and 160 ms.
+ * @param function ::FUNC_ECG_QRS_T or ::FUNC_ECG_PQRST
+ * @param pDurationMs P-wave duration, ms (the value ORVOGetPDuration() reports)
+ * @param prIntervalMs PR interval, ms
+ * @param qrsDurationMs QRS duration, ms
+ * @param qtIntervalMs QT interval, ms
+ * @return seconds; 0 for any other function or a non-finite interval
+ * @par Waits
+ * No; takes no lock.
+ */
+ORVO_API double ORVOGetECGBeatSeconds(int function, double pDurationMs, double prIntervalMs, double qrsDurationMs,
+                                      double qtIntervalMs);
+
 /** @} */
 
 /**
@@ -1425,6 +1447,20 @@ ORVO_API int GetSpecialWave251(void);
  * No; takes the library lock.
  */
 ORVO_API int GetSpecialWave247(void);
+
+/**
+ * @brief Whether this build's recorded standard tables are stand-ins.
+ *
+ * The IEC 60601-2-27, IEC 60601-2-51 and ANE20000 tables of a build made without
+ * the published data (the default) hold stand-ins with the published layout,
+ * lengths and telling extremes, not the standards' waveforms: what plays or is
+ * dumped from them must not be used to certify equipment. The IEC 60601-2-47
+ * patterns and the synthetic functions are computed and are never stand-ins.
+ * @return 1: stand-ins; 0: the published data
+ * @par Waits
+ * No; no lock.
+ */
+ORVO_API int ORVOGetStandardTablesStandIn(void);
 
 /**
  * @brief One IEC 60601-2-27 waveform: samples in µV at 720 per second.

@@ -10,6 +10,8 @@
 #include "platform/globals.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -201,6 +203,47 @@ TEST_F(EcgModelTest, StSegmentAndTWaveShareQtMinusQrsByTheirWeights)
     EXPECT_NEAR(VoltageAt(0.384), 0.0, kMv);
     EXPECT_NEAR(VoltageAt(0.4475), 0.2, kMv);
     EXPECT_NEAR(VoltageAt(0.511), 0.0, kMv);
+}
+
+// ORVOGetECGBeatSeconds names where the beat's last wave ends: at a rate of
+// one beat in that time the wave still shows just before the period ends,
+// and at 1 Hz nothing follows it (function 8).
+TEST_F(EcgModelTest, BeatSecondsIsWhereTheLastWaveEnds)
+{
+    struct Case {
+        uint32_t function;
+        double pMs, prMs, qrsMs, qtMs;
+        double seconds;
+    };
+    const Case cases[] = {
+        {FUNC_ECG_PQRST, 100, 160, 100, 350, 0.51},  // defaults: PR + QT
+        {FUNC_ECG_PQRST, 50, 80, 60, 200, 0.28},
+        {FUNC_ECG_PQRST, 100, 160, 150, 120, 0.31},  // QT shorter than the QRS: no T, the QRS ends it
+        {FUNC_ECG_QRS_T, 100, 160, 100, 350, 0.27},  // 10 ms, QRS, the shortened T wave
+        {FUNC_ECG_QRS_T, 100, 160, 40, 350, 0.21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("function " + std::to_string(c.function) + ", QRS " + std::to_string(c.qrsMs));
+        const double seconds = ORVOGetECGBeatSeconds(static_cast<int>(c.function), c.pMs, c.prMs, c.qrsMs, c.qtMs);
+        EXPECT_NEAR(seconds, c.seconds, 1e-12);
+        for (const double hz : {1.0 / seconds, 1.0}) {
+            {
+                CAutoCriticalSection lock(g_CriticalSection);
+                g_F = hz;
+                g_PDuration = c.pMs;
+                g_PRInterval = c.prMs;
+                g_QRSDuration = c.qrsMs;
+                g_QTInterval = c.qtMs;
+            }
+            Select(c.function);
+            EXPECT_NE(VoltageAt(seconds - 0.0005), 0.0) << hz << " Hz";
+            if (hz == 1.0 && c.function == FUNC_ECG_PQRST) {  // function 7 keeps its full T at 1 Hz
+                EXPECT_EQ(VoltageAt(seconds + 0.0005), 0.0);
+            }
+        }
+    }
+    EXPECT_EQ(ORVOGetECGBeatSeconds(FUNC_SINE, 100, 160, 100, 350), 0.0);
+    EXPECT_EQ(ORVOGetECGBeatSeconds(FUNC_ECG_PQRST, 100, std::nan(""), 100, 350), 0.0);
 }
 
 // End to end: the simulator records main codes = mV x 6400, truncated.

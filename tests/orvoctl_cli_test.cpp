@@ -87,6 +87,7 @@ TEST_F(OrvoctlCli, HelpIsPrintedWithExitCodeZero)
         {{"dump-table", "--help"}, 0, true, "ane20000"},
         {{"list", "--help"}, 0, true, "usage: orvoctl list"},
         {{"version"}, 0, true, "liborvo 1.0.5.2"},
+        {{"version"}, 0, true, "standard tables: stand-ins (IEC 60601-2-27, -2-51, ANE20000: not the published"},
         {{"--version"}, 0, true, "liborvo 1.0.5.2"},
         {{"functions"}, 0, true, "  16  iec247"},
     });
@@ -153,6 +154,23 @@ TEST_F(OrvoctlCli, ValuesOutOfRangeExitWithTwoAndNameTheRange)
         {{"play", "exp-decay", "--frequency", "5.5"}, 2, false, "exp-decay plays at most 5 Hz"},
         {{"play", "ecg", "--bpm", "400"}, 2, false, "--bpm must be 1.02..360 beats/min, not 400"},
         {{"play", "ecg", "--amplitude", "7"}, 2, false, "--amplitude must be -5..5 mV for ecg"},
+        // Above the rate its intervals fit the synthetic beat is cut off.
+        {{"play", "ecg", "--bpm", "360"},
+         2,
+         false,
+         "ecg at 360 beats/min: its beat (PR 160 ms + QT 350 ms) lasts 510 ms and fits up to 117.6 beats/min"},
+        {{"play", "ecg", "--bpm", "360"}, 2, false, "orvoctl rhythm sinus --bpm 360, whose intervals follow the rate"},
+        {{"play", "ecg", "--bpm", "200", "--pr", "100", "--qt", "320"}, 2, false, "lasts 420 ms and fits up to 142.8"},
+        {{"play", "ecg", "--bpm", "250", "--qrs", "120", "--qt", "110"},
+         2,
+         false,
+         "(PR 160 ms + QRS 120 ms) lasts 280"},
+        {{"play", "ecg-no-p", "--bpm", "300"},
+         2,
+         false,
+         "(10 ms, QRS 100 ms and the shortest T wave, 160 ms) lasts 270 ms and fits up to 222.2 beats/min"},
+        {{"standalone", "ecg", "--bpm", "240"}, 2, false, "fits up to 117.6 beats/min"},
+        {{"play", "sine", "--allow-overlap"}, 2, false, "--allow-overlap does not apply to sine"},
         {{"play", "pulse", "--frequency", "5", "--pulse-width", "250"},
          2,
          false,
@@ -185,7 +203,13 @@ TEST_F(OrvoctlCli, ValuesOutOfRangeExitWithTwoAndNameTheRange)
         {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "6", "--overshoot-tc", "10"},
          2,
          false,
-         "--overshoot must be -5..5 mV"},
+         "--overshoot must be 0..5 mV"},
+        // The sign of the overshoot is always the opposite of the pulse's: a
+        // negative size would play as its opposite.
+        {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "-0.5", "--overshoot-tc", "10"},
+         2,
+         false,
+         "--overshoot must be 0..5 mV, not -0.5"},
         {{"play", "ecg", "--pacing-amplitude", "5", "--overshoot", "1", "--overshoot-tc", "101"},
          2,
          false,
@@ -355,11 +379,29 @@ TEST_F(OrvoctlCli, DumpTableWritesTheNamedTableWithItsHeader)
     }
 }
 
+// What orvoctl prints is its result: a standard output that cannot be
+// written (a full disk) is a failure, not a success.
+TEST_F(OrvoctlCli, AnOutputThatCannotBeWrittenExitsWithOne)
+{
+    const std::vector<std::vector<std::string>> commands = {{"version"}, {"functions"}, {"play", "--help"}};
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        std::vector<std::string> shellArgs = {"-c", "exec \"$0\" \"$@\" > /dev/full", OrvoctlPath()};
+        shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+        ChildProcess child("/bin/sh", shellArgs, Env());
+        const ProcessResult result = child.Wait();
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(Contains(result.err, "orvoctl: cannot write the output: ")) << result.err;
+    }
+}
+
 TEST_F(OrvoctlCli, DumpTableToAnUnwritablePathFails)
 {
     const ProcessResult result = RunOrvoctl({"dump-table", "251", "0", dir_.file("missing/dir/f.txt")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.err.find("cannot create " + dir_.file("missing/dir/f.txt")), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("cannot create " + dir_.file("missing/dir/f.txt") + ": No such file or directory"),
+              std::string::npos)
+        << result.err;
 }
 
 // A build without liborvo_recordings (no EDFlib, or ORVO_BUILD_RECORDINGS

@@ -126,6 +126,48 @@ TEST_F(OrvoctlRealTime, LoopOffPlaysATableForOnePeriod)
     ExpectReleased();
 }
 
+// What plays is said: a cut beat played on request, stand-in table data, a
+// recording's DC channel left out; and a short --seconds ends after the
+// batch that reaches it (the start itself returns only 100 ms later).
+TEST_F(OrvoctlRealTime, WhatPlaysIsSaidAndAShortPlayEndsAfterItsBatch)
+{
+    const std::string csv = dir().file("paced.csv");
+    ASSERT_EQ(Run({"play", "ecg", "--pacing-amplitude", "50", "--seconds", "0.1", "--record", csv}).exitCode, 0);
+    struct Case {
+        std::vector<std::string> args;
+        bool onStdout;
+        std::string expected;
+        size_t mostSamples;  // what the device may have played
+    };
+    const Case cases[] = {
+        {{"play", "ecg", "--bpm", "360", "--allow-overlap", "--seconds", "0.05"},
+         false,
+         "orvoctl: warning: ecg at 360 beats/min: its beat (PR 160 ms + QT 350 ms) lasts 510 ms and fits up to 117.6 "
+         "beats/min; the rest of each beat is cut (--allow-overlap)",
+         5 * 700},
+        {{"play", "iec227", "--index", "2", "--seconds", "0.05"},
+         false,
+         "orvoctl: note: this liborvo's standard tables are stand-ins, not the published waveforms",
+         5 * 700},
+        {{"play", "file", "--file", csv, "--seconds", "0.05"},
+         true,
+         "its main channel only: file-with-dc plays the DC channel too",
+         5 * 700},
+        {{"play", "file-with-dc", "--file", csv, "--seconds", "0.05"}, true, ", with its DC channel)", 5 * 700},
+        {{"play", "sine", "--seconds", "0.001"}, true, " for 0.01", 2 * 700},
+        {{"play", "sine", "--seconds", "0.03"}, true, " for 0.03", 3 * 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        sim().clearSamples();
+        const ProcessResult result = Run(c.args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(Contains(c.onStdout ? result.out : result.err, c.expected)) << result.out << result.err;
+        EXPECT_LE(sim().sampleCount(), c.mostSamples);
+        ExpectReleased();
+    }
+}
+
 // The CSV holds exactly the samples the library streamed, in millivolts as
 // the device puts them out: compared with what the simulator played.
 TEST_F(OrvoctlPlay, RecordedCsvIsWhatTheSimulatorPlayed)
@@ -138,8 +180,8 @@ TEST_F(OrvoctlPlay, RecordedCsvIsWhatTheSimulatorPlayed)
     const std::vector<Case> cases = {
         {"sine", {"sine", "--frequency", "50", "--amplitude", "2", "--seconds", "0.3"}, 1.0},
         {"paced-ecg",
-         {"ecg", "--bpm", "120", "--amplitude", "1.5", "--pacing-amplitude", "5", "--pacing-width", "1", "--overshoot",
-          "0.5", "--overshoot-tc", "10", "--st", "0.2", "--seconds", "1"},
+         {"ecg", "--bpm", "120", "--qt", "300", "--amplitude", "1.5", "--pacing-amplitude", "5", "--pacing-width", "1",
+          "--overshoot", "0.5", "--overshoot-tc", "10", "--st", "0.2", "--seconds", "1"},
          1.0},
         {"respiration",
          {"ecg", "--bpm", "72", "--resp-rate", "20", "--resp-impedance", "1000", "--resp-baseline", "10",
@@ -168,7 +210,8 @@ TEST_F(OrvoctlPlay, RecordedCsvIsWhatTheSimulatorPlayed)
 TEST_F(OrvoctlPlay, ARecordingPlaysBackWithItsDcChannel)
 {
     const auto first = PlayAndRecord(
-        {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "0.6"}, "first.csv");
+        {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "0.6"},
+        "first.csv");
     ASSERT_GT(first.size(), 0u);
     sim().clearSamples();
     const auto again = PlayAndRecord({"file-with-dc", "--file", dir().file("first.csv"), "--loop", "off"}, "again.csv");
@@ -330,8 +373,9 @@ TEST_F(OrvoctlPlay, APortInUseByAnotherProcessIsNamed)
 // The pacing marks of the strip are the pulses the device played.
 TEST_F(OrvoctlPlay, PlotOfARecordingMarksEveryPacingPulse)
 {
-    PlayAndRecord({"ecg", "--bpm", "120", "--pacing-amplitude", "5", "--pacing-width", "0.5", "--seconds", "2"},
-                  "paced.csv");
+    PlayAndRecord(
+        {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "5", "--pacing-width", "0.5", "--seconds", "2"},
+        "paced.csv");
     size_t pulses = 0;
     const auto played = sim().samples();
     const uint16_t rest = played.front().dc;

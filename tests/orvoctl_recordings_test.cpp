@@ -381,13 +381,13 @@ TEST_F(OrvoctlRecordings, WrittenFilesHoldWhatTheSimulatorPlayed)
     };
     const std::vector<Case> cases = {
         {"paced.edf",
-         {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
+         {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
          kDcStepMv},
         {"paced.hea",
-         {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
+         {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
          kWfdbDcStepMv},
         {"paced.csv",
-         {"ecg", "--bpm", "120", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
+         {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "1"},
          kDcStepMv},
         {"table.edf", {"iec251", "--index", "3", "--loop", "off", "--dc-offset", "100"}, kDcStepMv},
         {"section.csv", {Data("100s.hea"), "--signal", "V5", "--start", "5", "--seconds", "2"}, kDcStepMv},

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -193,7 +194,14 @@ void ExitNow(int exitCode)
 {
     ClaimExit();
     ClearProgressLine();
-    std::fflush(stdout);
+    // What was printed is part of the result: a full disk or a closed pipe is a failure.
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if ((!flushed || std::ferror(stdout) != 0) && exitCode == kExitOk) {
+        std::fprintf(stderr, "orvoctl: cannot write the output: %s\n",
+                     flushed ? "a write failed" : std::strerror(error));
+        exitCode = kExitFailure;
+    }
     std::fflush(stderr);
     _exit(exitCode);
 }

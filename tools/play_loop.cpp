@@ -1,7 +1,9 @@
 #include "orvoctl/play_loop.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "orvo.h"
 #include "orvoctl/connection.h"
@@ -46,13 +48,47 @@ void SalvageRecording(StreamRecorder* recorder)
     }
 }
 
+// Switches the output off as soon as the stream reaches its target time, from
+// a thread of its own: the host call that starts the output returns only some
+// batches later (ORVOSetOutputFunction sleeps 100 ms), and the stop must land
+// at the request that follows the batch reaching the time.
+class StopAtTarget {
+public:
+    explicit StopAtTarget(double seconds)
+    {
+        SetStreamTarget(seconds);
+        if (seconds > 0.0)
+            thread_ = std::thread([this] { Run(); });
+    }
+    ~StopAtTarget()
+    {
+        quit_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    StopAtTarget(const StopAtTarget&) = delete;
+    StopAtTarget& operator=(const StopAtTarget&) = delete;
+
+private:
+    void Run()
+    {
+        while (!quit_.load())
+            if (WaitForStreamTarget(kTurnMs)) {
+                ORVOSetOutputFunction(FUNC_OFF);
+                return;
+            }
+    }
+
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
 {
     // Starting may have taken a while (a recording is resampled first).
     RestartStallClock();
-    SetStreamTarget(wait.seconds);
     for (int turn = 0;; ++turn) {
         if (StopCode() != 0)
             return PlayEnd::Interrupted;
@@ -101,6 +137,7 @@ PlayEnd StreamAndWait(Session& session, StreamRecorder* recorder, const std::fun
     PlayEnd end = PlayEnd::TimeUp;
     try {
         const StreamMonitorAttachment monitor(recorder);
+        const StopAtTarget stopAtTarget(wait.seconds);
         if (recorder != nullptr)
             recorder->Start();
         start();

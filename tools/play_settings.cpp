@@ -1,12 +1,15 @@
 #include "orvoctl/play_settings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "orvo.h"
 #include "orvo_support/core_tables.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/play_options.h"
+#include "orvoctl/stand_in_tables.h"
 
 namespace orvoctl {
 
@@ -100,6 +103,43 @@ void CheckEcgShape(const PlaySettings& s)
     if (pr < shortestP && s.has("--p-duration"))
         Refuse("below " + FormatNumber(shortestP) +
                " ms the P wave lasts the PR interval: --p-duration does not go with --pr " + FormatNumber(pr));
+}
+
+double OptionOrInitial(const PlaySettings& s, const char* option, const char* parameter)
+{
+    return s.options.numberOr(option, Initial(parameter));
+}
+
+// The synthetic beat is cut at the end of its period: above the rate its
+// intervals fit, refuse unless the user accepts the cut beat.
+void CheckBeatFits(const PlaySettings& s)
+{
+    const int code = s.function->code;
+    if (!IsEcgFunction(code))
+        return;
+    const double pr = OptionOrInitial(s, "--pr", "pr_interval_ms");
+    const double shortestP = CoreParameter("p_duration_ms").minimum;
+    const double p = pr < shortestP ? pr : OptionOrInitial(s, "--p-duration", "p_duration_ms");
+    const double qrs = OptionOrInitial(s, "--qrs", "qrs_duration_ms");
+    const double qt = OptionOrInitial(s, "--qt", "qt_interval_ms");
+    const double beat = ORVOGetECGBeatSeconds(code, p, pr, qrs, qt);
+    const double fastest = kSecondsPerMinute / beat;
+    const double bpm = s.frequencyHz * kSecondsPerMinute;
+    if (beat <= 0.0 || bpm <= fastest * (1.0 + 1e-9))
+        return;
+    const std::string intervals = code == FUNC_ECG_QRS_T
+                                      ? "10 ms, QRS " + FormatNumber(qrs) + " ms and the shortest T wave, 160 ms"
+                                      : "PR " + FormatNumber(pr) + " ms + " +
+                                            (qt < qrs ? "QRS " + FormatNumber(qrs) : "QT " + FormatNumber(qt)) + " ms";
+    const std::string what = std::string(s.function->name) + " at " + FormatNumber(bpm) + " beats/min: its beat (" +
+                             intervals + ") lasts " + FormatNumber(beat * 1000.0) + " ms and fits up to " +
+                             FormatNumber(std::floor(fastest * 10.0) / 10.0) + " beats/min";
+    const std::string options = code == FUNC_ECG_QRS_T ? "--qrs" : "--pr, --qt or --qrs";
+    if (!s.has("--allow-overlap"))
+        Refuse(what + "; above it the beat is cut (" + options +
+               " shorter, --allow-overlap to play it cut, or orvoctl rhythm sinus --bpm " + FormatNumber(bpm) +
+               ", whose intervals follow the rate)");
+    std::fprintf(stderr, "orvoctl: warning: %s; the rest of each beat is cut (--allow-overlap)\n", what.c_str());
 }
 
 void CheckPacing(const PlaySettings& s)
@@ -317,6 +357,7 @@ PlaySettings ParsePlaySettings(const std::vector<std::string>& args, const std::
     CheckSignal(s);
     s.periodSeconds = s.function->code == FUNC_BIPOLAR_EXP ? 1.0 : 1.0 / s.frequencyHz;
     CheckEcgShape(s);
+    CheckBeatFits(s);
     CheckTables(s);
     CheckOverlays(s);
     LoadRecording(s);
@@ -345,6 +386,7 @@ void StartFunction(const PlaySettings& s)
             ORVOSetDynamicRangeTest(true, code == FUNC_TRIANGLE, s.options.number("--dynamic-range"),
                                     s.options.numberOr("--dynamic-range-frequency", Initial("dynamic_range_hz"))),
             "--dynamic-range");
+    NoteStandInFunction(code);
     CheckSetter(ORVOSetOutputFunction(code), "the function");
 }
 

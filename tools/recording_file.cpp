@@ -141,7 +141,7 @@ std::string BinaryLoadFailure(int result)
 
 }  // namespace
 
-RecordingFile::RecordingFile(const std::string& path, int channel, bool withDc) : path_(path)
+RecordingFile::RecordingFile(const std::string& path, int channel, bool withDc) : path_(path), withDc_(withDc)
 {
     if (access(path.c_str(), R_OK) != 0)
         throw DeviceError("cannot read the recording " + path + ": " + std::strerror(errno));
@@ -244,7 +244,7 @@ std::string RecordingFile::Describe() const
     if (kind_ == Kind::MultiChannelText)
         text += ", channel " + std::to_string(channel_) + (channelName_.empty() ? "" : " " + channelName_);
     if (kind_ == Kind::Csv)
-        text += ", with its DC channel";
+        text += withDc_ ? ", with its DC channel" : ", its main channel only: file-with-dc plays the DC channel too";
     return text + ")";
 }
 

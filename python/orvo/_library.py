@@ -182,6 +182,8 @@ PROTOTYPES = {
     "ORVOReset": (None, _NONE),
     "ORVOGetParameterInfo": (c_int, (c_int, POINTER(ParameterInfo))),
     "ORVOGetFunctionInfo": (c_int, (c_int, POINTER(FunctionInfo))),
+    "ORVOGetECGBeatSeconds": (c_double, (c_int, c_double, c_double, c_double, c_double)),
+    "ORVOGetStandardTablesStandIn": (c_int, _NONE),
     "SetRespiration": (c_bool, (c_int, c_int, c_int, c_int, c_int)),
     "EnableRespiration": (c_bool, _BOOL),
     "SetRespireAlgorithmParam": (c_int, (c_int,) * 6),

@@ -81,10 +81,11 @@ def number_text(value):
 
 
 def numbers_text(name):
-    """"-10..10": the range of a parameter without its unit; a range of magnitudes shows both signs."""
+    """"-10..10": the range of a parameter without its unit. A range of magnitudes
+    (the overshoot, whose sign follows the pacing pulse) runs from 0: the package
+    refuses a sign the library would drop."""
     info = parameter(name)
-    low = -info.maximum if info.magnitude else info.minimum
-    return f"{number_text(low)}..{number_text(info.maximum)}"
+    return f"{number_text(info.minimum)}..{number_text(info.maximum)}"
 
 
 def with_unit(text, name):

@@ -2,10 +2,12 @@
 // (ORVOGetParameterInfo, ORVOGetFunctionInfo). Values, ranges and when a
 // change applies come from engine/parameter_table.h; the caps from
 // engine/function_table.h.
+#include "engine/engine.h"
 #include "engine/function_table.h"
 #include "engine/parameter_table.h"
 #include "orvo.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -144,6 +146,15 @@ ORVO_API int ORVOGetFunctionInfo(int code, ORVOFunctionInfo* info)
     info->maxFrequencyHz = row->maxFrequencyHz;
     info->maxAmplitudeMv = row->maxAmplitudeMv;
     return ORVO_OK;
+}
+
+ORVO_API double ORVOGetECGBeatSeconds(int function, double pDurationMs, double prIntervalMs, double qrsDurationMs,
+                                      double qtIntervalMs)
+{
+    for (const double value : {pDurationMs, prIntervalMs, qrsDurationMs, qtIntervalMs})
+        if (!std::isfinite(value))
+            return 0.0;
+    return EcgBeatSeconds(function, pDurationMs, prIntervalMs, qrsDurationMs, qtIntervalMs);
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "engine/parameters.h"
 #include "orvo.h"
 
+#include <algorithm>
 #include <cmath>
 
 double s_t1, s_t2, s_t3, s_t4, s_t5;
@@ -59,6 +60,18 @@ void _CheckECGTime()
     s_Cus_t5 = s_Cus_t4 + QRS_RETURN_SHARE * q;
     s_Cus_t6 = s_Cus_t5 + stShare;
     s_Cus_t7 = s_Cus_t6 + tShare;
+}
+
+double EcgBeatSeconds(int function, double pDurationMs, double prIntervalMs, double qrsDurationMs, double qtIntervalMs)
+{
+    const double q = qrsDurationMs / 1000.0;
+    if (function == FUNC_ECG_QRS_T)  // its ST segment gives way first, then the T wave
+        return BASELINE_LEAD_S + q + SHORT_T_WAVE_S;
+    if (function != FUNC_ECG_PQRST)
+        return 0.0;
+    // P from 0, QRS onset at the PR interval, T end at PR + QT (no T when QT <= QRS).
+    const double qrsT = prIntervalMs / 1000.0 + std::max(q, qtIntervalMs / 1000.0);
+    return std::max(pDurationMs / 1000.0, qrsT);
 }
 
 double EcgQrsTVoltage(double t, double a)

@@ -21,6 +21,10 @@ void ResetPacingForNewPlayback();
 
 // ECG model
 void _CheckECGTime();
+// Seconds from the start of a beat of function 7 or 8 to the end of its last
+// wave with these intervals (function 7: the shortest beat that keeps its T
+// wave); 0 for any other function.
+double EcgBeatSeconds(int function, double pDurationMs, double prIntervalMs, double qrsDurationMs, double qtIntervalMs);
 double EcgQrsTVoltage(double t, double amplitude);
 double EcgPqrstVoltage(double t, double amplitude);
 double EcgVoltage(double t);  // functions 7 and 8 with modulation, overlays and clip

@@ -27,6 +27,9 @@ constexpr int ECG227_BEAT_SAMPLES = 360;      // one sample per ms
 
 // Waveform k occupies IEC227W[k * IEC227_SLOT_SAMPLES ...]; see IEC227WL for
 // how much of the slot is used.
+// True when the three tables below hold the built-in stand-ins, not the
+// published data (ORVOGetStandardTablesStandIn).
+extern const bool STANDARD_TABLES_STAND_IN;
 extern const int32_t IEC227W[IEC227_WAVEFORM_COUNT * IEC227_SLOT_SAMPLES];
 // Used length of each IEC227W waveform, s (used samples / 720).
 extern const double IEC227WL[IEC227_WAVEFORM_COUNT];

@@ -16,6 +16,11 @@ void Report(int* count, int countValue, int* rate, int rateValue)
 
 }  // namespace
 
+ORVO_API int ORVOGetStandardTablesStandIn(void)
+{
+    return STANDARD_TABLES_STAND_IN ? 1 : 0;
+}
+
 ORVO_API const int* GetSpecialWave227Array(int index, int* count, int* rate)
 {
     if (index < 0 || index >= IEC227_WAVEFORM_COUNT) {

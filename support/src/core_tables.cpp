@@ -56,9 +56,11 @@ const ORVOFunctionInfo* FindCoreFunction(long code)
     return nullptr;
 }
 
+// A magnitude's sign is dropped by the setter, so clients offer 0..maximum:
+// a sign the library ignores is refused rather than played as its opposite.
 double LowestValue(const ORVOParameterInfo& parameter)
 {
-    return parameter.magnitude != 0 ? -parameter.maximum : parameter.minimum;
+    return parameter.minimum;
 }
 
 std::string RangeText(const ORVOParameterInfo& parameter)

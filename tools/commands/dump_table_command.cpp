@@ -1,6 +1,8 @@
 // dump-table TABLE INDEX FILE: one standard waveform as a text file that the
 // library's text loader (and so play file --file) reads back.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "orvo.h"
@@ -9,6 +11,7 @@
 #include "orvoctl/library_path.h"
 #include "orvoctl/option_parser.h"
 #include "orvoctl/progress.h"
+#include "orvoctl/stand_in_tables.h"
 
 namespace orvoctl {
 
@@ -18,6 +21,7 @@ enum class Table { Iec227, Iec251, Iec247, Ane20000 };
 
 struct TableInfo {
     Table table;
+    int function;        // the output function that plays it
     const char* number;  // "227"
     const char* name;    // the function name
     int count;           // waveforms
@@ -25,10 +29,10 @@ struct TableInfo {
 };
 
 const TableInfo kTables[] = {
-    {Table::Iec227, "227", "iec227", 10, "IEC60601-2-27_"},
-    {Table::Iec251, "251", "iec251", 16, "IEC60601-2-51_"},
-    {Table::Iec247, "247", "iec247", 5, "IEC60601-2-47_pattern"},
-    {Table::Ane20000, "ane20000", "ane20000", 9, "ANE20000_lead"},
+    {Table::Iec227, FUNC_IEC227, "227", "iec227", 10, "IEC60601-2-27_"},
+    {Table::Iec251, FUNC_IEC251, "251", "iec251", 16, "IEC60601-2-51_"},
+    {Table::Iec247, FUNC_IEC247, "247", "iec247", 5, "IEC60601-2-47_pattern"},
+    {Table::Ane20000, FUNC_ANE20000, "ane20000", "ane20000", 9, "ANE20000_lead"},
 };
 
 const TableInfo& FindTable(const std::string& word)
@@ -68,14 +72,19 @@ int RunDumpTable(const GlobalOptions& options)
         throw UsageError("the index of table " + args[0] + " must be 0.." + std::to_string(table.count - 1) +
                          ", not '" + args[1] + "'");
     int result = 0;
+    int error = 0;
     {
         ProgressTicker ticker("writing " + args[2]);
+        errno = 0;
         result = Dump(table, static_cast<int>(index), args[2]);
+        error = errno;
     }
-    if (result == -3)
-        throw DeviceError("cannot create " + args[2]);
+    const std::string reason = error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+    if (result == ORVO_DUMP_ERR_OPEN)
+        throw DeviceError("cannot create " + args[2] + reason);
     if (result != 0)
-        throw DeviceError("writing " + args[2] + " failed (" + std::to_string(result) + ")");
+        throw DeviceError("writing " + args[2] + " failed (" + std::to_string(result) + ")" + reason);
+    NoteStandInFunction(table.function);
     std::printf("wrote %s waveform %ld to %s\n", table.name, index, args[2].c_str());
     return kExitOk;
 }

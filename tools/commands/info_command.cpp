@@ -5,6 +5,7 @@
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
+#include "orvoctl/stand_in_tables.h"
 
 namespace orvoctl {
 
@@ -35,7 +36,7 @@ int RunVersion(const GlobalOptions& options)
     ExpectNoArguments(options);
     std::printf("liborvo ");
     PrintVersion();
-    std::printf("\n");
+    std::printf("\nstandard tables: %s\n", StandardTablesText().c_str());
     return kExitOk;
 }
 
@@ -61,7 +62,7 @@ int RunInfo(const GlobalOptions& options)
     PrintHardwareByte(4, hardware.HwInfo4, "identity page byte 25");
     std::printf("library version  ");
     PrintVersion();
-    std::printf("\n");
+    std::printf("\nstandard tables  %s\n", StandardTablesText().c_str());
     session.Release();
     return kExitOk;
 }

@@ -29,6 +29,7 @@ private:
     void LoadBinary();
 
     std::string path_;
+    bool withDc_;
     Kind kind_ = Kind::SingleChannelText;
     double rate_ = 0.0;
     double count_ = 0.0;

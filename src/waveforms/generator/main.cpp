@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     if (!fromCsv && !mismatches.empty())
         return 1;
     const std::string origin = fromCsv ? std::string("the CSV files in ") + argv[2] : "the built-in stand-ins";
-    if (!WriteTableSource(data, origin, output, error)) {
+    if (!WriteTableSource(data, origin, !fromCsv, output, error)) {
         std::fprintf(stderr, "orvo_table_generator: %s\n", error.c_str());
         return 1;
     }

@@ -26,4 +26,6 @@ bool CheckShape(const TableData& data, std::string& error);
 std::vector<std::string> TellingValueMismatches(const TableData& data);
 
 // Writes the C++ source that defines IEC227W, IEC251W and ANE20000.
-bool WriteTableSource(const TableData& data, const std::string& origin, const std::string& path, std::string& error);
+// standIn: the data are the built-in stand-ins (the library tells its clients).
+bool WriteTableSource(const TableData& data, const std::string& origin, bool standIn, const std::string& path,
+                      std::string& error);

@@ -22,7 +22,7 @@ const ORVOFunctionInfo* FindCoreFunction(const std::string& name);
 const ORVOFunctionInfo* FindCoreFunction(long code);
 
 // "-10..10 mV", "0..8": a parameter's range as messages show it; a range of
-// magnitudes shows both signs.
+// magnitudes (the overshoot, whose sign follows the pacing pulse) runs from 0.
 std::string RangeText(const ORVOParameterInfo& parameter);
 double LowestValue(const ORVOParameterInfo& parameter);
 
