@@ -97,9 +97,14 @@ bool Session::TryPort(int port, std::string& why)
         return false;
     }
     const std::string takeover = PortReport(port);
-    if (!takeover.empty()) {
-        ClearProgressLine();
-        std::fprintf(stderr, "orvoctl: %s\n", takeover.c_str());
+    if (!takeover.empty())
+        Note(takeover);
+    const std::string serial = ORVOGetSerialNumber();
+    if (!options_.serial.empty() && serial != options_.serial) {
+        ORVOFree();
+        SetOwnLockFile("");
+        why = "serial number " + serial + ", not " + options_.serial;
+        return false;
     }
     port_ = port;
     devicePath_ = path;
@@ -127,15 +132,18 @@ void Session::Connect()
         std::string why;
         if (TryPort(port, why)) {
             ClearProgressLine();
+            Detail("connected to the simulator " + std::string(ORVOGetSerialNumber()) + " on " + devicePath_);
             return;
         }
+        Detail(DevicePath(options_.locations, port) + ": " + why);
         tried += (tried.empty() ? "" : "; ") + DevicePath(options_.locations, port) + ": " + why;
     }
     ClearProgressLine();
     ThrowIfInterrupted();
+    const std::string which = options_.serial.empty() ? "" : " with serial number " + options_.serial;
     if (ports.size() == 1)
-        throw DeviceError("no simulator on " + tried);
-    throw DeviceError("no simulator found (" + tried + ")");
+        throw DeviceError("no simulator" + which + " on " + tried);
+    throw DeviceError("no simulator" + which + " found (" + tried + ")");
 }
 
 void Session::Release()

@@ -1,5 +1,6 @@
 #include "orvoctl/global_options.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "orvo.h"
@@ -24,10 +25,23 @@ const char* Environment(const char* name)
     return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
+// "ZRN0A3F-070042": what ORVOGetSerialNumber writes.
+std::string CheckSerial(const std::string& text, const std::string& source)
+{
+    bool valid = text.size() == 14 && text[0] == 'Z' && text[7] == '-';
+    for (size_t i = 1; valid && i < text.size(); ++i)
+        valid = i == 7 || std::isalnum(static_cast<unsigned char>(text[i])) != 0;
+    if (!valid)
+        throw UsageError(source + " must be a serial number such as ZRN0A3F-070042, not '" + text + "'");
+    return text;
+}
+
 void ReadEnvironment(GlobalOptions& options)
 {
     if (const char* port = Environment("ORVO_PORT"))
         options.port = ParsePort(port, "ORVO_PORT");
+    if (const char* serial = Environment("ORVO_SERIAL"))
+        options.serial = CheckSerial(serial, "ORVO_SERIAL");
     if (const char* format = Environment("ORVO_PATH_FORMAT")) {
         options.locations.pathFormat = format;
         options.customPathFormat = true;
@@ -49,8 +63,12 @@ GlobalOptions ParseGlobalOptions(int argc, char** argv)
         const std::string arg = argv[i];
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const bool global = name == "--port" || name == "--path-format" || name == "--lock-dir";
-        if (global) {
+        const bool global = name == "--port" || name == "--path-format" || name == "--lock-dir" || name == "--serial";
+        if (arg == "--quiet" || arg == "-q") {
+            options.verbosity = Verbosity::Quiet;
+        } else if (arg == "--verbose" || arg == "-v") {
+            options.verbosity = Verbosity::Verbose;
+        } else if (global) {
             std::string value;
             if (equals != std::string::npos)
                 value = arg.substr(equals + 1);
@@ -60,6 +78,8 @@ GlobalOptions ParseGlobalOptions(int argc, char** argv)
                 throw UsageError(name + " needs a value");
             if (name == "--port") {
                 options.port = ParsePort(value, "--port");
+            } else if (name == "--serial") {
+                options.serial = CheckSerial(value, "--serial");
             } else if (name == "--path-format") {
                 options.locations.pathFormat = value;
                 options.customPathFormat = true;

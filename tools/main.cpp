@@ -28,6 +28,7 @@ void PrintError(const std::exception& error)
 int Run(int argc, char** argv)
 {
     const GlobalOptions options = ParseGlobalOptions(argc, argv);
+    SetVerbosity(options.verbosity);
     if (options.version)
         return RunVersion(options);
     if (options.help) {

@@ -9,6 +9,7 @@
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/play_options.h"
+#include "orvoctl/progress.h"
 #include "orvoctl/stand_in_tables.h"
 
 namespace orvoctl {
@@ -139,7 +140,7 @@ void CheckBeatFits(const PlaySettings& s)
         Refuse(what + "; above it the beat is cut (" + options +
                " shorter, --allow-overlap to play it cut, or orvoctl rhythm sinus --bpm " + FormatNumber(bpm) +
                ", whose intervals follow the rate)");
-    std::fprintf(stderr, "orvoctl: warning: %s; the rest of each beat is cut (--allow-overlap)\n", what.c_str());
+    Note("warning: " + what + "; the rest of each beat is cut (--allow-overlap)");
 }
 
 void CheckPacing(const PlaySettings& s)

@@ -1,8 +1,11 @@
 #include "orvoctl/progress.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <unistd.h>
+
+#include "orvoctl/global_options.h"
 
 namespace orvoctl {
 
@@ -12,14 +15,38 @@ constexpr auto kTickerInterval = std::chrono::milliseconds(200);
 
 std::mutex g_lineMutex;
 bool g_lineShown = false;
+std::atomic<Verbosity> g_verbosity{Verbosity::Normal};
 
 bool OnTerminal()
 {
     static const bool terminal = isatty(STDERR_FILENO) == 1;
-    return terminal;
+    return terminal && g_verbosity.load() != Verbosity::Quiet;
+}
+
+void Say(const std::string& text)
+{
+    ClearProgressLine();
+    std::fprintf(stderr, "orvoctl: %s\n", text.c_str());
 }
 
 }  // namespace
+
+void SetVerbosity(Verbosity verbosity)
+{
+    g_verbosity.store(verbosity);
+}
+
+void Note(const std::string& text)
+{
+    if (g_verbosity.load() != Verbosity::Quiet)
+        Say(text);
+}
+
+void Detail(const std::string& text)
+{
+    if (g_verbosity.load() == Verbosity::Verbose)
+        Say(text);
+}
 
 bool ProgressShown()
 {

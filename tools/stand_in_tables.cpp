@@ -1,7 +1,5 @@
 #include "orvoctl/stand_in_tables.h"
 
-#include <cstdio>
-
 #include "orvo.h"
 #include "orvoctl/progress.h"
 
@@ -18,11 +16,9 @@ void NoteStandInFunction(int code)
 {
     if (code != FUNC_IEC227 && code != FUNC_IEC251 && code != FUNC_ANE20000)
         return;
-    if (ORVOGetStandardTablesStandIn() == 0)
-        return;
-    ClearProgressLine();
-    std::fprintf(stderr, "orvoctl: note: this liborvo's standard tables are stand-ins, not the published waveforms: "
-                         "do not certify equipment with them (README, \"Standard waveforms: stand-in data\")\n");
+    if (ORVOGetStandardTablesStandIn() != 0)
+        Note("note: this liborvo's standard tables are stand-ins, not the published waveforms: do not certify "
+             "equipment with them (README, \"Standard waveforms: stand-in data\")");
 }
 
 }  // namespace orvoctl

@@ -1,17 +1,13 @@
-// orvo-sim: runs a virtual simulator until interrupted.
-//   orvo-sim --dir D --port N [--fast] [--record FILE] [--stats]
-//            [--fault COMMAND]... [--fuzz SEED RATE] [--control SOCKET]
-//   --stats prints the stream's timing figures to standard error at exit.
-//   --fault applies a fault command at start (docs/virtual-simulator.md);
-//   --control takes fault commands on a Unix socket while running;
-//   SIGUSR1 unplugs the device, SIGUSR2 replugs it.
+// orvo-sim: runs a virtual simulator until interrupted (orvo-sim --help).
+#include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
+#include <sys/stat.h>
 #include <vector>
 
 #include "control_socket.h"
@@ -32,12 +28,65 @@ void onSignal(int number) {
         g_stop = 1;
 }
 
+const char kUsage[] =
+    "usage: %s --dir DIR --port N [--serial SERIAL] [--fast] [--record FILE] [--stats]\n"
+    "       [--fault COMMAND]... [--fuzz SEED RATE] [--control SOCKET]\n";
+
+const char kOptions[] =
+    "\nPlays the device's side of the wire protocol on a pseudo-terminal, published as\n"
+    "DIR/ttyACM<N>, until SIGINT or SIGTERM; SIGUSR1 unplugs the device, SIGUSR2 replugs it.\n\n"
+    "  --dir DIR             folder of the port link; made owner-only when missing\n"
+    "  --port N              port number 0..127\n"
+    "  --serial SERIAL       the serial number it reports: ZRN, four hex digits, '-', six digits\n"
+    "                        (default ZRN0A3F-070042)\n"
+    "  --fast                ask for the next batch as soon as one arrived (faster than real time)\n"
+    "  --record FILE         write every played sample as CSV (index,main,dc in DAC codes)\n"
+    "  --stats               print the stream's timing figures to standard error at exit\n"
+    "  --fault COMMAND       apply a fault command at start (docs/virtual-simulator.md)\n"
+    "  --fuzz SEED RATE      mutate replies and requests (RATE: fraction 0..1)\n"
+    "  --control SOCKET      take fault commands on this Unix socket (owner-only)\n"
+    "  --help                this text\n";
+
 int usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s --dir DIR --port N [--fast] [--record FILE] [--stats]\n"
-                 "       [--fault COMMAND]... [--fuzz SEED RATE] [--control SOCKET]\n",
-                 program);
+    std::fprintf(stderr, kUsage, program);
     return 2;
+}
+
+int help(const char* program) {
+    std::printf(kUsage, program);
+    std::fputs(kOptions, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// "ZRN0A3F-070042": ZRN (the device's signature, which holds the model
+// letters), the hex code, '-', the serial prefix and number, as the library
+// writes them (ORVOGetSerialNumber).
+bool parseSerial(const std::string& text, orvo::sim::SimulatorConfig& config) {
+    if (text.size() != 14 || text.compare(0, 3, "ZRN") != 0 || text[7] != '-') return false;
+    for (size_t i = 3; i < 14; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (i != 7 && !(i < 7 ? std::isxdigit(c) : std::isdigit(c))) return false;
+    }
+    const unsigned long hex = std::strtoul(text.substr(3, 4).c_str(), nullptr, 16);
+    config.hexCode[0] = uint8_t(hex >> 8);
+    config.hexCode[1] = uint8_t(hex & 0xFF);
+    config.serialPrefix = uint8_t(std::stoul(text.substr(8, 2)));
+    config.serialNumber = uint16_t(std::stoul(text.substr(10, 4)));
+    return true;
+}
+
+// The port's folder: made owner-only when missing (its parent must exist).
+bool prepareDir(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(dir.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return true;
+        std::fprintf(stderr, "orvo-sim: %s is not a folder\n", dir.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "orvo-sim: cannot make the folder %s: %s\n", dir.c_str(), std::strerror(error));
+    return false;
 }
 
 bool parsePort(const char* text, int& port) {
@@ -74,7 +123,14 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(arg, "--dir") && hasValue) {
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            return help(argv[0]);
+        } else if (!std::strcmp(arg, "--serial") && hasValue) {
+            if (!parseSerial(argv[++i], config)) {
+                std::fprintf(stderr, "orvo-sim: --serial must look like ZRN0A3F-070042, not '%s'\n", argv[i]);
+                return 2;
+            }
+        } else if (!std::strcmp(arg, "--dir") && hasValue) {
             config.dir = argv[++i];
         } else if (!std::strcmp(arg, "--port") && hasValue) {
             if (!parsePort(argv[++i], config.port)) return usage(argv[0]);
@@ -112,9 +168,13 @@ int main(int argc, char** argv) {
     for (int number : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) sigaddset(&blocked, number);
     sigprocmask(SIG_BLOCK, &blocked, &waiting);
 
+    if (!prepareDir(config.dir)) return 1;
     orvo::sim::Simulator simulator(config);
+    errno = 0;
     if (!simulator.start()) {
-        std::fprintf(stderr, "orvo-sim: cannot publish %s/ttyACM%d\n", config.dir.c_str(), config.port);
+        const std::string reason = errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+        std::fprintf(stderr, "orvo-sim: cannot publish %s/ttyACM%d%s%s\n", config.dir.c_str(), config.port,
+                     config.recordPath.empty() ? "" : (" or write " + config.recordPath).c_str(), reason.c_str());
         return 1;
     }
     for (const std::string& fault : faults) {
@@ -125,8 +185,10 @@ int main(int argc, char** argv) {
         }
     }
     ControlSocket control(simulator);
+    errno = 0;
     if (!controlPath.empty() && !control.open(controlPath)) {
-        std::fprintf(stderr, "orvo-sim: cannot listen at %s\n", controlPath.c_str());
+        std::fprintf(stderr, "orvo-sim: cannot listen at %s%s%s\n", controlPath.c_str(), errno != 0 ? ": " : "",
+                     errno != 0 ? std::strerror(errno) : "");
         return 1;
     }
     std::printf("%s\n", simulator.path().c_str());

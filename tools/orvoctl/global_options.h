@@ -1,6 +1,6 @@
 // The options every command shares: which port, where the ports and the lock
 // files are. Each comes from the command line or else from the environment
-// (ORVO_PORT, ORVO_PATH_FORMAT, ORVO_LOCK_DIR).
+// (ORVO_PORT, ORVO_SERIAL, ORVO_PATH_FORMAT, ORVO_LOCK_DIR).
 #pragma once
 
 #include <string>
@@ -10,8 +10,16 @@
 
 namespace orvoctl {
 
+enum class Verbosity {
+    Quiet,    // results and errors only
+    Normal,   // also notes, warnings and (on a terminal) progress
+    Verbose,  // also each port tried and what the library reported
+};
+
 struct GlobalOptions {
-    int port = -1;  // -1: scan every candidate
+    int port = -1;       // -1: scan every candidate
+    std::string serial;  // "": any simulator; else only the one reporting this serial number
+    Verbosity verbosity = Verbosity::Normal;
     Locations locations;
     bool customPathFormat = false;
     bool customLockDir = false;

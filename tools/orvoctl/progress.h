@@ -1,6 +1,8 @@
 // Progress of long work (the connect scan, uploads, the store poll, large
-// loads, timed plays) on one line of a terminal. Nothing is shown when
-// standard error is not a terminal.
+// loads, timed plays) on one line of a terminal, and the notes, warnings and
+// details orvoctl adds to its results, all on standard error. No progress is
+// shown when standard error is not a terminal; --quiet shows none of them,
+// --verbose adds the details.
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,14 @@
 #include <thread>
 
 namespace orvoctl {
+
+enum class Verbosity;
+void SetVerbosity(Verbosity verbosity);
+
+// "orvoctl: TEXT" on standard error, unless --quiet: notes and warnings.
+void Note(const std::string& text);
+// The same with --verbose only: each port tried, what the library reported.
+void Detail(const std::string& text);
 
 bool ProgressShown();
 // Replaces the progress line (no-op when not a terminal).
