@@ -526,6 +526,71 @@ ORVO_API void RegisterSyncDCOffsetCB(SyncDCOffsetCallback callback);
 /** @} */
 
 /**
+ * @defgroup events Callbacks as a queue (extension)
+ * @brief Graph, pacing, frequency and output-function events read by a thread
+ *        of the host's instead of running host code on the library's threads.
+ *
+ * The callbacks above run on the poll thread, which must answer the device
+ * within one batch time. A host that cannot promise short callbacks (an
+ * interpreter with a global lock, say) starts the queue instead: the library's
+ * own callbacks, registered in the host's place, put each event into a ring of
+ * 16384 events (4 s of graph events) without allocating, locking or waiting,
+ * and one thread of the host's takes them out with ORVOEventQueueRead(). An
+ * event that finds the ring full is dropped and counted
+ * (ORVOEventQueueDropped()). A registration made after the start replaces the
+ * queue for that kind.
+ * @{
+ */
+
+/** Kinds of ::ORVOEvent; a set of kinds is a mask of (1 << kind). */
+#define ORVO_EVENT_GRAPH 1     /**< SignalOutputCallback: time, value */
+#define ORVO_EVENT_PACING 2    /**< PacingOutputCallback: time, value */
+#define ORVO_EVENT_FREQUENCY 3 /**< FrequencyCallback: value (Hz, or -1.0) */
+#define ORVO_EVENT_FUNCTION 4  /**< OutputFunctionCallback: code */
+
+/** One callback's call, as the queue holds it. */
+typedef struct ORVOEvent {
+    int32_t kind; /**< ORVO_EVENT_GRAPH .. ORVO_EVENT_FUNCTION */
+    int32_t code; /**< the output function of ORVO_EVENT_FUNCTION, else 0 */
+    double time;  /**< the time argument of graph and pacing events, s; else 0 */
+    double value; /**< the value argument of graph, pacing and frequency events; else 0 */
+} ORVOEvent;
+
+/**
+ * @brief Registers the queue as the callbacks of the given kinds.
+ *
+ * The kinds taken before and not now are unregistered (their callbacks set to
+ * null); the events already queued stay. Call it while no thread reads.
+ * @param kinds mask of (1 << ORVO_EVENT_...) kinds; 0 stops the queue
+ * @retval ORVO_OK registered
+ * @retval ORVO_ERR_RANGE a bit that names no kind
+ * @retval ORVO_ERR_NOT_READY no memory for the ring (at the first start)
+ * @par Waits
+ * No; takes the library lock (the frequency registration).
+ */
+ORVO_API int ORVOEventQueueStart(int32_t kinds);
+
+/**
+ * @brief Takes queued events out, oldest first; one thread at a time.
+ * @param events receives them
+ * @param count room in events
+ * @param timeoutMs how long to wait for a first event (0: not at all)
+ * @return the number taken, 0 when none came in time; ::ORVO_ERR_RANGE for a
+ *         null array or a negative count or time
+ * @par Waits
+ * Up to timeoutMs, looking every 2 ms; no lock.
+ */
+ORVO_API int32_t ORVOEventQueueRead(ORVOEvent* events, int32_t count, int32_t timeoutMs);
+
+/** @brief Events dropped because the ring was full, since the library was loaded.
+ *  @return the count
+ *  @par Waits
+ *  No; no lock. */
+ORVO_API int64_t ORVOEventQueueDropped(void);
+
+/** @} */
+
+/**
  * @defgroup output Output
  * @brief Selecting the output function, looping, standalone playback.
  * @{
