@@ -373,6 +373,32 @@ ORVO_API bool ORVOIsConnected(void);
  */
 ORVO_API bool ORVOIsPlaying(void);
 
+/** What the poll thread saw of the device's data requests (ORVOGetStreamStatus()). */
+typedef struct ORVOStreamStatus {
+    int64_t requests;     /**< requests answered since the output last started */
+    int64_t lateRequests; /**< of them, those that came more than one batch time (17.5 ms) later
+                               than the device asks while it plays: it may have run out of samples */
+    double longestGapMs;  /**< the longest time between two requests while the output ran, ms */
+    int64_t reserved;     /**< 0 */
+} ORVOStreamStatus;
+
+/**
+ * @brief What the library saw of the stream since the output last started.
+ *
+ * The device asks for a batch once per batch time while it plays; a request
+ * that comes later than two batch times after the one before means the device
+ * may have played its buffer out (an underrun the device itself counts). The
+ * requests carry no sequence number, so a request lost on the line shows only
+ * as such a gap. The counts start again with the first request of each start
+ * and keep their values after the output stops.
+ * @param status filled on success
+ * @retval ORVO_OK filled
+ * @retval ORVO_ERR_RANGE status is null
+ * @par Waits
+ * No; no lock.
+ */
+ORVO_API int ORVOGetStreamStatus(ORVOStreamStatus* status);
+
 /**
  * @brief Sets the device path format used to find ports.
  *

@@ -27,6 +27,8 @@ command -v ld64.lld >/dev/null || command -v ld64.lld-14 >/dev/null || need+=(ll
 command -v llvm-objdump >/dev/null || need+=(llvm)
 # libFuzzer and the sanitizer runtimes of clang (`make fuzz`).
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+# zsh: the test of the zsh completion orvoctl writes (bash is there already).
+command -v zsh >/dev/null || need+=(zsh)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 # pip, setuptools and wheel: the test that installs the package with pip.

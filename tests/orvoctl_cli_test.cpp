@@ -2,6 +2,7 @@
 // connecting, the connection failures that name the port, and dump-table.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -76,7 +77,18 @@ protected:
 TEST_F(OrvoctlCli, HelpIsPrintedWithExitCodeZero)
 {
     Check({
-        {{"--help"}, 0, true, "usage: orvoctl [--port N] [--path-format FMT] [--lock-dir DIR] COMMAND"},
+        {{"--help"}, 0, true, "usage: orvoctl [GLOBAL OPTIONS] COMMAND [OPTIONS]"},
+        {{"--help"}, 0, true, "  --serial SERIAL         only the simulator with this serial number"},
+        {{"help"}, 0, true, "usage: orvoctl [GLOBAL OPTIONS] COMMAND [OPTIONS]"},
+        {{"help", "scan"}, 0, true, "--from HZ"},
+        {{"help", "play", "ecg"}, 0, true, "--resp-rate BRPM"},
+        {{"help", "frobnicate"}, 2, false, "unknown command 'frobnicate'"},
+        {{"completion"}, 2, false, "completion needs the shell: bash or zsh"},
+        {{"completion", "fish"}, 2, false, "completion takes bash or zsh, not 'fish'"},
+        {{"--serial", "ZRN0A3F", "list"}, 2, false, "--serial must be a serial number such as ZRN0A3F-070042"},
+        {{"functions", "--json"}, 0, true, "\"name\": \"iec247\""},
+        {{"functions", "--xml"}, 2, false, "orvoctl functions takes no arguments, not '--xml'"},
+        {{"list", "--json"}, 0, true, "\"ports\": []"},
         {{"-h"}, 0, true, "exit codes: 0 done; 1 the device"},
         {{"play", "--help"}, 0, true, "--pacing-amplitude MV"},
         {{"play", "ecg", "--help"}, 0, true, "--resp-rate BRPM"},
@@ -393,6 +405,92 @@ TEST_F(OrvoctlCli, AnOutputThatCannotBeWrittenExitsWithOne)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(Contains(result.err, "orvoctl: cannot write the output: ")) << result.err;
     }
+}
+
+// The completion scripts are made from the command table: completing in a
+// real bash and zsh gives the commands, the function names and each
+// command's options.
+TEST_F(OrvoctlCli, CompletionScriptsCompleteCommandsFunctionsAndOptions)
+{
+    struct Case {
+        std::string line;  // the words typed, the last being completed
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"orvoctl pl", {"play", "play-record", "plot"}},
+        {"orvoctl --port 3 play ec", {"ecg", "ecg-no-p"}},
+        {"orvoctl play ecg --pacing-a", {"--pacing-amplitude"}},
+        {"orvoctl scan ", {"sine", "ecg"}},
+        {"orvoctl --ser", {"--serial"}},
+        {"orvoctl help sc", {"scan"}},
+    };
+    const std::string bashScript = RunOrvoctl({"completion", "bash"}).out;
+    const std::string zshScript = RunOrvoctl({"completion", "zsh"}).out;
+    ASSERT_TRUE(Contains(bashScript, "complete -o filenames -F _orvoctl orvoctl"));
+    std::ofstream(dir_.file("bash.sh")) << bashScript;
+    std::ofstream(dir_.file("_orvoctl")) << zshScript;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string bash = "source " + dir_.file("bash.sh") + "; COMP_LINE='" + c.line +
+                                 "'; read -ra COMP_WORDS <<< \"$COMP_LINE\"; [[ $COMP_LINE == *' ' ]] && "
+                                 "COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _orvoctl; "
+                                 "printf '%s\\n' \"${COMPREPLY[@]}\"";
+        ChildProcess bashChild("/bin/bash", {"-c", bash});
+        const ProcessResult fromBash = bashChild.Wait();
+        // zsh: the function run as the completion system would, with compadd
+        // and _files standing in for the system's own.
+        const std::string zsh = "compdef() { :; }; compadd() { [[ $1 == -- ]] && shift; local w; for w; do "
+                                "[[ $w == $PREFIX* ]] && print -r -- $w; done; }; _files() { :; }; source " +
+                                dir_.file("_orvoctl") +
+                                "; words=(${(z)LINE}); [[ $LINE == *' ' ]] && words+=(''); "
+                                "CURRENT=${#words}; PREFIX=${words[CURRENT]}; _orvoctl";
+        ChildProcess zshChild("/usr/bin/zsh", {"-f", "-c", zsh}, {{"LINE", c.line}});
+        const ProcessResult fromZsh = zshChild.Wait();
+        for (const std::string& word : c.expected) {
+            EXPECT_TRUE(Contains("\n" + fromBash.out, "\n" + word + "\n")) << "bash: " << fromBash.out << fromBash.err;
+            EXPECT_TRUE(Contains("\n" + fromZsh.out, "\n" + word + "\n")) << "zsh: " << fromZsh.out << fromZsh.err;
+        }
+    }
+}
+
+// orvo-sim as the README starts it on a fresh machine: its folder is made
+// owner-only, --serial sets what it reports, and every failure says why.
+TEST_F(OrvoctlCli, OrvoSimMakesItsFolderTakesASerialAndSaysWhyItFails)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string expected;  // on stdout for 0, else on stderr
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "  --serial SERIAL       the serial number it reports"},
+        {{"--dir", dir_.file("missing/deeper"), "--port", "0"},
+         1,
+         "orvo-sim: cannot make the folder " + dir_.file("missing/deeper") + ": No such file or directory"},
+        {{"--dir", dir_.file("fresh"), "--port", "0", "--serial", "ZRN0A3F-07004"},
+         2,
+         "--serial must look like ZRN0A3F-070042, not 'ZRN0A3F-07004'"},
+        {{"--dir", dir_.file("lock"), "--port", "0", "--record", dir_.file("missing/x.csv")},
+         1,
+         "cannot publish " + dir_.file("lock") + "/ttyACM0 or write " + dir_.file("missing/x.csv") +
+             ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        ChildProcess sim(OrvoSimPath(), c.args);
+        const ProcessResult result = sim.Wait();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_TRUE(Contains(c.exitCode == 0 ? result.out : result.err, c.expected)) << result.out << result.err;
+    }
+    ChildProcess sim(OrvoSimPath(), {"--dir", dir_.file("fresh"), "--port", "2", "--serial", "ZRN12CD-050123"});
+    ASSERT_TRUE(sim.WaitForOutput(dir_.file("fresh/ttyACM2"), 5000));
+    struct stat info {};
+    ASSERT_EQ(stat(dir_.file("fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    const ProcessResult listed = RunOrvoctl({"--path-format", dir_.file("fresh/ttyACM%d"), "list"}, Env());
+    EXPECT_TRUE(Contains(listed.out, "simulator ZRN12CD-050123")) << listed.out << listed.err;
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait().exitCode, 0);
 }
 
 TEST_F(OrvoctlCli, DumpTableToAnUnwritablePathFails)

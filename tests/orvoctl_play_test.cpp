@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "orvo.h"
 #include "orvoctl_fixture.h"
@@ -99,6 +100,34 @@ TEST_F(OrvoctlPlay, ListShowsWhichPortsAnswerAndTheirSerialNumbers)
     ExpectReleased();
 }
 
+// Several virtual simulators differ by serial number (orvo-sim --serial);
+// --serial picks one, and info --json names it with its fields.
+TEST_F(OrvoctlPlay, ASerialNumberPicksTheSimulatorAndInfoJsonNamesIt)
+{
+    orvo::sim::SimulatorConfig otherConfig;
+    otherConfig.dir = dir().path();
+    otherConfig.port = 5;
+    otherConfig.serialNumber = 43;
+    orvo::sim::Simulator other(otherConfig);
+    ASSERT_TRUE(other.start());
+    const ProcessResult picked = Run({"--serial", "ZRN0A3F-070043", "info", "--json"});
+    ASSERT_EQ(picked.exitCode, 0) << picked.err;
+    for (const char* field : {"\"port\": 5", "\"serial_number\": \"ZRN0A3F-070043\"", "\"hex_code\": \"0A3F\"",
+                              "\"serial\": 43", "\"library_version\": \"1.0.5.2\"",
+                              "\"standard_tables_stand_in\": true", "\"source\": \"identity page byte 26\""})
+        EXPECT_TRUE(Contains(picked.out, field)) << field << "\n" << picked.out;
+    const ProcessResult listed = Run({"list", "--json"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_TRUE(Contains(listed.out, "\"serial_number\": \"ZRN0A3F-070042\"")) << listed.out;
+    EXPECT_TRUE(Contains(listed.out, "\"serial_number\": \"ZRN0A3F-070043\"")) << listed.out;
+    const ProcessResult missing = Run({"--serial", "ZRN0A3F-070099", "info"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(Contains(missing.err, "no simulator with serial number ZRN0A3F-070099 found (" + dir().file("ttyACM0") +
+                                          ": serial number ZRN0A3F-070042, not ZRN0A3F-070099"))
+        << missing.err;
+    ExpectReleased();
+}
+
 // A device that asks in real time, as the hardware does.
 class OrvoctlRealTime : public OrvoctlPlay {
 protected:
@@ -164,6 +193,28 @@ TEST_F(OrvoctlRealTime, WhatPlaysIsSaidAndAShortPlayEndsAfterItsBatch)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(Contains(c.onStdout ? result.out : result.err, c.expected)) << result.out << result.err;
         EXPECT_LE(sim().sampleCount(), c.mostSamples);
+        ExpectReleased();
+    }
+}
+
+// Device requests that come late are reported, and fail the run with --strict.
+TEST_F(OrvoctlRealTime, LateDeviceRequestsAreReportedAndFailWithStrict)
+{
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "--strict" : "without --strict");
+        sim().clearSamples();
+        std::vector<std::string> args = {"play", "sine", "--seconds", "1"};
+        if (strict)
+            args.insert(args.begin(), "--strict");
+        auto child = Start(args);
+        WaitForPlayed(8000);
+        sim().setRequestsPaused(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        sim().setRequestsPaused(false);
+        const ProcessResult result = child->Wait();
+        EXPECT_EQ(result.exitCode, strict ? 1 : 0) << result.err;
+        EXPECT_TRUE(Contains(result.out, "device requests came more than a batch time late (longest gap 1"))
+            << result.out;
         ExpectReleased();
     }
 }

@@ -8,9 +8,10 @@ namespace orvoctl {
 namespace {
 
 const std::vector<CommandRow> kCommands = {
-    {"list", "list", "every candidate port: does it answer, serial number, lock", RunList, ListHelp},
-    {"info", "info", "serial number, model, hardware information, library version", RunInfo, InfoHelp},
-    {"functions", "functions", "the output functions with their codes and options", RunFunctions, FunctionsHelp},
+    {"list", "list [--json]", "every candidate port: does it answer, serial number, lock", RunList, ListHelp},
+    {"info", "info [--json]", "serial number, model, hardware information, library version", RunInfo, InfoHelp},
+    {"functions", "functions [--json]", "the output functions with their codes and options", RunFunctions,
+     FunctionsHelp},
     {"play", "play NAME [OPTIONS]", "stream a function until Ctrl-C or for --seconds S", RunPlay, PlayHelp},
     {"scan", "scan sine|ecg [OPTIONS]", "frequency scan, printing the frequency as it goes", RunScan, ScanHelp},
     {"standalone", "standalone NAME [OPT]", "upload one period and start standalone playback", RunStandalone,
@@ -33,6 +34,9 @@ const std::vector<CommandRow> kCommands = {
     {"score", "score REFERENCE TEST [OPTIONS]", "a device's beats scored as EC57 defines it", RunScore, ScoreHelp},
 #endif
     {"version", "version", "library version", RunVersion, VersionHelp},
+    {"help", "help [COMMAND]", "the help of orvoctl or of one command", RunHelp, HelpHelp},
+    {"completion", "completion bash|zsh", "shell completion script, made from this command table", RunCompletion,
+     CompletionHelp},
 };
 
 }  // namespace

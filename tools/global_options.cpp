@@ -68,6 +68,8 @@ GlobalOptions ParseGlobalOptions(int argc, char** argv)
             options.verbosity = Verbosity::Quiet;
         } else if (arg == "--verbose" || arg == "-v") {
             options.verbosity = Verbosity::Verbose;
+        } else if (arg == "--strict") {
+            options.strict = true;
         } else if (global) {
             std::string value;
             if (equals != std::string::npos)

@@ -87,10 +87,14 @@ std::string FunctionHelp(const std::string& command, const OutputFunctionInfo& f
 }
 
 const char* const kGlobalHelp =
-    "global options (each also from the environment):\n"
+    "global options (the first four also from the environment):\n"
     "  --port N                port number 0..127 (ORVO_PORT); default: the first port that answers\n"
+    "  --serial SERIAL         only the simulator with this serial number, ZRN0A3F-070042 (ORVO_SERIAL)\n"
     "  --path-format FMT       device path with one %d (ORVO_PATH_FORMAT); default /dev/ttyACM%d\n"
-    "  --lock-dir DIR          directory of the lock files (ORVO_LOCK_DIR); default /var/lock\n";
+    "  --lock-dir DIR          directory of the lock files (ORVO_LOCK_DIR); default /var/lock\n"
+    "  --strict                a stream whose device requests came late exits with 1\n"
+    "  --quiet, -q             results and errors only: no progress, notes or warnings\n"
+    "  --verbose, -v           also each port tried and what the library reported\n";
 
 std::string PlayOverview()
 {
@@ -202,6 +206,11 @@ bool AsksForHelp(const std::vector<std::string>& args)
     return false;
 }
 
+std::string GlobalOptionsHelp()
+{
+    return kGlobalHelp;
+}
+
 std::string GeneralHelp()
 {
     constexpr size_t kUsageWidth = 24;
@@ -211,7 +220,8 @@ std::string GeneralHelp()
         usage += usage.size() < kUsageWidth ? std::string(kUsageWidth - usage.size(), ' ') : "   ";
         commands += "  " + usage + command.summary + "\n";
     }
-    return "usage: orvoctl [--port N] [--path-format FMT] [--lock-dir DIR] COMMAND [OPTIONS]\n\n"
+    return "usage: orvoctl [GLOBAL OPTIONS] COMMAND [OPTIONS]\n"
+           "       orvoctl help COMMAND\n\n"
            "Drives the USB ECG patient simulator, or the virtual one (orvo-sim).\n\n"
            "commands:\n" +
            commands + "\n" + kGlobalHelp +
@@ -220,26 +230,45 @@ std::string GeneralHelp()
            "orvoctl COMMAND --help shows the command's options; the manual is orvoctl(1).\n";
 }
 
+std::string HelpHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl help [COMMAND [NAME]]\n\nThe help of orvoctl, or of one command: orvoctl help play ecg is\n"
+           "orvoctl play ecg --help.\n";
+}
+
+std::string CompletionHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl completion bash|zsh\n\nPrints the shell completion script, made from orvoctl's command\n"
+           "table: commands, function names and every option of each command's help.\n"
+           "  bash: source <(orvoctl completion bash)   (or save it in "
+           "~/.local/share/bash-completion/completions/orvoctl)\n"
+           "  zsh:  orvoctl completion zsh > ~/.zfunc/_orvoctl, with ~/.zfunc in fpath before compinit\n";
+}
+
 std::string ListHelp(const std::vector<std::string>&)
 {
-    return "usage: orvoctl list\n\nEvery port that matches the device path format: whether a simulator answers\n"
+    return "usage: orvoctl list [--json]\n\nEvery port that matches the device path format: whether a simulator "
+           "answers\n"
            "there and its serial number, or what keeps it from this process: a lock file held by\n"
            "another process (its pid), another program holding the port, a path that is no\n"
            "terminal, an unsafe lock folder. A stale lock file is taken over and said so. With\n"
-           "--port, only that port.\n\n" +
+           "--port, only that port. --json prints one JSON document (orvoctl(1) names its fields).\n\n" +
            std::string(kGlobalHelp);
 }
 
 std::string InfoHelp(const std::vector<std::string>&)
 {
-    return "usage: orvoctl info\n\nConnects and prints the serial number, the model, the hardware information\n"
-           "and the library version.\n";
+    return "usage: orvoctl info [--json]\n\nConnects and prints the serial number, the model, the hardware "
+           "information,\n"
+           "the library version and whether its standard tables are stand-ins. --json prints one JSON\n"
+           "document (orvoctl(1) names its fields).\n";
 }
 
 std::string FunctionsHelp(const std::vector<std::string>&)
 {
-    return "usage: orvoctl functions\n\nEvery output function: its code, name, what it plays and the options\n"
-           "that apply to it. No device is needed.\n";
+    return "usage: orvoctl functions [--json]\n\nEvery output function: its code, name, what it plays and the\n"
+           "options that apply to it. No device is needed. --json prints one JSON document (orvoctl(1)\n"
+           "names its fields).\n";
 }
 
 std::string PlayHelp(const std::vector<std::string>& args)

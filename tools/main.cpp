@@ -12,6 +12,7 @@
 #include "orvoctl/global_options.h"
 #include "orvoctl/help_texts.h"
 #include "orvoctl/interrupts.h"
+#include "orvoctl/play_loop.h"
 #include "orvoctl/progress.h"
 
 namespace {
@@ -29,6 +30,7 @@ int Run(int argc, char** argv)
 {
     const GlobalOptions options = ParseGlobalOptions(argc, argv);
     SetVerbosity(options.verbosity);
+    SetStrictStream(options.strict);
     if (options.version)
         return RunVersion(options);
     if (options.help) {

@@ -22,6 +22,9 @@ constexpr int kTurnMs = 20;  // a signal or a lost device is noticed within it
 constexpr int kTurnsPerProgress = 10;
 constexpr double kSalvageSeconds = 1.0;  // to write the recording once the device is gone
 
+bool g_strict = false;         // --strict: late requests fail the run
+long long g_lateRequests = 0;  // of the run PrintPlayed reported
+
 void ShowPlayProgress(const PlayWait& wait)
 {
     char figures[64];
@@ -111,15 +114,30 @@ PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
     }
 }
 
+void SetStrictStream(bool strict)
+{
+    g_strict = strict;
+}
+
 void PrintPlayed(const std::string& what, const Session& session, PlayEnd end)
 {
     std::printf("played %s on %s for %.3f s%s\n", what.c_str(), session.devicePath().c_str(), StreamedSeconds(),
                 end == PlayEnd::Interrupted ? " (interrupted)" : "");
+    ORVOStreamStatus status{};
+    ORVOGetStreamStatus(&status);
+    g_lateRequests = status.lateRequests;
+    if (status.lateRequests > 0)
+        std::printf("%lld of %lld device requests came more than a batch time late (longest gap %.1f ms): the "
+                    "device may have run out of samples there%s\n",
+                    static_cast<long long>(status.lateRequests), static_cast<long long>(status.requests),
+                    status.longestGapMs, g_strict ? "" : " (--strict makes that exit 1)");
 }
 
 int PlayExitCode(PlayEnd end)
 {
-    return end == PlayEnd::Interrupted ? StopCode() : kExitOk;
+    if (end == PlayEnd::Interrupted)
+        return StopCode();
+    return g_strict && g_lateRequests > 0 ? kExitFailure : kExitOk;
 }
 
 void StopStreaming()

@@ -68,10 +68,49 @@ void BuildSample(unsigned char* out, double dt)
     _CheckIfChangeRequired(sample.t);
 }
 
+// What the pump sees of the device's requests while output runs
+// (ORVOGetStreamStatus): written here only, under the library lock.
+std::atomic<int64_t> s_streamRequests{0};
+std::atomic<int64_t> s_lateRequests{0};
+std::atomic<int64_t> s_longestGapUs{0};
+int64_t s_lastRequestUs = 0;  // 0: the output was off at the last request
+
+int64_t MonotonicUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The device asks once a batch time while it plays; a request that comes more
+// than a batch time later than that may have let the device run dry.
+void NoteStreamRequest()
+{
+    if (!g_bECGGoing) {
+        s_lastRequestUs = 0;
+        return;
+    }
+    const int64_t now = MonotonicUs();
+    if (s_lastRequestUs == 0) {
+        s_streamRequests.store(0);
+        s_lateRequests.store(0);
+        s_longestGapUs.store(0);
+    } else {
+        const int64_t gap = now - s_lastRequestUs;
+        const int64_t batchUs = static_cast<int64_t>(SAMPLES_PER_BATCH) * 1000000 / STREAM_SAMPLES_PER_S;
+        if (gap > s_longestGapUs.load())
+            s_longestGapUs.store(gap);
+        if (gap > 2 * batchUs)
+            s_lateRequests.fetch_add(1);
+    }
+    s_streamRequests.fetch_add(1);
+    s_lastRequestUs = now;
+}
+
 // Serves one request with the library lock held.
 void AnswerRequest()
 {
     StopFinishedFrequencyScan();
+    NoteStreamRequest();
     if (g_hStopPlayEvent.WaitTimeout(0) == WAIT_SIGNALLED || !g_bECGGoing) {
         // Tells the output stage that no function plays; the device stops asking.
         SetRelays(false);
@@ -245,6 +284,17 @@ void* USBDataPollThread(void*)
             SleepEx(IDLE_PAUSE_MS);
         }
     }
+}
+
+extern "C" ORVO_API int ORVOGetStreamStatus(ORVOStreamStatus* status)
+{
+    if (status == nullptr)
+        return ORVO_ERR_RANGE;
+    std::memset(status, 0, sizeof *status);
+    status->requests = s_streamRequests.load();
+    status->lateRequests = s_lateRequests.load();
+    status->longestGapMs = static_cast<double>(s_longestGapUs.load()) / 1000.0;
+    return ORVO_OK;
 }
 
 extern "C" ORVO_API void ORVOEnableLoop(bool enable)

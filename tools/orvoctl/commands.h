@@ -23,6 +23,8 @@ int RunPlayRecord(const GlobalOptions& options);
 int RunRecord(const GlobalOptions& options);
 int RunDumpTable(const GlobalOptions& options);
 int RunVersion(const GlobalOptions& options);
+int RunHelp(const GlobalOptions& options);
+int RunCompletion(const GlobalOptions& options);
 int RunRun(const GlobalOptions& options);    // with liborvo_rhythms only
 int RunScore(const GlobalOptions& options);  // with liborvo_scoring only
 

@@ -20,6 +20,7 @@ struct GlobalOptions {
     int port = -1;       // -1: scan every candidate
     std::string serial;  // "": any simulator; else only the one reporting this serial number
     Verbosity verbosity = Verbosity::Normal;
+    bool strict = false;  // --strict: a stream with late device requests fails
     Locations locations;
     bool customPathFormat = false;
     bool customLockDir = false;

@@ -9,6 +9,8 @@ namespace orvoctl {
 // orvoctl --help: the commands of the command table, the global options, the
 // exit codes.
 std::string GeneralHelp();
+// The global options' part of it.
+std::string GlobalOptionsHelp();
 // True when the arguments ask for help (--help or -h anywhere).
 bool AsksForHelp(const std::vector<std::string>& args);
 
@@ -29,5 +31,7 @@ std::string RecordHelp(const std::vector<std::string>& args);
 std::string DumpTableHelp(const std::vector<std::string>& args);
 std::string RunHelp(const std::vector<std::string>& args);  // with liborvo_rhythms only
 std::string VersionHelp(const std::vector<std::string>& args);
+std::string HelpHelp(const std::vector<std::string>& args);
+std::string CompletionHelp(const std::vector<std::string>& args);
 
 }  // namespace orvoctl

@@ -27,9 +27,13 @@ struct PlayWait {
 // Throws DeviceLost when the device goes away or stops asking for samples.
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait);
 
-// "played WHAT on PORT for S s", with " (interrupted)" after Ctrl-C.
+// --strict: a run whose device requests came late exits with 1.
+void SetStrictStream(bool strict);
+// "played WHAT on PORT for S s", with " (interrupted)" after Ctrl-C, and the
+// device requests that came late (ORVOGetStreamStatus) when there were any.
 void PrintPlayed(const std::string& what, const Session& session, PlayEnd end);
-// The exit code of a run that ended so: 0, or 130/143 after a signal.
+// The exit code of a run that ended so: 0, 130/143 after a signal, 1 with
+// --strict when PrintPlayed reported late requests.
 int PlayExitCode(PlayEnd end);
 
 // Stops the output at once (the device back to no function).
