@@ -11,8 +11,8 @@ namespace orvo::test {
 namespace {
 
 const char* const kCommands[] = {
-    "list",  "info", "functions",  "play",        "scan",        "standalone", "store",
-    "stop",  "plot", "dump-table", "record-info", "play-record", "record",     "version",
+    "list",  "info",       "functions",   "play",        "scan",   "standalone", "store", "stop",
+    "plot",  "dump-table", "record-info", "play-record", "record", "version",    "help",  "completion",
 #ifdef ORVOCTL_WITH_RHYTHMS
     "run",
 #endif
