@@ -10,10 +10,13 @@ import orvo
 
 AMPLITUDE_MV = 1.0
 BEATS_PER_STEP = 4
+# The whole beat of ecg-no-p (10 ms, the QRS, a T wave of at least 160 ms)
+# must fit the 200 ms of 300 bpm: play() refuses a beat that would be cut.
+QRS_MS = 30
 
 
 def measure_bpm(sim, bpm):
-    sim.play("ecg-no-p", bpm=bpm, amplitude_mv=AMPLITUDE_MV)
+    sim.play("ecg-no-p", bpm=bpm, amplitude_mv=AMPLITUDE_MV, qrs_duration_ms=QRS_MS)
     recording = sim.record((BEATS_PER_STEP + 1) * 60.0 / bpm)
     beats = rising_edges(list(recording.main_mv), AMPLITUDE_MV / 2)
     intervals = [b - a for a, b in zip(beats, beats[1:])]

@@ -34,9 +34,14 @@ from ._version import VERSION as __version__
 from ._recordings import recordings_library
 from .capture import Capture, PlayedSection
 from .core_tables import function_table, parameter_table, range_text
+from .devices import Device, list_devices
 from .errors import (
+    BeatCutWarning,
     DeviceError,
+    DeviceLostError,
     FileError,
+    MissingFileError,
+    StandInWarning,
     NoDeviceError,
     OrvoError,
     RangeError,
@@ -49,9 +54,16 @@ from .parameters import PARAMETERS
 from .recording import SAMPLE_RATE, Recording
 from .scoring import score  # liborvo_scoring is loaded on first use
 from .records import Annotation, Beat, Record, Segment, Signal, read_record
-from .simulator import HardwareInfo, ModelInfo, Simulator
+from .simulator import HardwareInfo, ModelInfo, Simulator, StreamStatus
 from .tables import standard_waveform
 from . import rhythms, sequences  # liborvo_rhythms is loaded on first use
+
+
+def standard_tables_stand_in():
+    """True when the loaded liborvo's IEC 60601-2-27, IEC 60601-2-51 and ANE20000
+    tables are stand-ins, not the published waveforms (a default build): play
+    and standard_waveform() then warn with StandInWarning."""
+    return bool(library().ORVOGetStandardTablesStandIn())
 
 
 def library_version():
@@ -62,6 +74,14 @@ def library_version():
 
 __all__ = [
     "Annotation",
+    "BeatCutWarning",
+    "Device",
+    "DeviceLostError",
+    "MissingFileError",
+    "StandInWarning",
+    "StreamStatus",
+    "list_devices",
+    "standard_tables_stand_in",
     "Beat",
     "Capture",
     "DeviceError",

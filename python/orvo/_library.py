@@ -99,6 +99,22 @@ BaselineResetCallback = CFUNCTYPE(None, c_int)
 SyncDCOffsetCallback = CFUNCTYPE(None, c_int)
 FirmwareProgressCallback = CFUNCTYPE(None, c_int, c_uint, c_uint)
 
+class Event(ctypes.Structure):
+    """ORVOEvent: one callback's call as the library's event queue holds it."""
+
+    _fields_ = [("kind", c_int32), ("code", c_int32), ("time", c_double), ("value", c_double)]
+
+
+class StreamStatus(ctypes.Structure):
+    """ORVOStreamStatus: the device's data requests as the poll thread saw them."""
+
+    _fields_ = [("requests", ctypes.c_int64), ("lateRequests", ctypes.c_int64), ("longestGapMs", c_double),
+                ("reserved", ctypes.c_int64)]
+
+
+EVENT_GRAPH, EVENT_PACING, EVENT_FREQUENCY, EVENT_FUNCTION = 1, 2, 3, 4
+
+
 _NONE = ()
 _INT = (c_int,)
 _DOUBLE = (c_double,)
@@ -184,6 +200,10 @@ PROTOTYPES = {
     "ORVOGetFunctionInfo": (c_int, (c_int, POINTER(FunctionInfo))),
     "ORVOGetECGBeatSeconds": (c_double, (c_int, c_double, c_double, c_double, c_double)),
     "ORVOGetStandardTablesStandIn": (c_int, _NONE),
+    "ORVOEventQueueStart": (c_int, (c_int32,)),
+    "ORVOEventQueueRead": (c_int32, (POINTER(Event), c_int32, c_int32)),
+    "ORVOEventQueueDropped": (ctypes.c_int64, _NONE),
+    "ORVOGetStreamStatus": (c_int, (POINTER(StreamStatus),)),
     "SetRespiration": (c_bool, (c_int, c_int, c_int, c_int, c_int)),
     "EnableRespiration": (c_bool, _BOOL),
     "SetRespireAlgorithmParam": (c_int, (c_int,) * 6),
@@ -287,16 +307,24 @@ def repository_build_tree():
     return Path(__file__).resolve().parents[2] / "build"
 
 
+class Candidates(list):
+    """(description, path or name) in the order they are tried; variable: the
+    environment variable that names the library's path."""
+
+    def __init__(self, places, variable):
+        super().__init__(places)
+        self.variable = variable
+
+
 def candidates(variable, build_path, system_names):
-    """(description, path or name) in the order they are tried: the variable
-    when set (and then nothing else), the build tree, the system loader path."""
+    """The places to try: the variable when set (and then nothing else), the
+    build tree, the system loader path."""
     explicit = os.environ.get(variable)
     if explicit:
-        yield f"{variable}={explicit}", explicit
-        return
-    yield f"build tree {build_path}", str(build_path)
-    for name in system_names:
-        yield f"system loader path ({name})", name
+        return Candidates([(f"{variable}={explicit}", explicit)], variable)
+    places = [(f"build tree {build_path}", str(build_path))]
+    places += [(f"system loader path ({name})", name) for name in system_names]
+    return Candidates(places, variable)
 
 
 def load_first(what, tried_places, declare, error=LibraryNotFound):
@@ -313,7 +341,9 @@ def load_first(what, tried_places, declare, error=LibraryNotFound):
             tried.append(f"{description}: {failure}")
         except AttributeError as failure:
             tried.append(f"{description}: not {what} ({failure})")
-    raise error(f"{what} was not found; tried:\n  " + "\n  ".join(tried))
+    variable = getattr(tried_places, "variable", None)
+    hint = f"\nSet {variable} to the path of {what}'s shared library." if variable else ""
+    raise error(f"{what} was not found; tried:\n  " + "\n  ".join(tried) + hint)
 
 
 def declare(library, prototypes):

@@ -77,9 +77,73 @@ class DeviceError(OrvoError):
     """The device refused or did not confirm a command."""
 
 
-class FileError(OrvoError):
+class DeviceLostError(NoDeviceError):
+    """The device went away (unplugged, switched off, or it stopped asking for
+    samples) during a call that streams. `recording` holds what was recorded
+    until then (an orvo.Recording), when the call records."""
+
+    def __init__(self, message, recording=None, call=None):
+        super().__init__(message, call=call)
+        self.recording = recording
+
+
+class FileError(OrvoError, OSError):
     """A file could not be opened, read or written, or its contents are not a
-    recording the loader accepts."""
+    recording the loader accepts. An OSError: `filename` names the file."""
+
+    def __init__(self, message, code=None, call=None, name=None, filename=None):
+        super().__init__(message, code, call, name)
+        if filename is not None:
+            self.filename = filename
+
+    def __str__(self):
+        return str(self.args[0]) if self.args else ""
+
+
+class MissingFileError(FileError, FileNotFoundError):
+    """The file does not exist (also a FileNotFoundError)."""
+
+
+def missing_file_error(path, message=None, code=None, call=None, name=None):
+    """A MissingFileError (errno ENOENT) naming path."""
+    import errno
+    import os
+
+    text = os.strerror(errno.ENOENT)
+    error = MissingFileError(message or f"{os.fsdecode(path)}: {text}", code, call, name, os.fsdecode(path))
+    error.errno = errno.ENOENT
+    error.strerror = text
+    return error
+
+
+def require_file(path, call=None):
+    """Raises MissingFileError naming path when nothing is there, before a
+    library call that would only say it does not open."""
+    import os
+
+    if not os.path.exists(path):
+        raise missing_file_error(path, call=call)
+
+
+def naming_file(error, path):
+    """error (a FileError) with path in its message and filename, as a
+    MissingFileError when nothing is at path."""
+    import os
+
+    message = f"{os.fsdecode(path)}: {error}"
+    if not os.path.exists(path):
+        return missing_file_error(path, message, error.code, error.call, error.name)
+    return type(error)(message, error.code, error.call, error.name, os.fsdecode(path))
+
+
+class StandInWarning(UserWarning):
+    """The standard tables of this liborvo build are stand-ins, not the
+    published waveforms (README, "Standard waveforms: stand-in data")."""
+
+
+class BeatCutWarning(UserWarning):
+    """An ECG rate at which the beat does not fit its period was played on
+    request (allow_overlap=True): the rest of each beat is cut."""
 
 
 class LibraryText:

@@ -32,6 +32,9 @@ class Parameter:
     def read(self, library):
         return getattr(library, self.getter)()
 
+    def __repr__(self):
+        return f"{type(self).__name__}({self.setter} / {self.getter}, {self.kind.__name__}: {self.doc})"
+
 
 class TableParameter(Parameter):
     """A parameter of liborvo's table: setter, getter, kind and range come from
@@ -44,22 +47,27 @@ class TableParameter(Parameter):
 
     @property
     def info(self):
+        """The library's row of this parameter (orvo.parameter_table())."""
         return core_tables.parameter(self.name)
 
     @property
     def setter(self):
+        """The export that sets it, as the library's table names it."""
         return self.info.setter
 
     @property
     def getter(self):
+        """The export that reads it back."""
         return self.info.getter
 
     @property
     def kind(self):
+        """int when the setter takes a whole number, else float."""
         return int if self.info.whole else float
 
     @property
     def doc(self):
+        """What it is, its unit and its range, from the library's table."""
         info = self.info
         return self._doc.format(range=core_tables.numbers_text(self.name),
                                 minimum=core_tables.number_text(info.minimum),

@@ -11,7 +11,7 @@ import ctypes
 import os
 
 from . import _recordings
-from .errors import check_recordings
+from .errors import FileError, check_recordings, naming_file
 from .recording import to_array
 
 Segment = collections.namedtuple("Segment", "onset_s position_s duration_s")
@@ -228,8 +228,14 @@ def read_record(path, *, rate=None, units=None, delimiter=None, header=None, tim
     (detected); time_column an index, False for none, or None (detected).
     WFDB: annotator, the annotation file read for the beats (None: none);
     verify_checksums. A file that is missing, truncated or inconsistent raises
-    FileError naming the file and the fault."""
-    return Record(path, _open_options(rate, units, delimiter, header, time_column, annotator, verify_checksums))
+    FileError naming the file and the fault (MissingFileError, also a
+    FileNotFoundError, when there is no such file)."""
+    try:
+        return Record(path, _open_options(rate, units, delimiter, header, time_column, annotator, verify_checksums))
+    except FileError as error:
+        if os.path.exists(os.fsencode(path) + b".hea"):
+            raise
+        raise naming_file(error, path) from None
 
 
 __all__ = ["Annotation", "Beat", "LibraryHandle", "Record", "Segment", "Signal", "read_record"]

@@ -12,8 +12,11 @@ import collections
 import ctypes
 import json
 import os
+import signal
+import threading
 
 from . import _rhythms_library as _rl
+from .errors import MissingFileError, missing_file_error
 from .rhythms import RhythmError
 
 Step = collections.namedtuple("Step", "kind name label parameters start_s seconds")
@@ -21,7 +24,8 @@ Step.__doc__ = """One step as it plays: "rhythm" or "function", its name, label 
 the last mark's), parameters as given ("bpm=90, amplitude_mv=1"), start and length."""
 
 Progress = collections.namedtuple("Progress", "step step_count step_seconds seconds total_seconds")
-Progress.__doc__ = """Where a run is: the step (0-based), how far into it and into the sequence (s)."""
+Progress.__doc__ = """Where a run is: the step (1-based, as orvoctl run counts them), how far into it
+and into the sequence (s)."""
 
 RunResult = collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")
 RunResult.__doc__ = """A finished run: steps played to their end, seconds played, annotations and
@@ -32,6 +36,10 @@ progress callback stopped it."""
 class SequenceError(RhythmError, ValueError):
     """A sequence file that does not read or breaks the schema; the message
     names the file, the step and the key."""
+
+
+class MissingSequenceError(SequenceError, MissingFileError):
+    """No sequence file at the path: a SequenceError and a FileNotFoundError."""
 
 
 def _lib():
@@ -70,7 +78,14 @@ class Sequence(_rl.Handle):
 
 
 def load(path):
-    """Reads and checks a sequence file; SequenceError says what is wrong."""
+    """Reads and checks a sequence file; SequenceError says what is wrong,
+    MissingFileError (a FileNotFoundError) that there is no such file."""
+    if not os.path.exists(path):
+        found = missing_file_error(path, f"{os.fsdecode(path)} cannot be read: no such file",
+                                   call="ORVORhySequenceLoad")
+        error = MissingSequenceError(str(found), call=found.call, filename=found.filename)
+        error.errno, error.strerror = found.errno, found.strerror
+        raise error
     handle = _lib().ORVORhySequenceLoad(os.fsencode(path))
     if not handle:
         raise _failed("ORVORhySequenceLoad", _lib().ORVORhyLastErrorCode())
@@ -90,30 +105,62 @@ def from_dict(data, origin="sequence"):
     return parse(json.dumps(data), origin)
 
 
+class _Interruption:
+    """While a run lasts on the main thread, SIGINT only marks the run as
+    interrupted: the progress callback (which runs on this thread about every
+    20 ms) then stops it, and KeyboardInterrupt is raised once the report is
+    written. Python's own handler would raise inside the callback, where ctypes
+    can only print and drop it."""
+
+    def __init__(self):
+        self.signalled = False
+        self._previous = None
+
+    def __enter__(self):
+        if threading.current_thread() is threading.main_thread():
+            self._previous = signal.signal(signal.SIGINT, self._mark)
+        return self
+
+    def _mark(self, _number, _frame):
+        self.signalled = True
+
+    def __exit__(self, *exc):
+        if self._previous is not None:
+            signal.signal(signal.SIGINT, self._previous)
+        return False
+
+
 def run(sequence, report=None, on_progress=None):
     """Plays the sequence on the connected device (Simulator.run is the usual
     way in). on_progress(Progress) is called about every 20 ms on this thread;
-    a true result stops the run. An exception raised in it (KeyboardInterrupt
-    too) stops the run and is raised again once the report is written."""
+    a true result stops the run. An exception raised in it stops the run and
+    is raised again once the report is written; so does Ctrl-C
+    (KeyboardInterrupt), with or without on_progress."""
     lib = _lib()
     raised = []
 
-    def progress(raw, _user):
-        try:
-            p = raw.contents
-            stop = on_progress(Progress(p.step, p.stepCount, p.stepSeconds, p.seconds, p.totalSeconds))
-            return 1 if stop else 0
-        except BaseException as error:  # noqa: BLE001 - raised again after the run
-            raised.append(error)
-            return 1
+    with _Interruption() as interruption:
 
-    options = _rl.RunOptions()
-    if report is not None:
-        options.reportDirectory = os.fsencode(report)
-    callback = _rl.ProgressCallback(progress) if on_progress is not None else _rl.ProgressCallback()
-    options.progress = callback
-    result = _rl.RunResult()
-    code = lib.ORVORhyRunSequence(sequence.handle, ctypes.byref(options), ctypes.byref(result))
+        def progress(raw, _user):
+            try:
+                if interruption.signalled:
+                    raise KeyboardInterrupt
+                if on_progress is None:
+                    return 0
+                p = raw.contents
+                stop = on_progress(Progress(p.step + 1, p.stepCount, p.stepSeconds, p.seconds, p.totalSeconds))
+                return 1 if stop else 0
+            except BaseException as error:  # noqa: BLE001 - raised again after the run
+                raised.append(error)
+                return 1
+
+        options = _rl.RunOptions()
+        if report is not None:
+            options.reportDirectory = os.fsencode(report)
+        callback = _rl.ProgressCallback(progress)
+        options.progress = callback
+        result = _rl.RunResult()
+        code = lib.ORVORhyRunSequence(sequence.handle, ctypes.byref(options), ctypes.byref(result))
     if raised:
         raise raised[0]
     if code not in (_rl.ORVORHY_OK, _rl.ORVORHY_E_STOPPED):
@@ -122,4 +169,4 @@ def run(sequence, report=None, on_progress=None):
                      result.reportPath.decode("utf-8", "replace"), code == _rl.ORVORHY_E_STOPPED)
 
 
-__all__ = ["Progress", "RunResult", "Sequence", "SequenceError", "Step", "from_dict", "load", "parse", "run"]
+__all__ = ["MissingSequenceError", "Progress", "RunResult", "Sequence", "SequenceError", "Step", "from_dict", "load", "parse", "run"]

@@ -5,10 +5,11 @@ import ctypes
 import os
 import threading
 import time
+from typing import Any, Callable, List, Optional, Union
 
-from . import _callbacks, _library
+from . import _callbacks, _library, core_tables, devices, play_checks
 from . import capture as _capture
-from .errors import NoDeviceError, RangeError, StateError, check
+from .errors import DeviceLostError, FileError, NoDeviceError, RangeError, StateError, check, naming_file
 from .files import is_single_channel, utf8_path, wide_path
 from .functions import Function, to_function
 from .parameters import PARAMETERS, apply_parameters, read_parameter
@@ -20,9 +21,27 @@ HardwareInfo = collections.namedtuple("HardwareInfo", "info0 info1 info2 info3 i
 CHANNEL_COUNT = 4
 RECORD_POLL_S = 0.01          # how often record() looks at the buffers
 RECORD_SLACK_S = 30.0         # longest time beyond the recorded length record() waits for the stream
+RESPIRATION_IMPEDANCES_OHM = (500, 1000, 1500, 2000, 2500)  # the device's baseline impedances, by index
+STALL_S = 1.5                 # without a new sample for this long the device counts as lost, as in orvoctl
 
 _open_lock = threading.Lock()
 _open_simulator = None
+
+
+StreamStatus = collections.namedtuple("StreamStatus", "requests late_requests longest_gap_ms")
+StreamStatus.__doc__ = """What the library saw of the device's data requests since the output last
+started (ORVOGetStreamStatus): requests answered, those that came more than one
+batch time late (the device may have run out of samples), the longest gap in ms."""
+
+FunctionLike = Union[str, int, Function]
+Number = Union[int, float]
+
+
+def ensure_none_open():
+    """StateError while an orvo.Simulator is open in this process."""
+    with _open_lock:
+        if _open_simulator is not None:
+            raise StateError("an orvo.Simulator is open: the library drives one device per process")
 
 
 def _check_channel(channel):
@@ -38,18 +57,30 @@ class Simulator:
 
     port: a port number (ORVOConnect), or None to take the first simulator found
     (ORVOInit; needed for on_connection). path_format, lock_dir: where the ports
-    and the lock files are (None: the system's). timeout: seconds to wait for the
-    connection. The callbacks run on the library's threads (see docs/guide.md).
-    The library is process-wide, so one Simulator can be open at a time.
+    and the lock files are (None: ORVO_PATH_FORMAT and ORVO_LOCK_DIR when set, as
+    for orvoctl, else the system's). serial: only the simulator that reports this
+    serial number ("ZRN0A3F-070042"; None: ORVO_SERIAL when set, else any); every
+    candidate port is asked. timeout: seconds to wait for the connection. The
+    callbacks run on a thread of the package's own, never on the library's
+    (see docs/guide.md). The library is process-wide, so one Simulator can be
+    open at a time.
     """
 
-    def __init__(self, port=None, path_format=None, lock_dir=None, timeout=5.0, *, on_connection=None,
-                 on_graph=None, on_pacing=None, on_frequency=None, on_function=None):
+    def __init__(self, port: Optional[int] = None, path_format: Optional[str] = None,
+                 lock_dir: Optional[str] = None, timeout: float = 5.0, *, serial: Optional[str] = None,
+                 on_connection: Optional[Callable[[bool], Any]] = None,
+                 on_graph: Optional[Callable[[float, float], Any]] = None,
+                 on_pacing: Optional[Callable[[float, float], Any]] = None,
+                 on_frequency: Optional[Callable[[float], Any]] = None,
+                 on_function: Optional[Callable[[Function], Any]] = None):
         if port is not None and on_connection is not None:
             raise ValueError("on_connection needs port=None: ORVOConnect to a fixed port reports no changes")
+        self.serial = serial or devices.environment("ORVO_SERIAL")
+        if self.serial is not None and on_connection is not None:
+            raise ValueError("on_connection does not go with serial: the serial number is checked port by port")
         self.port = port
-        self.path_format = path_format
-        self.lock_dir = lock_dir
+        self.path_format = path_format or devices.environment("ORVO_PATH_FORMAT")
+        self.lock_dir = lock_dir or devices.environment("ORVO_LOCK_DIR")
         self.timeout = timeout
         self._lib = _library.library()
         self._callbacks = {"graph": on_graph, "pacing": on_pacing, "frequency": on_frequency,
@@ -91,15 +122,38 @@ class Simulator:
         for kind, handler in self._callbacks.items():
             _callbacks.set_handler(lib, kind, handler)
         timeout_ms = max(0, int(self.timeout * 1000))
-        if self.port is None:
+        if self.serial is not None:
+            self._connect_by_serial(timeout_ms)
+        elif self.port is None:
             self._connected.clear()
             _callbacks.set_connection_handler(self._connection_changed)
             check("ORVOInit", lib.ORVOInit(_callbacks.connection_trampoline()))
             if not self._connected.wait(self.timeout):
                 raise NoDeviceError(f"no simulator answered within {self.timeout} s", call="ORVOInit")
         elif not lib.ORVOConnect(int(self.port), timeout_ms):
-            raise NoDeviceError(f"no simulator answered on port {self.port} within {self.timeout} s",
+            path = devices.device_path(devices.path_format_in_force(self.path_format), int(self.port))
+            raise NoDeviceError(f"no simulator answered on {path} (port {self.port}) within {self.timeout} s",
                                 code=False, call="ORVOConnect")
+
+    def _connect_by_serial(self, timeout_ms):
+        lib = self._lib
+        path_format = devices.path_format_in_force(self.path_format)
+        ports = [int(self.port)] if self.port is not None else devices.candidate_ports(path_format)
+        tried = []
+        for port in ports:
+            path = devices.device_path(path_format, port)
+            if not lib.ORVOConnect(port, timeout_ms):
+                tried.append(f"{path}: no simulator answers")
+                continue
+            found = lib.ORVOGetSerialNumber().decode("latin-1")
+            if found == self.serial:
+                self.port = port
+                return
+            lib.ORVOFree()
+            tried.append(f"{path}: serial number {found}")
+        where = "; ".join(tried) if tried else "no port matches " + path_format.replace("%d", "*")
+        raise NoDeviceError(f"no simulator with serial number {self.serial} ({where})", code=False,
+                            call="ORVOConnect")
 
     def _connection_changed(self, connected):
         if connected:
@@ -126,6 +180,7 @@ class Simulator:
         lib = self._lib
         lib.DisableRecordRaw()
         lib.ORVOFree()
+        _callbacks.stop_reader(lib)  # delivers what the queue still holds
         for kind in self._callbacks:
             _callbacks.set_handler(lib, kind, None)
         _callbacks.set_connection_handler(None)
@@ -155,7 +210,8 @@ class Simulator:
             _callbacks.set_handler(self._lib, kind, handler)
 
     on_graph = property(lambda self: self._callbacks["graph"], lambda self, f: self._set_callback("graph", f),
-                        doc="f(time_s, main_mv): one in ten streamed samples; (-1.0, 0.0) when playback ends")
+                        doc="f(time_s, main_mv): one in ten streamed samples; (-1.0, 0.0) when playback ends. "
+                            "Runs on the package's thread orvo-events, shortly after the library streamed them")
     on_pacing = property(lambda self: self._callbacks["pacing"], lambda self, f: self._set_callback("pacing", f),
                          doc="f(time_s, amplitude_mv): four points per pacing pulse")
     on_frequency = property(lambda self: self._callbacks["frequency"],
@@ -164,6 +220,22 @@ class Simulator:
     on_function = property(lambda self: self._callbacks["function"],
                            lambda self, f: self._set_callback("function", f),
                            doc="f(function): output-function changes the library makes itself")
+
+    @property
+    def dropped_events(self) -> int:
+        """Callback events the library's queue had no room for (a callback that
+        is too slow for 4 s of graph events), since the library was loaded."""
+        return _callbacks.dropped_events(self._lib)
+
+    @property
+    def stream_status(self) -> StreamStatus:
+        """What the library saw of the device's data requests since the output
+        last started: requests, late_requests (more than one batch time late:
+        the device may have run out of samples), longest_gap_ms."""
+        self._raise_pending()
+        status = _library.StreamStatus()
+        self._lib.ORVOGetStreamStatus(ctypes.byref(status))
+        return StreamStatus(status.requests, status.lateRequests, status.longestGapMs)
 
     # -- identity --------------------------------------------------------------
 
@@ -201,22 +273,69 @@ class Simulator:
 
     # -- output ----------------------------------------------------------------
 
-    def play(self, function, **params):
+    def play(self, function: FunctionLike, *, amplitude_mv: Optional[Number] = None,
+             frequency_hz: Optional[Number] = None, bpm: Optional[Number] = None,
+             pulse_width_ms: Optional[Number] = None, qrs_duration_ms: Optional[Number] = None,
+             t_wave_mv: Optional[Number] = None, p_wave_mv: Optional[Number] = None,
+             p_duration_ms: Optional[Number] = None, pr_interval_ms: Optional[Number] = None,
+             qt_interval_ms: Optional[Number] = None, st_mv: Optional[Number] = None,
+             st_segment_ms: Optional[Number] = None, t_duration_ms: Optional[Number] = None,
+             pacing_amplitude_mv: Optional[Number] = None, pacing_duration_ms: Optional[Number] = None,
+             pacing_rate_ppm: Optional[int] = None, pacing_synchronized: Optional[bool] = None,
+             pacing_pulse_mode: Optional[int] = None, overshoot_time_constant_ms: Optional[int] = None,
+             overshoot_amplitude_mv: Optional[Number] = None, special_waveform: Optional[int] = None,
+             ane20000_lead: Optional[int] = None, noise_type: Optional[int] = None,
+             noise_amplitude_mv: Optional[Number] = None, drift: Optional[bool] = None,
+             drift_amplitude_mv: Optional[Number] = None, drift_frequency_hz: Optional[Number] = None,
+             baseline_reset: Optional[int] = None, allow_overlap: bool = False) -> None:
         """Plays function (a name such as "ecg", a code, or an orvo.Function) from
-        its start with the given parameters (see orvo.PARAMETERS), set before it
-        starts; a playing output is stopped first."""
-        code = int(to_function(function))
+        its start with the given parameters (orvo.PARAMETERS says what each is;
+        None leaves a parameter as it is), set before it starts; a playing output
+        is stopped first.
+
+        Checked first, as orvoctl checks them, from liborvo's own tables: each
+        value within its setter's range, the amplitude and frequency the function
+        plays (5 mV and 360 beats/min for the ECG functions, 5 Hz for the
+        pulses), the waveform index of its table, and an ECG beat that fits its
+        period at the rate (the PR and QT intervals: orvoctl(1), "play"). Each
+        refusal is a RangeError naming the parameter, its range and the
+        function, and nothing is set. allow_overlap=True plays a beat that does
+        not fit, cut, with a BeatCutWarning. A stand-in standard table plays
+        with a StandInWarning."""
+        given = dict(amplitude_mv=amplitude_mv, frequency_hz=frequency_hz, bpm=bpm, pulse_width_ms=pulse_width_ms,
+                     qrs_duration_ms=qrs_duration_ms, t_wave_mv=t_wave_mv, p_wave_mv=p_wave_mv,
+                     p_duration_ms=p_duration_ms, pr_interval_ms=pr_interval_ms, qt_interval_ms=qt_interval_ms,
+                     st_mv=st_mv, st_segment_ms=st_segment_ms, t_duration_ms=t_duration_ms,
+                     pacing_amplitude_mv=pacing_amplitude_mv, pacing_duration_ms=pacing_duration_ms,
+                     pacing_rate_ppm=pacing_rate_ppm, pacing_synchronized=pacing_synchronized,
+                     pacing_pulse_mode=pacing_pulse_mode, overshoot_time_constant_ms=overshoot_time_constant_ms,
+                     overshoot_amplitude_mv=overshoot_amplitude_mv, special_waveform=special_waveform,
+                     ane20000_lead=ane20000_lead, noise_type=noise_type, noise_amplitude_mv=noise_amplitude_mv,
+                     drift=drift, drift_amplitude_mv=drift_amplitude_mv, drift_frequency_hz=drift_frequency_hz,
+                     baseline_reset=baseline_reset)
+        params = {name: value for name, value in given.items() if value is not None}
+        chosen = to_function(function)
         self._raise_pending()
+        if "bpm" in params and "frequency_hz" in params:
+            raise TypeError("give bpm or frequency_hz, not both")
+        play_checks.check_play(self._lib, chosen, params, allow_overlap)
         if self._lib.ORVOIsPlaying():
             self._call("ORVOSetOutputFunction", int(Function.OFF))
         self.set(**params)
-        self._call("ORVOSetOutputFunction", code)
+        self._call("ORVOSetOutputFunction", int(chosen))
 
-    def set(self, **params):
+    def set(self, **params: Any) -> None:
         """Sets parameters by their Python names, in the order given. While
         playing, the ECG shape applies at once, the others at the end of the
-        period being played."""
+        period being played. A magnitude (the overshoot, whose sign follows the
+        pacing pulse) is refused below 0."""
         self._raise_pending()
+        for name, value in params.items():
+            parameter = PARAMETERS.get(name)
+            info = getattr(parameter, "info", None)
+            if info is not None and info.magnitude and not isinstance(value, bool) and value < 0:
+                raise RangeError(f"{name}={value!r} is outside {core_tables.range_text(name)}: its "
+                                 "sign is always the opposite of the pacing pulse's", call=parameter.setter)
         apply_parameters(self._lib, params)
 
     def get(self, name):
@@ -261,16 +380,79 @@ class Simulator:
         """Sine frequency scan (on_frequency receives its progress); on=False ends it."""
         self._call("ORVOSetFrequencyScan", bool(on), int(seconds), float(start_hz), float(stop_hz))
 
+    def ecg_scan(self, on: bool = True) -> None:
+        """The ECG frequency scan (orvoctl scan ecg): ecg-no-p from 0.05 to 0.5 Hz
+        over 30 s; on_frequency receives its progress. on=False ends it."""
+        self._call("SetFreqScanECG", bool(on))
+
+    def set_respiration(self, rate_brpm: int, *, ratio: int = 2, impedance_ohm: int = 500, variation: int = 1,
+                        apnea_s: int = 0, baseline_pct: int = 0, amplitude_pct: int = 0,
+                        heart_rate_pct: int = 0) -> None:
+        """Respiration on, as orvoctl's --resp-rate and its companions: the
+        device's impedance (rate_brpm 1..255 breaths/min, exhalation ratio times
+        the inhalation 1..255, impedance_ohm 500, 1000, 1500, 2000 or 2500,
+        variation code 0..255, apnea_s 0..59 at the end of every minute) and the
+        ECG's modulation by the breath (baseline, amplitude, heart rate, each
+        0..100 %). Set it before play() so every sample carries the same
+        attenuation."""
+        limits = {"rate_brpm": (rate_brpm, 1, 255), "ratio": (ratio, 1, 255), "variation": (variation, 0, 255),
+                  "apnea_s": (apnea_s, 0, 59), "baseline_pct": (baseline_pct, 0, 100),
+                  "amplitude_pct": (amplitude_pct, 0, 100), "heart_rate_pct": (heart_rate_pct, 0, 100)}
+        for name, (value, low, high) in limits.items():
+            if not isinstance(value, int) or isinstance(value, bool) or not low <= value <= high:
+                raise RangeError(f"set_respiration: {name}={value!r} is outside {low}..{high}", call="SetRespiration")
+        if impedance_ohm not in RESPIRATION_IMPEDANCES_OHM:
+            raise RangeError(f"set_respiration: impedance_ohm={impedance_ohm!r} is not one of "
+                             f"{', '.join(map(str, RESPIRATION_IMPEDANCES_OHM))}", call="SetRespiration")
+        self._call("SetRespiration", variation, rate_brpm, ratio, RESPIRATION_IMPEDANCES_OHM.index(impedance_ohm),
+                   apnea_s)
+        self._call("EnableRespiration", True)
+        self._call("SetRespireAlgorithmParam", rate_brpm, ratio, apnea_s, baseline_pct, amplitude_pct,
+                   heart_rate_pct)
+
+    def stop_respiration(self) -> None:
+        """Respiration off."""
+        self._call("EnableRespiration", False)
+
+    def standalone(self, function: FunctionLike, **params: Any) -> None:
+        """Uploads one period of function (sine .. ecg) with params (as for
+        play) and starts standalone playback: the device plays it from its own
+        memory, also after this process ends, until stop_standalone()."""
+        code = self._standalone_period(function, params)
+        self._call("ORVOOutputSignal", code)
+
+    def store(self, function: FunctionLike, **params: Any) -> None:
+        """Stores one period of function (sine .. ecg) with params in ROM slot 1
+        of the device for standalone use, and waits for the device to confirm
+        it (up to 16 s)."""
+        code = self._standalone_period(function, params)
+        self._call("ORVOSaveToStandaloneMode", code)
+
+    def stop_standalone(self) -> None:
+        """Stops standalone playback."""
+        self._call("ORVOOutputSignal", int(Function.OFF))
+
+    def _standalone_period(self, function, params):
+        chosen = to_function(function)
+        if not core_tables.function_table()[int(chosen)].standalone:
+            raise RangeError(f"{chosen.label} cannot play standalone: the device plays sine .. ecg from its memory",
+                             call="ORVOOutputSignal")
+        self._raise_pending()
+        play_checks.check_play(self._lib, chosen, params)
+        self.set(**params)
+        return int(chosen)
+
     def dynamic_range_test(self, amplitude_mv, frequency_hz, triangle=True, on=True):
         """A sine of amplitude_mv peak-to-peak on a triangle (or square) carrier."""
         self._call("ORVOSetDynamicRangeTest", bool(on), bool(triangle), float(amplitude_mv), float(frequency_hz))
 
     # -- recording -------------------------------------------------------------
 
-    def record(self, seconds):
+    def record(self, seconds: float) -> Recording:
         """Records what the library streams for the next `seconds` seconds of
         output and returns a Recording. Fewer samples when the playback ends
-        first; StateError when nothing plays."""
+        first; StateError when nothing plays; DeviceLostError, carrying what was
+        recorded (.recording), when the device goes away meanwhile."""
         self._raise_pending()
         length = int(round(seconds * SAMPLE_RATE))
         if length < 1:
@@ -281,21 +463,36 @@ class Simulator:
         dc = sentinel_buffer(length)
         self._call("EnableRecordRaw", main, dc, length)
         try:
-            self._wait_for_recording(main, length, seconds)
+            lost = self._wait_for_recording(main, length, seconds)
         finally:
             self._lib.DisableRecordRaw()
         stored = min(filled_length(main), filled_length(dc))
+        recording = Recording(doubles_from(main, stored), doubles_from(dc, stored))
+        if lost:
+            raise DeviceLostError(f"record({seconds!r}): {lost}; {stored} samples "
+                                  f"({stored / SAMPLE_RATE:.3f} s) were recorded (.recording)", recording,
+                                  call="record")
         self._raise_pending()
-        return Recording(doubles_from(main, stored), doubles_from(dc, stored))
+        return recording
 
     def _wait_for_recording(self, main, length, seconds):
+        """Waits for the last sample; returns why the device is gone, or ""."""
         deadline = time.monotonic() + seconds + RECORD_SLACK_S
+        last_count, last_change = -1, time.monotonic()
         while main[length - 1] != main[length - 1]:  # NaN until the pump stored the last sample
+            if not self._lib.ORVOIsConnected():
+                return "the device went away"
             if not self._lib.ORVOIsPlaying():
-                return
+                return ""
+            count = filled_length(main)
+            if count != last_count:
+                last_count, last_change = count, time.monotonic()
+            elif time.monotonic() - last_change > STALL_S:
+                return f"the device asked for no samples for {STALL_S} s"
             if time.monotonic() > deadline:
-                raise NoDeviceError(f"record(): the device asked for no samples for {RECORD_SLACK_S} s")
+                return f"the device asked for no samples for {RECORD_SLACK_S} s"
             time.sleep(RECORD_POLL_S)
+        return ""
 
     # -- recordings to play -------------------------------------------------------
 
@@ -310,20 +507,24 @@ class Simulator:
         raw = _library.RAW_ECG_DATA(float(sample_rate), len(main), main, dc)
         return self._call("ORVOLoadRawData", ctypes.byref(raw))
 
-    def load_file(self, path, channel=None):
+    def load_file(self, path: Union[str, "os.PathLike[str]"], channel: Optional[int] = None) -> int:
         """Loads a recording file for "file": a binary file (".bin"), or a text
         file, multi-channel (channel: the column, 0 when None) or single-channel
         (when channel is None and line 4 is a sample value). Returns the sample
-        count."""
+        count. FileError (an OSError) names the file; MissingFileError (also a
+        FileNotFoundError) when there is none."""
         path = os.fspath(path)
-        if path.lower().endswith(".bin"):
-            if channel not in (None, 0):
-                raise RangeError("binary recordings have one channel")
-            return self._call("LoadECGBin", wide_path(path))
-        if channel is None and is_single_channel(path):
-            return self._load_text("LoadECGtxt(path)", self._lib.LoadECGtxtSingle, utf8_path(path))
-        return self._load_text("LoadECGtxt(path, channel)", self._lib.LoadECGtxtChannel, utf8_path(path),
-                               0 if channel is None else int(channel))
+        try:
+            if path.lower().endswith(".bin"):
+                if channel not in (None, 0):
+                    raise RangeError("binary recordings have one channel")
+                return self._call("LoadECGBin", wide_path(path))
+            if channel is None and is_single_channel(path):
+                return self._load_text("LoadECGtxt(path)", self._lib.LoadECGtxtSingle, utf8_path(path))
+            return self._load_text("LoadECGtxt(path, channel)", self._lib.LoadECGtxtChannel, utf8_path(path),
+                                   0 if channel is None else int(channel))
+        except FileError as error:
+            raise naming_file(error, path) from None
 
     # -- recordings in WFDB, EDF/EDF+/BDF and CSV (liborvo_recordings) ---------
 
@@ -396,4 +597,4 @@ def _close_at_exit():
 atexit.register(_close_at_exit)
 
 
-__all__ = ["Simulator", "ModelInfo", "HardwareInfo", "PARAMETERS"]
+__all__ = ["Simulator", "ModelInfo", "HardwareInfo", "PARAMETERS", "StreamStatus"]

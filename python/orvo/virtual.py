@@ -7,6 +7,7 @@ examples without hardware:
 The program is found through ORVO_SIM (a path), then the source tree's build
 directory, then PATH."""
 import os
+import re
 import selectors
 import shutil
 import signal
@@ -21,6 +22,15 @@ SIM_VARIABLE = "ORVO_SIM"
 START_TIMEOUT_S = 10.0
 STOP_TIMEOUT_S = 10.0
 POLL_S = 0.01
+
+
+def _counts(stats_text):
+    """{"requests": n, "batches": n, "late": n, "underruns": n, "samples": n, ...}
+    from the figures orvo-sim --stats prints when it ends."""
+    counts = {}
+    for name, value in re.findall(r"([a-z]+(?: [a-z]+)?) (\d+)", stats_text.split("\n", 1)[0]):
+        counts[name.replace(" ", "_")] = int(value)
+    return counts
 
 
 class VirtualDeviceError(RuntimeError):
@@ -50,12 +60,14 @@ class VirtualDevice:
     """orvo-sim running in a fresh temporary directory, with its port, lock
     directory and record file (every sample it played, as CSV)."""
 
-    def __init__(self, port=0, fast=False, executable=None):
+    def __init__(self, port=0, fast=False, executable=None, serial=None):
         self.port = port
         self.fast = fast
+        self.serial = serial
         self.executable = executable or find_executable()
         self.directory = None
         self.process = None
+        self.stats = None  # after stop(): orvo-sim's counts ("requests", "underruns", ...)
 
     def __enter__(self):
         self.start()
@@ -80,9 +92,12 @@ class VirtualDevice:
     def start(self):
         self.directory = tempfile.mkdtemp(prefix="orvo-sim-")
         os.mkdir(self.lock_dir)
-        command = [self.executable, "--dir", self.directory, "--port", str(self.port), "--record", self.record_path]
+        command = [self.executable, "--dir", self.directory, "--port", str(self.port), "--record", self.record_path,
+                   "--stats"]
         if self.fast:
             command.append("--fast")
+        if self.serial:
+            command += ["--serial", self.serial]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         published = self._read_published_path()
         if published is None:
@@ -141,7 +156,9 @@ class VirtualDevice:
         except subprocess.TimeoutExpired:
             process.kill()
             _, error = process.communicate()
-        return error.decode(errors="replace").strip()
+        text = error.decode(errors="replace").strip()
+        self.stats = _counts(text)
+        return text
 
     def _remove_directory(self):
         if self.directory is not None:

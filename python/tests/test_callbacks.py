@@ -5,6 +5,7 @@ import threading
 import pytest
 
 import orvo
+import orvo.virtual
 from conftest import wait_for
 
 GRAPH_STEP_S = 10 / 40000  # one in ten samples at 40000 samples/s
@@ -28,9 +29,10 @@ class Collector:
             return len(self.calls)
 
 
-def test_graph_gets_one_in_ten_samples_and_the_first_batch_on_the_starting_thread(sim):
+def test_graph_gets_one_in_ten_samples_on_the_package_thread_never_the_librarys(sim):
     graph = Collector()
-    sim.on_graph = graph
+    names = []
+    sim.on_graph = lambda *args: (graph(*args), names.append(threading.current_thread().name))
     sim.play("sine", frequency_hz=5.0, amplitude_mv=2.0)
     assert wait_for(lambda: graph.count() >= 500)
     sim.stop()
@@ -38,10 +40,30 @@ def test_graph_gets_one_in_ten_samples_and_the_first_batch_on_the_starting_threa
     assert times[0] == 0.0
     assert all(b - a == pytest.approx(GRAPH_STEP_S) for a, b in zip(times, times[1:]))
     assert all(-1.0 <= value <= 1.0 for _, value in graph.calls)
-    # The first batch (70 graph samples) is built inside play(), on this thread;
-    # the following ones on the library's pump thread.
-    assert graph.threads[:70] == [threading.get_ident()] * 70
-    assert threading.get_ident() not in graph.threads[70:500]
+    # Even the first batch, built inside play(), reaches Python on the
+    # package's own thread: no Python runs on a thread of the library.
+    assert set(names[:500]) == {"orvo-events"}
+    assert sim.dropped_events == 0
+
+
+def test_a_callback_slower_than_the_stream_does_not_starve_it():
+    """A callback slower than the stream (and the main thread busy in Python)
+    costs the callback events, counted, never the device its samples: on the
+    library's thread it held up every batch, and the real-time device played
+    about 10000 samples in these 6 s."""
+    import time
+
+    with orvo.virtual.VirtualDevice(fast=False) as device:
+        with device.simulator(on_graph=lambda time_s, value: time.sleep(0.05)) as sim:
+            dropped = sim.dropped_events
+            sim.play("sine")
+            deadline = time.monotonic() + 6.0
+            while time.monotonic() < deadline:  # the main thread busy in Python
+                sum(range(1000))
+            sim.stop()
+            assert sim.dropped_events > dropped
+    # The whole stream, give or take what a stall of this shared machine costs.
+    assert device.stats["samples"] >= 0.9 * 6 * 40000
 
 
 def test_an_exception_in_a_callback_is_raised_on_the_next_call(sim):
@@ -54,12 +76,28 @@ def test_an_exception_in_a_callback_is_raised_on_the_next_call(sim):
 
     sim.on_graph = fails_once
     sim.play("sine")
+    assert wait_for(lambda: len(calls) > 1)
     with pytest.raises(RuntimeError, match="graph callback failed"):
         sim.set(amplitude_mv=0.5)  # raised before this call is made
     assert sim.get("amplitude_mv") == 1.0
     sim.set(amplitude_mv=0.5)
     assert sim.get("amplitude_mv") == 0.5
     assert len(calls) > 1  # the callback stays registered
+    sim.stop()
+
+
+@pytest.mark.parametrize("kind", [SystemExit, KeyboardInterrupt])
+def test_system_exit_and_keyboard_interrupt_in_a_callback_reach_the_caller(sim, kind):
+    def raises(time, value):
+        raise kind(3) if kind is SystemExit else kind()
+
+    sim.on_graph = raises
+    sim.play("sine")
+    with pytest.raises(kind):
+        for _ in range(200):
+            sim.get("amplitude_mv")  # each call first raises what a callback raised
+            __import__("time").sleep(0.01)
+    sim.on_graph = None
     sim.stop()
 
 

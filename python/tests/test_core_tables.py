@@ -52,8 +52,7 @@ def test_every_parameter_with_a_range_reads_it_from_the_library():
 def test_the_library_takes_the_ends_of_a_range_and_the_message_names_it(sim, name):
     info = orvo.parameter_table()[name]
     kind = orvo.PARAMETERS[name].kind
-    low = -info.maximum if info.magnitude else info.minimum
-    for value in (low, info.maximum):
+    for value in (info.minimum, info.maximum):
         sim.set(**{name: kind(value)})
     step = 1 if info.whole else 0.01
     with pytest.raises(orvo.RangeError) as refused:

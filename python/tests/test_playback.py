@@ -83,7 +83,8 @@ def test_stop_ends_the_stream(sim):
 @pytest.mark.parametrize(
     "call, error, message",
     [
-        (lambda sim: sim.play("ecg", volume=3), TypeError, "unknown parameter"),
+        (lambda sim: sim.play("ecg", volume=3), TypeError, "unexpected keyword argument 'volume'"),
+        (lambda sim: sim.set(volume=3), TypeError, "unknown parameter"),
         (lambda sim: sim.play("ecg", bpm=60, frequency_hz=1.0), TypeError, "not both"),
         (lambda sim: sim.play("ekg"), ValueError, "unknown output function"),
         (lambda sim: sim.play(19), ValueError, "no output function has code 19"),
