@@ -28,6 +28,7 @@ _reader = None
 _reader_stop = threading.Event()
 _kinds = 0
 _discarded = 0  # queued events a close did not deliver
+_unread = []  # events the stopped reader had taken out but not delivered
 
 # kind name -> the queue's event kind
 EVENT_KINDS = {
@@ -70,6 +71,9 @@ def _read_events(library):
     while not _reader_stop.is_set():
         count = library.ORVOEventQueueRead(events, READ_BATCH, READ_TIMEOUT_MS)
         for i in range(max(count, 0)):
+            if _reader_stop.is_set():  # a slow callback: drain() goes on with the rest, within its time
+                _unread.extend(_library.Event.from_buffer_copy(events[j]) for j in range(i, count))
+                return
             _deliver(events[i])
 
 
@@ -80,6 +84,12 @@ def drain(library):
     global _discarded
     events = (_library.Event * READ_BATCH)()
     deadline = time.monotonic() + DRAIN_S
+    left, _unread[:] = list(_unread), []
+    for i, event in enumerate(left):
+        if time.monotonic() > deadline:
+            _discarded += len(left) - i
+            break
+        _deliver(event)
     while True:
         count = library.ORVOEventQueueRead(events, READ_BATCH, 0)
         if count <= 0:
