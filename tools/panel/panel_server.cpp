@@ -50,16 +50,15 @@ void SendRefusal(Response& response, int status, const std::string& message)
     SendJson(response, {{"ok", false}, {"message", message}}, status);
 }
 
-// Runs a call of the page's; a refusal carries orvoctl's message.
+// Runs a call of the page's. A value refused, or a device that failed, is an
+// answer ({"ok": false} with orvoctl's message), not a failed request.
 template <typename Call>
 void Answer(Response& response, Call call)
 {
     try {
         SendJson(response, call());
-    } catch (const UsageError& error) {
-        SendRefusal(response, 400, error.what());
     } catch (const std::exception& error) {
-        SendRefusal(response, 409, error.what());
+        SendRefusal(response, 200, error.what());
     }
 }
 

@@ -21,7 +21,7 @@
       this.epoch = -1;
       this.frozen = false;
       this.dcScale = 1;           // mm per mV of the DC band
-      this.stats = { frames: 0, blocks: 0, skipped: 0, columns: 0, lastSequence: 0 };
+      this.stats = { frames: 0, blocks: 0, skipped: 0, columns: 0, labels: 0, lastSequence: 0 };
       this.clock = null;          // {column, time}: which column is due when
       this.labels = new Map();
       this.paper = this.makePaper();
@@ -105,6 +105,7 @@
         g.fillStyle = '#7a1f12'; g.font = '12px sans-serif'; g.textAlign = 'center';
         g.fillText(label, x, LABEL_MM * PX_PER_MM - 8);
         this.labels.delete(c.column);
+        this.stats.labels++;
       }
       this.last = x === 0 ? null : c;
       this.drawnUpTo = c.column;
