@@ -145,6 +145,7 @@
   async function play() {
     clearTimeout(checkTimer);
     const answer = await call('/api/play', request());
+    for (const input of $('parameters').elements) input.classList.remove('refused');
     if (answer.ok) { playing = true; showMessage(`playing ${answer.playing}`, true); }
     else showMessage(answer.message);
     refresh();

@@ -102,8 +102,8 @@
       this.segment(x, dcZero, c.dc, this.dcScale, '#0b5cad', this.last && this.last.dc);
       const label = this.labels.get(c.column);
       if (label !== undefined) {
-        g.fillStyle = '#7a1f12'; g.font = '12px sans-serif'; g.textAlign = 'center';
-        g.fillText(label, x, LABEL_MM * PX_PER_MM - 8);
+        g.fillStyle = '#7a1f12'; g.font = 'bold 14px sans-serif'; g.textAlign = 'center';
+        g.fillText(label, x, LABEL_MM * PX_PER_MM + 12);
         this.labels.delete(c.column);
         this.stats.labels++;
       }
