@@ -1,7 +1,7 @@
 #include "panel/access_guard.h"
 
-#include <arpa/inet.h>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>

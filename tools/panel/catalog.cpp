@@ -38,8 +38,11 @@ const char* KindName(ValueKind kind)
 
 Json Describe(const OptionRule& rule)
 {
-    Json option = {{"name", rule.name}, {"kind", KindName(rule.kind)}, {"unit", rule.unit},
-                   {"help", rule.help},  {"range", DescribeRange(rule)}};
+    Json option = {{"name", rule.name},
+                   {"kind", KindName(rule.kind)},
+                   {"unit", rule.unit},
+                   {"help", rule.help},
+                   {"range", DescribeRange(rule)}};
     if (rule.kind == ValueKind::Real || rule.kind == ValueKind::Integer) {
         option["low"] = rule.low;
         option["high"] = rule.high;
@@ -111,9 +114,8 @@ Json Rhythms()
                 ORVORhyGetSetting(&settings, info.name, &value) == ORVORHY_OK)
                 defaults[info.name] = FormatNumber(value);
         }
-        rhythms.push_back({{"name", ORVORhyRhythmName(r)},
-                           {"description", ORVORhyRhythmDescription(r)},
-                           {"defaults", defaults}});
+        rhythms.push_back(
+            {{"name", ORVORhyRhythmName(r)}, {"description", ORVORhyRhythmDescription(r)}, {"defaults", defaults}});
     }
     return rhythms;
 }

@@ -22,8 +22,8 @@ class Session;
 namespace orvoctl::panel {
 
 struct PlayRequest {
-    std::string kind;  // "function", "rhythm" or "recording"
-    std::string name;  // "ecg", "afib_coarse", "100s.hea"
+    std::string kind;                            // "function", "rhythm" or "recording"
+    std::string name;                            // "ecg", "afib_coarse", "100s.hea"
     std::map<std::string, std::string> options;  // "--bpm": "72"; rhythms: "bpm": "72"; flags: ""
 };
 

@@ -32,12 +32,30 @@ using namespace panel;
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 
 const std::vector<OptionRule> kPanelOptions = {
-    {"--listen", ValueKind::Text, "ADDR:PORT", "", 0, 0, {},
+    {"--listen",
+     ValueKind::Text,
+     "ADDR:PORT",
+     "",
+     0,
+     0,
+     {},
      "the address to serve on (default 127.0.0.1:0, a free port of this machine only)"},
     {"--no-open", ValueKind::Flag, "", "", 0, 0, {}, "do not open the page in the default browser"},
-    {"--recordings", ValueKind::Text, "DIR", "", 0, 0, {},
+    {"--recordings",
+     ValueKind::Text,
+     "DIR",
+     "",
+     0,
+     0,
+     {},
      "the folder whose recordings (WFDB, EDF/EDF+/BDF, CSV) the page offers"},
-    {"--sequences", ValueKind::Text, "DIR", "", 0, 0, {},
+    {"--sequences",
+     ValueKind::Text,
+     "DIR",
+     "",
+     0,
+     0,
+     {},
      "the folder of the sequences the page offers (default: the shipped ones)"},
 };
 

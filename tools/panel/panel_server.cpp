@@ -24,10 +24,10 @@ using httplib::Request;
 using httplib::Response;
 using Json = nlohmann::json;
 
-constexpr size_t kMaxBody = 1 << 20;              // a sequence file is a few kB
-constexpr off_t kMaxReportFile = 64 << 20;        // report files served at most
+constexpr size_t kMaxBody = 1 << 20;        // a sequence file is a few kB
+constexpr off_t kMaxReportFile = 64 << 20;  // report files served at most
 constexpr auto kStreamWait = std::chrono::milliseconds(500);
-constexpr time_t kStreamWriteTimeoutS = 5;        // a page that stopped reading is dropped
+constexpr time_t kStreamWriteTimeoutS = 5;  // a page that stopped reading is dropped
 
 const char* const kSecurityHeaders[][2] = {
     {"Content-Security-Policy",
@@ -87,8 +87,8 @@ const char* TypeOf(const std::string& name)
                                             {".csv", "text/csv; charset=utf-8"},
                                             {".json", "application/json"}};
     for (const auto& type : kTypes)
-        if (name.size() > std::strlen(type[0]) && name.compare(name.size() - std::strlen(type[0]), std::string::npos,
-                                                               type[0]) == 0)
+        if (name.size() > std::strlen(type[0]) &&
+            name.compare(name.size() - std::strlen(type[0]), std::string::npos, type[0]) == 0)
             return type[1];
     return "application/octet-stream";
 }
@@ -187,7 +187,8 @@ void PanelServer::Impl::Route()
     server.set_write_timeout(kStreamWriteTimeoutS, 0);
     server.set_pre_routing_handler([this](const Request& rq, Response& rs) { return Gate(rq, rs); });
 
-    server.Get("/api/catalog", [this](const Request&, Response& rs) { rs.set_content(parts.catalog, "application/json"); });
+    server.Get("/api/catalog",
+               [this](const Request&, Response& rs) { rs.set_content(parts.catalog, "application/json"); });
     server.Get("/api/status", [this](const Request&, Response& rs) {
         parts.sequences.Reap();
         SendJson(rs, {{"device", parts.output.Status()}, {"sequence", parts.sequences.Status()}});
@@ -241,7 +242,8 @@ void PanelServer::Impl::Route()
     });
 }
 
-PanelServer::PanelServer(PanelParts parts, ListenAddress listen) : impl_(std::make_unique<Impl>(std::move(parts), listen))
+PanelServer::PanelServer(PanelParts parts, ListenAddress listen)
+    : impl_(std::make_unique<Impl>(std::move(parts), listen))
 {
     impl_->Route();
 }

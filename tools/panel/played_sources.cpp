@@ -25,9 +25,10 @@ namespace {
 constexpr uint32_t kPanelGroups = ~kPanelLeftOut;
 constexpr double kRhythmSeconds = 30.0;  // one pass of a rhythm, repeated
 // Options that StartFunction (or respiration) applies: a change restarts.
-const std::set<std::string> kRestartOptions = {
-    "--baseline-reset", "--dynamic-range", "--dynamic-range-frequency", "--resp-rate", "--resp-ratio",
-    "--resp-impedance", "--resp-variation", "--apnea", "--resp-baseline", "--resp-amplitude", "--resp-heart-rate"};
+const std::set<std::string> kRestartOptions = {"--baseline-reset", "--dynamic-range",  "--dynamic-range-frequency",
+                                               "--resp-rate",      "--resp-ratio",     "--resp-impedance",
+                                               "--resp-variation", "--apnea",          "--resp-baseline",
+                                               "--resp-amplitude", "--resp-heart-rate"};
 
 std::vector<std::string> Arguments(const std::string& first, const std::map<std::string, std::string>& options)
 {

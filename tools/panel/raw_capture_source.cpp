@@ -2,8 +2,8 @@
 // streamed sample into the buffers it was lent and says nothing about how far
 // it came, so a buffer is read only once it is taken back (DisableRecordRaw
 // returns when the pump no longer touches it): the source's thread swaps a
-// fresh buffer in, 20 times a second, and reads the one it took back up to the
-// first NaN (a streamed value is never NaN).
+// fresh buffer in about 20 times a second, and reads the one it took back up to the
+// first NaN (a streamed value is never NaN); each swap sends one block.
 //
 // A batch built between taking one buffer back and lending the next would be
 // lost, so the swap waits for the moment just after a batch (the stream
@@ -31,7 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSwapInterval = 50ms;
+constexpr auto kSwapInterval = 35ms;  // with the wait for a quiet moment, about 20 swaps/s
 // A buffer holds a second: the thread may fall that far behind without a loss.
 constexpr size_t kCapacity = static_cast<size_t>(ORVO_STREAM_SAMPLES_PER_S);
 constexpr double kJustAfterBatchS = 0.004;

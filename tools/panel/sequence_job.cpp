@@ -28,8 +28,8 @@ nlohmann::json Describe(const ORVORhySequence* sequence)
 {
     ORVORhySequenceInfo info{};
     ORVORhySequenceGetInfo(sequence, &info);
-    return {{"name", info.name}, {"description", info.description}, {"steps", info.stepCount},
-            {"seconds", info.seconds}};
+    return {
+        {"name", info.name}, {"description", info.description}, {"steps", info.stepCount}, {"seconds", info.seconds}};
 }
 
 SequencePtr Load(const std::string& path)
@@ -166,7 +166,7 @@ void SequenceJob::Reap()
 nlohmann::json SequenceJob::Status() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return {{"running", running_.load()}, {"name", name_},      {"step", step_},       {"steps", stepCount_},
+    return {{"running", running_.load()}, {"name", name_},          {"step", step_},       {"steps", stepCount_},
             {"seconds", seconds_},        {"total", totalSeconds_}, {"outcome", outcome_}, {"report", report_}};
 }
 

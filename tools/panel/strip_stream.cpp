@@ -133,8 +133,7 @@ void StripStream::Publish(std::string block)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++lastSequence_;
-        blocks_.push_back("event: strip\ndata: " + block + ",\"sequence\":" + std::to_string(lastSequence_) +
-                          "}\n\n");
+        blocks_.push_back("event: strip\ndata: " + block + ",\"sequence\":" + std::to_string(lastSequence_) + "}\n\n");
         if (blocks_.size() > kKeptBlocks)
             blocks_.pop_front();
     }
