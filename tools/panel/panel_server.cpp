@@ -29,6 +29,8 @@ constexpr off_t kMaxReportFile = 64 << 20;  // report files served at most
 constexpr auto kStreamWait = std::chrono::milliseconds(500);
 constexpr time_t kStreamWriteTimeoutS = 5;  // a page that stopped reading is dropped
 
+const char* const kReportPolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; frame-ancestors 'self'; base-uri 'none'";
 const char* const kSecurityHeaders[][2] = {
     {"Content-Security-Policy",
      "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
@@ -232,8 +234,13 @@ void PanelServer::Impl::Route()
         const std::string name = rq.matches[2];
         if (!ReadReportFile(parts.sequences.RunFolder(std::stoi(rq.matches[1])), name, content))
             return SendRefusal(rs, 404, "no such file of the report");
+        // The report's page carries its own style sheet, and no script.
+        rs.headers.erase("Content-Security-Policy");
+        rs.set_header("Content-Security-Policy", kReportPolicy);
         rs.set_content(std::move(content), TypeOf(name));
     });
+    // The report's page asks for an icon; the panel has none to give.
+    server.Get("/favicon.ico", [](const Request&, Response& rs) { rs.status = 204; });
     server.Get(R"(/[a-z0-9.-]*)", [](const Request& rq, Response& rs) {
         const PageAsset* asset = FindPageAsset(rq.path.c_str());
         if (asset == nullptr)

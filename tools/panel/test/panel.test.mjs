@@ -236,8 +236,11 @@ describe('orvoctl panel', () => {
     const href = await page.$eval(byTestId('report'), (a) => a.getAttribute('href'));
     const report = await browser.newPage();
     report.on('request', (request) => requests.push(request.url()));
+    report.on('console', (message) => { if (message.type() === 'error') consoleErrors.push(message.text()); });
     await report.goto(new URL(href, address).href, { waitUntil: 'load' });
     assert.match(await report.content(), /Short check/);
+    assert.ok(await report.$eval('h1', (h) => getComputedStyle(h).fontFamily !== 'Times New Roman'),
+      'the report keeps its style sheet');
     await report.screenshot({ path: path.join(SHOTS, 'panel-report.png') });
     await report.close();
   });
