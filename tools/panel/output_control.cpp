@@ -1,5 +1,7 @@
 #include "panel/output_control.h"
 
+#include <cstdio>
+
 #include "orvo.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
@@ -71,8 +73,12 @@ OutputControl::OutputControl(Session& session, StripStream& strip, std::string r
 OutputControl::~OutputControl()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (connected())
-        StopLocked();
+    try {
+        if (connected())
+            StopLocked();
+    } catch (const std::exception& error) {  // the device did not take the stop: the port goes all the same
+        std::fprintf(stderr, "orvoctl: %s\n", error.what());
+    }
     source_->Stop();
     DetachStreamMonitor();
 }
@@ -156,9 +162,7 @@ void OutputControl::Watch()
             what_.clear();
             return;
         }
-        if (SecondsSinceLastSample() > kStallSeconds)
-            throw DeviceLost(DeviceName() + " stopped asking for samples (none for " +
-                             std::to_string(static_cast<int>(kStallSeconds * 1000)) + " ms)");
+        ThrowIfStalled();
     } catch (const DeviceLost& lost) {
         MarkLost(lost.what());
     }
