@@ -3,7 +3,7 @@
 #include "orvoctl/commands.h"
 #include "orvoctl/help_texts.h"
 #ifdef ORVOCTL_WITH_PANEL
-#include "panel/panel_command.h"
+#include "orvoctl/panel/panel_command.h"
 #endif
 
 namespace orvoctl {

@@ -1,4 +1,4 @@
-#include "panel/access_guard.h"
+#include "orvoctl/panel/access_guard.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,13 +1,13 @@
-#include "panel/catalog.h"
+#include "orvoctl/panel/catalog.h"
 
 #include "orvo_rhythms.h"
 #include "orvo_support/core_tables.h"
 #include "orvoctl/function_table.h"
 #include "orvoctl/help_texts.h"
+#include "orvoctl/panel/played_sources.h"
+#include "orvoctl/panel/sequence_job.h"
 #include "orvoctl/play_options.h"
 #include "orvoctl/record_options.h"
-#include "panel/played_sources.h"
-#include "panel/sequence_job.h"
 
 namespace orvoctl::panel {
 

@@ -1,13 +1,13 @@
-#include "panel/output_control.h"
+#include "orvoctl/panel/output_control.h"
 
 #include <cstdio>
 
 #include "orvo.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
+#include "orvoctl/panel/played_sources.h"
 #include "orvoctl/play_loop.h"
 #include "orvoctl/stream_monitor.h"
-#include "panel/played_sources.h"
 
 namespace orvoctl::panel {
 

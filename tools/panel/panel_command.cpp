@@ -1,6 +1,6 @@
 // panel [--listen ADDR:PORT] [--no-open] [--recordings DIR] [--sequences DIR]:
 // connects as play does and serves the control panel until Ctrl-C or SIGTERM.
-#include "panel/panel_command.h"
+#include "orvoctl/panel/panel_command.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +14,12 @@
 #include "orvoctl/errors.h"
 #include "orvoctl/interrupts.h"
 #include "orvoctl/option_parser.h"
+#include "orvoctl/panel/catalog.h"
+#include "orvoctl/panel/output_control.h"
+#include "orvoctl/panel/panel_server.h"
+#include "orvoctl/panel/sequence_job.h"
+#include "orvoctl/panel/strip_stream.h"
 #include "orvoctl/png_converter.h"
-#include "panel/catalog.h"
-#include "panel/output_control.h"
-#include "panel/panel_server.h"
-#include "panel/sequence_job.h"
-#include "panel/strip_stream.h"
 
 extern char** environ;
 

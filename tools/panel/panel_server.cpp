@@ -1,4 +1,4 @@
-#include "panel/panel_server.h"
+#include "orvoctl/panel/panel_server.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "orvoctl/errors.h"
-#include "panel/output_control.h"
-#include "panel/page_assets.h"
-#include "panel/sequence_job.h"
-#include "panel/strip_stream.h"
+#include "orvoctl/panel/output_control.h"
+#include "orvoctl/panel/page_assets.h"
+#include "orvoctl/panel/sequence_job.h"
+#include "orvoctl/panel/strip_stream.h"
 
 namespace orvoctl::panel {
 

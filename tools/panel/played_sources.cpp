@@ -1,4 +1,4 @@
-#include "panel/played_sources.h"
+#include "orvoctl/panel/played_sources.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -22,8 +22,8 @@
 
 #include "orvo.h"
 #include "orvoctl/errors.h"
+#include "orvoctl/panel/live_source.h"
 #include "orvoctl/stream_monitor.h"
-#include "panel/live_source.h"
 
 namespace orvoctl::panel {
 

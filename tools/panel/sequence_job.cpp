@@ -1,4 +1,4 @@
-#include "panel/sequence_job.h"
+#include "orvoctl/panel/sequence_job.h"
 
 #include <dirent.h>
 #include <fcntl.h>

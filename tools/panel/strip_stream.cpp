@@ -1,4 +1,4 @@
-#include "panel/strip_stream.h"
+#include "orvoctl/panel/strip_stream.h"
 
 #include <algorithm>
 #include <cmath>

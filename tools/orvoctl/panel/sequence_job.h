@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "panel/output_control.h"
+#include "orvoctl/panel/output_control.h"
 
 struct ORVORhySequence;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/live_source.h"
+#include "orvoctl/panel/live_source.h"
 
 namespace orvoctl::panel {
 

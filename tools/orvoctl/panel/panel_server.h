@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "panel/access_guard.h"
+#include "orvoctl/panel/access_guard.h"
 
 namespace orvoctl::panel {
 

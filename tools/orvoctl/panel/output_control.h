@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "panel/live_source.h"
-#include "panel/strip_stream.h"
+#include "orvoctl/panel/live_source.h"
+#include "orvoctl/panel/strip_stream.h"
 
 namespace orvoctl {
 class Session;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "orvoctl/function_table.h"
-#include "panel/output_control.h"
-#include "panel/strip_stream.h"
+#include "orvoctl/panel/output_control.h"
+#include "orvoctl/panel/strip_stream.h"
 
 namespace orvoctl::panel {
 
