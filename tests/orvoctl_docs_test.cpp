@@ -19,6 +19,9 @@ const char* const kCommands[] = {
 #ifdef ORVOCTL_WITH_SCORING
     "score",
 #endif
+#ifdef ORVOCTL_WITH_PANEL
+    "panel",
+#endif
 };
 
 std::set<std::string> OptionsIn(const std::string& help)

@@ -2,6 +2,9 @@
 
 #include "orvoctl/commands.h"
 #include "orvoctl/help_texts.h"
+#ifdef ORVOCTL_WITH_PANEL
+#include "orvoctl/panel/panel_command.h"
+#endif
 
 namespace orvoctl {
 
@@ -31,6 +34,9 @@ const std::vector<CommandRow> kCommands = {
 #endif
 #ifdef ORVOCTL_WITH_SCORING
     {"score", "score REFERENCE TEST [OPTIONS]", "a device's beats scored as EC57 defines it", RunScore, ScoreHelp},
+#endif
+#ifdef ORVOCTL_WITH_PANEL
+    {"panel", "panel [--listen ADDR:PORT] [--no-open]", "the control panel in the browser", RunPanel, PanelHelp},
 #endif
     {"version", "version", "library version", RunVersion, VersionHelp},
 };

@@ -17,12 +17,7 @@ std::string StreamRate()
     return FormatNumber(ORVO_STREAM_SAMPLES_PER_S);
 }
 
-struct GroupTitle {
-    uint32_t groups;
-    const char* title;
-};
-
-const GroupTitle kPlayGroupTitles[] = {
+const std::vector<PlayGroupTitle> kPlayGroupTitles = {
     {0, "playing"},
     {kAmplitude | kFrequency | kBpm | kPulseWidth, "signal"},
     {kEcgQrsT | kEcgPqrst, "ECG shape (ecg; ecg-no-p takes --qrs and --t-wave)"},
@@ -193,6 +188,11 @@ std::string StandaloneOverview(const char* command, const char* what)
 }
 
 }  // namespace
+
+const std::vector<PlayGroupTitle>& PlayGroupTitles()
+{
+    return kPlayGroupTitles;
+}
 
 bool AsksForHelp(const std::vector<std::string>& args)
 {
