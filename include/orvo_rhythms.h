@@ -94,7 +94,7 @@ typedef struct ORVORhySettings {
     double stMv;           /* ST deviation, -2..2 */
     double tWaveMv;        /* T-wave height, -5..5 */
     double qtCorrection;   /* QT at other rates: 0 none, 1 Bazett, 2 Fridericia */
-    double prAdaptation;   /* 1: P and PR scale with RR^(1/4); 0: fixed */
+    double prAdaptation;   /* 1: PR, P and a narrow QRS shorten with the rate (docs/rhythms.md); 0: fixed */
     double variation;      /* sinus arrhythmia: depth of the rate modulation, 0..0.5 */
     double respirationBpm; /* sinus arrhythmia: modulation rate, 4..60 */
     double ectopicEvery;   /* ectopic beats: one group after every (n - 1) normal beats, 2..100 */

@@ -99,7 +99,7 @@ const std::vector<RhythmInfo> kRhythms = {
     {"av_block_3", "third-degree AV block: P waves at atrial_bpm, escape rhythm at bpm", "(BIII", GenerateCompleteBlock,
      [](Settings& s) {
          s.bpm = 40;
-         s.atrialBpm = 80;
+         s.atrialBpm = 75;
          s.qrsDurationMs = 140;
      }},
     {"lbbb", "sinus rhythm with left bundle branch block (L)", "(N", GenerateLbbb,

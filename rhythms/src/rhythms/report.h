@@ -39,6 +39,9 @@ public:
 
 private:
     void FlushStrip(size_t step);
+    void CloseOpenEpisode();
+    // The annotations of what was recorded, with a closing one of an early end.
+    std::vector<ORVORecAnnotation> Written() const;
     void WriteAnnotationsCsv() const;
     void WriteIndex(const std::string& status) const;
 
@@ -51,6 +54,7 @@ private:
     std::time_t started_;
     std::vector<std::time_t> stepStarted_;
     std::vector<bool> stripWritten_;
+    std::vector<ORVORecAnnotation> closing_;
     // The current step's first samples, for its strip chart.
     size_t stripStep_ = 0;
     std::vector<double> stripMain_;
