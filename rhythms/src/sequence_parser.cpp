@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
+
+#include "rhythms/sequence_file.h"
 
 #include "rhythms/artifacts.h"
 #include "rhythms/error.h"
@@ -24,7 +24,10 @@ constexpr int kMaxRepeat = 1000;
 constexpr int kMaxDepth = 8;
 constexpr size_t kMaxSteps = 10000;
 constexpr size_t kMaxExpanded = 100000;  // steps, marks and loop passes: nested loops stay cheap to read
-constexpr size_t kMaxFileBytes = 4 << 20;
+// The root object, its steps and a step take a depth of 3, each loop 2 more
+// and a step's artifacts 2: 8 nested loops need 21. Deeper input is refused
+// before it is parsed.
+constexpr int kMaxJsonDepth = 32;
 
 class Parser {
 public:
@@ -312,10 +315,38 @@ std::string Position(const std::string& text, size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Arrays and objects nested deeper than a sequence can use are refused before
+// the JSON library sees them: it reads and copies them recursively, and a file
+// of a few hundred kilobytes nested 100000 deep overflows the stack. Brackets
+// inside strings do not count.
+void CheckNesting(const std::string& text, const std::string& origin)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                Fail(ORVORHY_E_SEQUENCE, origin + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                             " arrays and objects at " + Position(text, i));
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 }  // namespace
 
 Sequence ParseSequence(const std::string& text, const std::string& origin)
 {
+    CheckNesting(text, origin);
     Json root;
     try {
         root = Json::parse(text);
@@ -327,14 +358,7 @@ Sequence ParseSequence(const std::string& text, const std::string& origin)
 
 Sequence LoadSequence(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        Fail(ORVORHY_E_OPEN, path + ": cannot be read");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (text.str().size() > kMaxFileBytes)
-        Fail(ORVORHY_E_SEQUENCE, path + ": larger than 4 MB");
-    return ParseSequence(text.str(), path);
+    return ParseSequence(ReadSequenceFile(path), path);
 }
 
 }  // namespace orvo::rhy
