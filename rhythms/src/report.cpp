@@ -7,6 +7,7 @@
 
 #include "orvo_support/strip_plot.h"
 #include "rhythms/error.h"
+#include "rhythms/report_folder.h"
 #include "rhythms/report_html.h"
 
 namespace orvo::rhy {
@@ -63,10 +64,13 @@ std::string CsvField(const std::string& text)
 
 }  // namespace
 
-Report::Report(const std::string& directory, const Sequence& sequence, const Plan& plan)
-    : directory_(directory), sequence_(sequence), plan_(plan), started_(std::time(nullptr)),
-      stepStarted_(sequence.steps.size(), 0), stripWritten_(sequence.steps.size(), false)
+Report::Report(const Sequence& sequence, const Plan& plan, const ORVORhyRunOptions& options)
+    : directory_(options.reportDirectory), sequence_(sequence), plan_(plan), started_(std::time(nullptr)),
+      stepStarted_(sequence.steps.size(), 0), stripWritten_(sequence.steps.size(), false),
+      provenance_(Provenance(sequence, options))
 {
+    const std::string& directory = directory_;
+    PrepareFolder(directory, options.replace != 0);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error)
@@ -211,7 +215,7 @@ std::string Report::Finish(const std::string& status)
         Check(wfdbResult, "recording.hea");
     }
     WriteAnnotationsCsv();
-    ReportPage page{sequence_, plan_, started_, stepStarted_, stripWritten_, written_, status};
+    ReportPage page{sequence_, plan_, started_, stepStarted_, stripWritten_, written_, status, provenance_};
     const std::string path = directory_ + "/index.html";
     WriteReportPage(page, path);
     return path;

@@ -2,9 +2,11 @@
 // schema of docs/sequences.md as it goes.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "rhythms/sequence_file.h"
+#include "rhythms/sha256.h"
 
 #include "rhythms/artifacts.h"
 #include "rhythms/error.h"
@@ -136,6 +138,7 @@ private:
             Fail(where, "the sequence runs longer than 24 hours");
         if (sequence_.steps.size() >= kMaxSteps)
             Fail(where, "more than 10000 steps");
+        parsed.effective = Effective(parsed);
         sequence_.steps.push_back(std::move(parsed));
     }
 
@@ -287,11 +290,46 @@ private:
             step.values.emplace_back(parameter, number);
             AddParameter(step, key, value);
         }
+        // liborvo's reset keeps the last table selection: a step that names
+        // none plays the first waveform (whose pass its length is), not the
+        // one a step before it chose.
+        const std::string table = step.function->table;
+        const char* indexName = table == "ane20000" ? "ane20000_lead" : "special_waveform";
+        const bool named = std::any_of(step.values.begin(), step.values.end(),
+                                       [&](const auto& v) { return std::string(v.first->name) == indexName; });
+        if (!table.empty() && !named)
+            step.values.emplace_back(FindFunctionParameter(indexName), 0.0);
         const double pass = TablePassSeconds(*step.function, index);
         if (step.function->table[0] != '\0' && pass <= 0.0)
             Fail(where, "no waveform " + std::to_string(index) + " in that table");
         step.seconds = Seconds(json, where, pass);
         return step;
+    }
+
+    // A rhythm step: every setting its rhythm uses. A function step: what it
+    // was given, and the defaults of its signal's size and rate, or of its
+    // table's index, when not given.
+    static std::string Effective(const Step& step)
+    {
+        std::string text;
+        const auto add = [&](const std::string& name, double value) {
+            text += (text.empty() ? "" : ", ") + name + "=" + FormatNumber(value);
+        };
+        if (!step.isFunction) {
+            for (const SettingRow& setting : SettingRows())
+                if (UsesSetting(step.rhythm, setting.name))
+                    add(setting.name, step.settings.*setting.field);
+            return text;
+        }
+        for (const auto& [parameter, value] : step.values)
+            add(parameter->name, value);
+        for (const auto& [name, initial] : FunctionDefaults(*step.function)) {
+            const bool given = std::any_of(step.values.begin(), step.values.end(),
+                                           [&](const auto& v) { return name == v.first->name; });
+            if (!given)
+                add(name, initial);
+        }
+        return text;
     }
 
     Sequence sequence_;
@@ -353,7 +391,9 @@ Sequence ParseSequence(const std::string& text, const std::string& origin)
     } catch (const Json::parse_error& error) {
         Fail(ORVORHY_E_SEQUENCE, origin + ": not valid JSON at " + Position(text, error.byte > 0 ? error.byte - 1 : 0));
     }
-    return Parser(origin).Parse(root);
+    Sequence sequence = Parser(origin).Parse(root);
+    sequence.sha256 = Sha256Hex(text);
+    return sequence;
 }
 
 Sequence LoadSequence(const std::string& path)

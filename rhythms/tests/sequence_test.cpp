@@ -152,7 +152,8 @@ TEST(Sequence, HostileFilesAreRefusedBeforeTheyAreParsed)
 {
     const std::string deep = R"({"name": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";
     const std::string nested = R"({"name": "x", "steps": )" + std::string(32, '[') + std::string(32, ']') + "}";
-    const std::string inString = R"({"name": ")" + std::string(100, '[') + R"(", "steps": [{"rhythm": "sinus", "seconds": 1}]})";
+    const std::string inString =
+        R"({"name": ")" + std::string(100, '[') + R"(", "steps": [{"rhythm": "sinus", "seconds": 1}]})";
     EXPECT_NE(SequencePtr(ORVORhySequenceParse(inString.c_str(), "brackets.json")), nullptr) << ORVORhyLastError();
 
     orvo::test::TempDir dir;

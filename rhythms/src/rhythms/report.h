@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvo_rhythms.h"
@@ -18,9 +19,10 @@ namespace orvo::rhy {
 
 class Report {
 public:
-    // Creates the directory (and its parents) and the recording files.
-    // Throws ORVORHY_E_WRITE.
-    Report(const std::string& directory, const Sequence& sequence, const Plan& plan);
+    // Creates the directory (and its parents) and the recording files; a
+    // folder that holds a report is emptied of its files when options say
+    // replace. Throws ORVORHY_E_WRITE (a file, a report not to be replaced).
+    Report(const Sequence& sequence, const Plan& plan, const ORVORhyRunOptions& options);
     ~Report();
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
@@ -55,6 +57,7 @@ private:
     std::vector<std::time_t> stepStarted_;
     std::vector<bool> stripWritten_;
     std::vector<ORVORecAnnotation> closing_;
+    std::vector<std::pair<std::string, std::string>> provenance_;
     // The current step's first samples, for its strip chart.
     size_t stripStep_ = 0;
     std::vector<double> stripMain_;
