@@ -14,7 +14,7 @@ const char* const kCommands[] = {
     "list",  "info", "functions",  "play",        "scan",        "standalone", "store",
     "stop",  "plot", "dump-table", "record-info", "play-record", "record",     "version",
 #ifdef ORVOCTL_WITH_RHYTHMS
-    "run",
+    "rhythms", "rhythm",     "run",
 #endif
 #ifdef ORVOCTL_WITH_SCORING
     "score",
