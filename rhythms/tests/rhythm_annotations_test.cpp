@@ -70,6 +70,16 @@ std::string Mnemonics(const std::vector<ORVORecAnnotation>& annotations)
     return codes;
 }
 
+// The annotations that are no beats: time, mnemonic and text.
+std::vector<std::pair<double, std::string>> Marks(const ORVORhyStrip* strip)
+{
+    std::vector<std::pair<double, std::string>> marks;
+    for (const auto& a : AnnotationsOf(strip))
+        if (!a.isBeat)
+            marks.emplace_back(a.onset, std::string(ORVORecAnnotationCodeName(a.code)) + a.text);
+    return marks;
+}
+
 class RhythmAnnotations : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RhythmAnnotations, LabelAndBeatCodesFollowTheRhythm)
@@ -106,10 +116,7 @@ TEST(VentricularFibrillation, EpisodeIsBracketedAndTheNextRhythmRestarts)
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 5.0), ORVORHY_OK);
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("vf_coarse"), nullptr, 5.0), ORVORHY_OK);
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 5.0), ORVORHY_OK);
-    std::vector<std::pair<double, std::string>> marks;
-    for (const auto& a : AnnotationsOf(strip.get()))
-        if (!a.isBeat)
-            marks.emplace_back(a.onset, std::string(ORVORecAnnotationCodeName(a.code)) + a.text);
+    const std::vector<std::pair<double, std::string>> marks = Marks(strip.get());
     const std::vector<std::pair<double, std::string>> expected = {
         {0.0, "+(N"}, {5.0, "+(VF"}, {5.0, "["}, {10.0, "]"}, {10.0, "+(N"}};
     EXPECT_EQ(marks, expected);
@@ -134,10 +141,7 @@ TEST(VentricularFibrillation, EpisodeThatEndsTheStripIsClosedAtItsEnd)
     StripPtr strip(ORVORhyStripCreate());
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 5.0), ORVORHY_OK);
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("vf_fine"), nullptr, 5.0), ORVORHY_OK);
-    std::vector<std::pair<double, std::string>> marks;
-    for (const auto& a : AnnotationsOf(strip.get()))
-        if (!a.isBeat)
-            marks.emplace_back(a.onset, std::string(ORVORecAnnotationCodeName(a.code)) + a.text);
+    const std::vector<std::pair<double, std::string>> marks = Marks(strip.get());
     const std::vector<std::pair<double, std::string>> expected = {{0.0, "+(N"}, {5.0, "+(VF"}, {5.0, "["}, {10.0, "]"}};
     EXPECT_EQ(marks, expected);
 }
