@@ -30,7 +30,10 @@ const std::vector<CommandRow> kCommands = {
     {"dump-table", "dump-table 227|251|247|ane20000 INDEX FILE", "a standard waveform as a text file", RunDumpTable,
      DumpTableHelp},
 #ifdef ORVOCTL_WITH_RHYTHMS
-    {"run", "run SEQUENCE.json [--report DIR]", "a test sequence of rhythms and functions", RunRun, RunHelp},
+    {"rhythms", "rhythms [--json]", "the rhythms with their settings, ranges and defaults", RunRhythms, RhythmsHelp},
+    {"rhythm", "rhythm NAME [OPTIONS]", "play a rhythm, each beat annotated; write and draw what played", RunRhythm,
+     RhythmHelp},
+    {"run", "run SEQUENCE|NAME|- [OPT]", "a test sequence of rhythms and functions, with a report", RunRun, RunHelp},
 #endif
 #ifdef ORVOCTL_WITH_SCORING
     {"score", "score REFERENCE TEST [OPTIONS]", "a device's beats scored as EC57 defines it", RunScore, ScoreHelp},

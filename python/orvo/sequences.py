@@ -14,6 +14,7 @@ import json
 import os
 
 from . import _rhythms_library as _rl
+from ._version import VERSION
 from .rhythms import RhythmError
 
 Step = collections.namedtuple("Step", "kind name label parameters start_s seconds")
@@ -90,11 +91,13 @@ def from_dict(data, origin="sequence"):
     return parse(json.dumps(data), origin)
 
 
-def run(sequence, report=None, on_progress=None):
+def run(sequence, report=None, on_progress=None, operator=None, force=False):
     """Plays the sequence on the connected device (Simulator.run is the usual
     way in). on_progress(Progress) is called about every 20 ms on this thread;
     a true result stops the run. An exception raised in it (KeyboardInterrupt
-    too) stops the run and is raised again once the report is written."""
+    too) stops the run and is raised again once the report is written.
+    operator is named in the report; a report folder that holds a report is
+    refused unless force, which removes that report's files first."""
     lib = _lib()
     raised = []
 
@@ -110,6 +113,10 @@ def run(sequence, report=None, on_progress=None):
     options = _rl.RunOptions()
     if report is not None:
         options.reportDirectory = os.fsencode(report)
+    if operator is not None:
+        options.operatorName = str(operator).encode()
+    options.application = ("orvo (Python) " + VERSION).encode()
+    options.replace = 1 if force else 0
     callback = _rl.ProgressCallback(progress) if on_progress is not None else _rl.ProgressCallback()
     options.progress = callback
     result = _rl.RunResult()

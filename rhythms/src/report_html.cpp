@@ -1,5 +1,6 @@
 #include "rhythms/report_html.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,8 @@
 namespace orvo::rhy {
 
 namespace {
+
+constexpr double kFastShare = 1.5;  // streamed seconds per wall-clock second that only fast mode reaches
 
 const char* const kStyle = "body{font-family:sans-serif;margin:2em;color:#222}"
                            "table{border-collapse:collapse;margin:1em 0}"
@@ -71,15 +74,20 @@ void Summary(std::ostringstream& html, const ReportPage& page)
 {
     const bool complete = page.status == "complete";
     const double recorded = page.samples / kStreamRate;
-    const char* serial = ORVOIsConnected() ? ORVOGetSerialNumber() : "";
+    const double wall = std::difftime(std::time(nullptr), page.started);
     html << "<table class='summary'>"
          << "<tr><th>Run started</th><td>" << Clock(page.started) << "</td></tr>"
-         << "<tr><th>Device</th><td>" << Escape(serial[0] != '\0' ? serial : "not connected") << "</td></tr>"
          << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << Escape(page.status)
          << "</td></tr>"
          << "<tr><th>Recorded</th><td>" << Seconds(recorded) << " s of " << Seconds(page.sequence.seconds) << " s ("
-         << FormatNumber(kStreamRate) << " samples/s)</td></tr>"
-         << "<tr><th>Beats annotated</th><td>" << BeatsIn(page.plan, 0.0, recorded) << "</td></tr></table>\n"
+         << FormatNumber(kStreamRate) << " samples/s), in " << FormatNumber(wall) << " s of wall-clock time"
+         << (recorded > kFastShare * std::max(wall, 1.0) ? " (faster than real time: the virtual simulator's fast mode)"
+                                                         : "")
+         << "</td></tr>"
+         << "<tr><th>Beats annotated</th><td>" << BeatsIn(page.plan, 0.0, recorded) << "</td></tr>";
+    for (const auto& [label, value] : page.provenance)
+        html << "<tr><th>" << Escape(label) << "</th><td>" << Escape(value) << "</td></tr>";
+    html << "</table>\n"
          << "<p>Files: <a href='recording.edf'>recording.edf</a> (EDF+, signals ECG and DC in mV, annotations), "
             "<a href='recording.hea'>recording.hea</a> with recording.dat (WFDB, format 16) and "
             "<a href='recording.atr'>recording.atr</a> (WFDB annotations), "
@@ -89,14 +97,15 @@ void Summary(std::ostringstream& html, const ReportPage& page)
 void StepTable(std::ostringstream& html, const ReportPage& page)
 {
     html << "<h2>Steps</h2><table><tr><th>#</th><th>Start (s)</th><th>Length (s)</th><th>Kind</th><th>Name</th>"
-            "<th>Parameters</th><th>Label</th><th>Beats</th><th>Played at</th></tr>\n";
+            "<th>Parameters</th><th>Settings played</th><th>Label</th><th>Beats</th><th>Played at</th></tr>\n";
     for (size_t i = 0; i < page.sequence.steps.size(); ++i) {
         const Step& step = page.sequence.steps[i];
         html << "<tr><td><a href='#step-" << i + 1 << "'>" << i + 1 << "</a></td><td>" << Seconds(step.start)
              << "</td><td>" << Seconds(step.seconds) << "</td><td>" << (step.isFunction ? "function" : "rhythm")
              << "</td><td>" << Escape(step.name) << "</td><td>" << Escape(step.parameters) << "</td><td>"
-             << Escape(step.label) << "</td><td>" << BeatsIn(page.plan, step.start, step.start + step.seconds)
-             << "</td><td>" << Clock(page.stepStarted[i]) << "</td></tr>\n";
+             << Escape(step.effective) << "</td><td>" << Escape(step.label) << "</td><td>"
+             << BeatsIn(page.plan, step.start, step.start + step.seconds) << "</td><td>" << Clock(page.stepStarted[i])
+             << "</td></tr>\n";
     }
     html << "</table>\n";
 }
@@ -107,10 +116,10 @@ void StepSections(std::ostringstream& html, const ReportPage& page)
         const Step& step = page.sequence.steps[i];
         html << "<h3 id='step-" << i + 1 << "'>Step " << i + 1 << ": " << Escape(step.name)
              << (step.label.empty() ? "" : " &mdash; " + Escape(step.label)) << "</h3>\n<p>"
-             << (step.isFunction ? "Output function " : "Rhythm ") << Escape(step.name)
-             << (step.parameters.empty() ? "" : ", " + Escape(step.parameters)) << ". From " << Seconds(step.start)
-             << " s to " << Seconds(step.start + step.seconds) << " s of the recording; played at "
-             << Clock(page.stepStarted[i]) << ".</p>\n";
+             << (step.isFunction ? "Output function " : "Rhythm ") << Escape(step.name) << ", played with "
+             << Escape(step.effective) << ". From " << Seconds(step.start) << " s to "
+             << Seconds(step.start + step.seconds) << " s of the recording; played at " << Clock(page.stepStarted[i])
+             << ".</p>\n";
         if (page.stripWritten[i])
             html << "<div class='strip'><img src='" << StripFileName(i) << "' alt='strip chart of step " << i + 1
                  << "'></div>\n";

@@ -253,6 +253,63 @@ TEST_F(SequenceRun, ProgressCallbackStopsTheRunAndTheReportSaysSo)
     EXPECT_NEAR(static_cast<double>(ReadSignal(wfdb.get(), 0).size()), result.seconds * kStreamRate, 0.5);
 }
 
+// The rows of a CSV file as RFC 4180 reads them (quoted fields, "" for a quote).
+std::vector<std::vector<std::string>> CsvRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+            rows.back().back() += text[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            rows.back().emplace_back();
+        else if (c == '\n' && !quoted && i + 1 < text.size())
+            rows.emplace_back(1);
+        else if (c != '\n')
+            rows.back().back() += c;
+    }
+    return rows;
+}
+
+// Ventricular fibrillation before a function step and at the end of the
+// sequence: both episodes are closed in the recording (the last on its last
+// sample); annotations.csv is CSV: six fields a row, a note's mnemonic and a
+// mark with a comma and quotes among them.
+TEST_F(SequenceRun, EveryFibrillationIsClosedAndTheAnnotationsAreCsv)
+{
+    const SequencePtr sequence = Parse(R"({"name": "vf", "steps": [{"mark": "a \"quoted\", mark"},
+        {"rhythm": "vf_coarse", "seconds": 2}, {"function": "sine", "seconds": 1},
+        {"rhythm": "vf_fine", "seconds": 2}]})");
+    ORVORhyRunOptions options{};
+    const std::string report = dir_.file("vf");
+    options.reportDirectory = report.c_str();
+    ORVORhyRunResult result{};
+    ASSERT_EQ(ORVORhyRunSequence(sequence.get(), &options, &result), ORVORHY_OK) << ORVORhyLastError();
+    RecordPtr wfdb(ORVORecOpen((report + "/recording.hea").c_str(), nullptr));
+    ASSERT_TRUE(wfdb) << ORVORecLastError();
+    std::vector<std::pair<std::string, double>> episodes;
+    for (const auto& a : ReadAnnotations(wfdb.get()))
+        if (a.code == 32 || a.code == 33)
+            episodes.emplace_back(ORVORecAnnotationCodeName(a.code), a.onset);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"[", 0.0}, {"]", 2.0}, {"[", 3.0}, {"]", (5 * kStreamRate - 1) / kStreamRate}};
+    EXPECT_EQ(episodes, expected);
+
+    const auto rows = CsvRows(ReadText(report + "/annotations.csv"));
+    ASSERT_EQ(static_cast<int64_t>(rows.size()), result.annotations + 1);
+    bool noteSeen = false;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 6u) << row[0];
+        if (row[2] == "22" && row[5] == "a \"quoted\", mark")
+            noteSeen = row[3] == "\"";
+    }
+    EXPECT_TRUE(noteSeen);
+    EXPECT_EQ(rows.back()[3], "]");
+}
+
 TEST(SequenceRunWithoutDevice, FailsBeforePlaying)
 {
     const SequencePtr sequence = Parse(R"({"name": "x", "steps": [{"rhythm": "sinus", "seconds": 1}]})");

@@ -181,17 +181,20 @@ void Trace(SvgFile& svg, const Band& band, const StripSamples& recording, const 
               kMarginMm, band.top + kLabelMm, band.name, FormatNumber(band.mmPerMv).c_str());
 }
 
+// At the whole seconds of the recording's time, wherever the strip starts
+// (a step that starts at 12.345 s is marked at 13, 14, ... s).
 void TimeMarks(SvgFile& svg, const StripSamples& recording, const StripOptions& options, double top, double bottom)
 {
     const double seconds = static_cast<double>(recording.main.size()) / recording.sampleRate;
     const double x0 = TraceX(options);
-    for (int s = 0; s <= static_cast<int>(seconds); ++s) {
-        const double x = x0 + s * options.mmPerSecond;
+    const double end = recording.startSeconds + seconds;
+    for (double s = std::ceil(recording.startSeconds - 1e-9); s <= end + 1e-9; s += 1.0) {
+        const double x = x0 + (s - recording.startSeconds) * options.mmPerSecond;
         svg.Print(
             "<line class='time-mark' x1='%.2f' y1='%.2f' x2='%.2f' y2='%.2f' stroke='#555' stroke-width='0.2'/>\n", x,
             top, x, bottom);
         svg.Print("<text x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.5'>%s s</text>\n", x + 0.5,
-                  bottom + 3.5, FormatNumber(recording.startSeconds + s).c_str());
+                  bottom + 3.5, FormatNumber(s).c_str());
     }
 }
 

@@ -36,7 +36,9 @@ std::string RecordInfoHelp(const std::vector<std::string>& args);
 std::string PlayRecordHelp(const std::vector<std::string>& args);
 std::string RecordHelp(const std::vector<std::string>& args);
 std::string DumpTableHelp(const std::vector<std::string>& args);
-std::string RunHelp(const std::vector<std::string>& args);  // with liborvo_rhythms only
+std::string RunHelp(const std::vector<std::string>& args);      // with liborvo_rhythms only
+std::string RhythmsHelp(const std::vector<std::string>& args);  // with liborvo_rhythms only
+std::string RhythmHelp(const std::vector<std::string>& args);   // with liborvo_rhythms only
 std::string VersionHelp(const std::vector<std::string>& args);
 
 }  // namespace orvoctl
