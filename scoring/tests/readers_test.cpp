@@ -88,6 +88,39 @@ TEST(Readers, WfdbRecordsAnnotationFilesEdfAndReportFoldersReadAlike)
     EXPECT_EQ(ReadAnnotations(dir.file("rec.hea")).source, dir.file("rec.atr"));
 }
 
+TEST(Readers, EachReferenceNamesTheRecordingOfWhatWasPlayedBesideIt)
+{
+    TempDir dir;
+    WriteRecord(dir.file("rec.hea"));
+    WriteRecord(dir.file("rec.edf"));
+    std::filesystem::copy_file(dir.file("rec.atr"), dir.file("rec.mon"));
+    std::filesystem::create_directory(dir.file("report"));
+    WriteRecord(dir.file("report/recording.hea"));
+    std::filesystem::create_directory(dir.file("edf-report"));
+    WriteRecord(dir.file("edf-report/recording.edf"));
+    const std::string csv = "time_s,sample,code,mnemonic,subtype,text\n0.5,20000,1,N,0,\"\"\n";
+    WriteText(dir.file("edf-report/annotations.csv"), csv);
+    WriteText(dir.file("monitor.csv"), "time_s,label\n0.5,N\n");
+    const struct {
+        const char* path;
+        const char* recording;
+    } rows[] = {
+        {"rec.hea", "rec.hea"},
+        {"rec.atr", "rec.hea"},
+        {"rec.mon", "rec.hea"},
+        {"rec.edf", "rec.edf"},
+        {"report", "report/recording.hea"},
+        {"edf-report", "edf-report/recording.edf"},
+        {"edf-report/annotations.csv", "edf-report/recording.edf"},
+        {"monitor.csv", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string expected = row.recording[0] == '\0' ? "" : dir.file(row.recording);
+        EXPECT_EQ(ReadAnnotations(dir.file(row.path)).recording, expected);
+    }
+}
+
 TEST(Readers, MitBihRecord100HasItsBeatsAndRhythm)
 {
     // Checked against an independent decoding of the file: 73 N, one A at
