@@ -61,8 +61,9 @@ PlayedRecording::PlayedRecording(const std::string& path) : path_(path)
     const ORVORecSignalInfo mainInfo = SignalInfo(record_.get(), main_);
     rate_ = mainInfo.rate;
     length_ = mainInfo.length;
-    if (!(rate_ > 0.0 && std::isfinite(rate_)))
-        Fail(ORVOSCORE_E_DATA, path + ": no sampling rate");
+    if (!(rate_ > 0.0 && rate_ <= kMaxStripRate))
+        Fail(ORVOSCORE_E_DATA, path + ": " + support::FormatNumber(rate_) + " samples/s, more than the " +
+                                   support::FormatNumber(kMaxStripRate) + " a strip draws");
     dc_ = DcSignal(record_.get(), main_);
     for (int s = 0; s < info.segmentCount; ++s) {
         ORVORecSegment segment{};
@@ -98,16 +99,18 @@ support::StripSamples PlayedRecording::Window(Nanos from, Nanos to, Nanos at)
     const auto segment = std::find_if(segments_.begin(), segments_.end(), holds);
     if (segment == segments_.end())
         return samples;
-    // Sample k of the signals lies at onset + k / rate - position seconds of the record.
+    // Sample k of the signals lies at onset + k / rate - position seconds of
+    // the record; a sample number is kept within the signal before it becomes
+    // an integer, whatever the file's times.
     const double offset = segment->position - segment->onset;
-    const auto sampleAt = [&](double seconds) { return static_cast<int64_t>(std::ceil((seconds + offset) * rate_)); };
+    const auto sampleAt = [&](double seconds) {
+        const double sample = std::ceil((seconds + offset) * rate_);
+        return sample > 0.0 ? static_cast<int64_t>(std::min(sample, static_cast<double>(length_))) : 0;
+    };
     const int64_t pieceFirst = sampleAt(segment->onset);
-    const int64_t pieceEnd = std::min(length_, sampleAt(segment->onset + segment->duration));
-    const int64_t first = std::clamp(sampleAt(ToSeconds(from)), pieceFirst, pieceEnd);
-    const int64_t end = std::clamp(sampleAt(ToSeconds(to)), first, pieceEnd);
-    if (end - first > kMaxStripSamples)
-        Fail(ORVOSCORE_E_DATA, path_ + ": " + support::FormatNumber(rate_) + " samples/s, too many to draw " +
-                                   DescribeTime(to - from) + " of");
+    const int64_t pieceEnd = sampleAt(segment->onset + segment->duration);
+    const int64_t first = std::clamp(sampleAt(ToSeconds(from)), pieceFirst, std::max(pieceFirst, pieceEnd));
+    const int64_t end = std::clamp(sampleAt(ToSeconds(to)), first, std::max(first, pieceEnd));
     samples.startSeconds = static_cast<double>(first) / rate_ - offset;
     samples.main = Read(main_, first, end - first);
     if (dc_ >= 0) {

@@ -18,11 +18,18 @@ namespace {
     Fail(ORVOSCORE_E_WRITE, path + ": " + std::strerror(error));
 }
 
+// Non-blocking: a FIFO planted where the file belongs fails at once instead of
+// waiting for a reader, and anything else that is no regular file is refused.
 void WriteNew(const std::string& path, const std::string& text, int flags)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0644);
     if (fd < 0)
         FailWriting(path, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail(ORVOSCORE_E_WRITE, path + ": not a regular file");
+    }
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);

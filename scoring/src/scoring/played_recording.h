@@ -14,16 +14,17 @@
 
 namespace orvo::score {
 
-// The most samples of one channel a strip reads: a recording sampled so fast
-// that a strip would need more is not drawn.
-constexpr int64_t kMaxStripSamples = 2000000;
+// The fastest recording drawn, samples/s: a strip of 7 s reads at most
+// 1.75 million samples of a channel.
+constexpr double kMaxStripRate = 250000.0;
 
 class PlayedRecording {
 public:
     // Opens the recording and chooses its signals: "ECG" (else the first
     // voltage signal) as the main channel, and "DC" at the same rate when the
     // recording has it (a report's recording does). Throws ScoringError
-    // (ORVOSCORE_E_OPEN, _FORMAT or _DATA) with the reason otherwise.
+    // (ORVOSCORE_E_OPEN, _FORMAT or _DATA) with the reason when it cannot be
+    // read, has no voltage signal, or is sampled faster than kMaxStripRate.
     explicit PlayedRecording(const std::string& path);
 
     // The samples from `from` to `to` (seconds of the record as annotations

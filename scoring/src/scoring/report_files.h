@@ -11,7 +11,8 @@ namespace orvo::score {
 void MakeFolder(const std::string& directory);
 
 // Creates or truncates path and writes text into it; ORVOSCORE_E_WRITE when
-// it cannot be written, or is a link.
+// it cannot be written, or is a link, a FIFO or anything else but a regular
+// file (found so without waiting).
 void WriteFile(const std::string& path, const std::string& text);
 
 // Writes text into a new file beside path and renames it over path, so a
