@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 #include "orvo_recordings.h"
@@ -82,8 +83,31 @@ bool Exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// A labelled mark of a strip, its place read back as seconds of the record
-// through the strip's own time marks.
+// Millimetres across a strip as seconds of the record, through the strip's
+// own time marks.
+class StripClock {
+public:
+    explicit StripClock(const std::string& svg)
+    {
+        const std::regex timeMark("<line class='time-mark' x1='([0-9.]+)'[^\n]*\n<text[^>]*>([0-9.]+) s</text>");
+        for (std::sregex_iterator m(svg.begin(), svg.end(), timeMark), end; m != end; ++m)
+            ticks_.emplace_back(std::stod((*m)[1]), std::stod((*m)[2]));
+        EXPECT_GE(ticks_.size(), 2u);
+    }
+    double Seconds(double mm) const
+    {
+        if (ticks_.size() < 2)
+            return std::nan("");
+        const auto& [mm0, s0] = ticks_[0];
+        const auto& [mm1, s1] = ticks_[1];
+        return s0 + (mm - mm0) * (s1 - s0) / (mm1 - mm0);
+    }
+
+private:
+    std::vector<std::pair<double, double>> ticks_;  // mm, s
+};
+
+// A labelled mark of a strip at its time.
 struct Mark {
     double seconds;
     std::string text;
@@ -92,20 +116,36 @@ struct Mark {
 
 std::vector<Mark> MarksOf(const std::string& svg)
 {
-    const std::regex timeMark("<line class='time-mark' x1='([0-9.]+)'[^\n]*\n<text[^>]*>([0-9.]+) s</text>");
-    std::vector<std::pair<double, double>> ticks;  // mm, s
-    for (std::sregex_iterator m(svg.begin(), svg.end(), timeMark), end; m != end; ++m)
-        ticks.emplace_back(std::stod((*m)[1]), std::stod((*m)[2]));
-    EXPECT_GE(ticks.size(), 2u);
-    if (ticks.size() < 2)
-        return {};
-    const double secondsPerMm = (ticks[1].second - ticks[0].second) / (ticks[1].first - ticks[0].first);
+    const StripClock clock(svg);
     const std::regex mark("<text class='annotation' x='([0-9.]+)' y='[0-9.]+' ([^>]*)>([^<]*)</text>");
     std::vector<Mark> marks;
     for (std::sregex_iterator m(svg.begin(), svg.end(), mark), end; m != end; ++m)
-        marks.push_back({ticks[0].second + (std::stod((*m)[1]) - ticks[0].first) * secondsPerMm, (*m)[3],
-                         (*m)[2].str().find("#c62828") != std::string::npos});
+        marks.push_back(
+            {clock.Seconds(std::stod((*m)[1])), (*m)[3], (*m)[2].str().find("#c62828") != std::string::npos});
     return marks;
+}
+
+// Where the first trace (the main channel) rises more than `rise` mm above
+// its first point: the times its pulses start.
+std::vector<double> PulseStartsOf(const std::string& svg, double rise)
+{
+    const StripClock clock(svg);
+    const size_t trace = svg.find("<path class='trace'");
+    const size_t from = svg.find(" d='", trace) + 4;
+    std::istringstream points(svg.substr(from, svg.find('\'', from) - from));
+    std::vector<double> starts;
+    std::string command;
+    double x = 0.0, y = 0.0, baseline = std::nan("");
+    bool high = false;
+    while (points >> command >> y) {
+        x = std::stod(command.substr(1));
+        if (std::isnan(baseline))
+            baseline = y;
+        if (!high && y < baseline - rise)
+            starts.push_back(clock.Seconds(x));
+        high = y < baseline - rise;
+    }
+    return starts;
 }
 
 // 100s's beats for the reference; the test misses every third (25 of 74)
@@ -286,6 +326,14 @@ TEST_F(SequenceReport, TheScoreLandsBesideTheReportWithItsStripAndThePageLinksIt
     const std::string svg = ReadText(folder() + "/" + StripName(1));
     EXPECT_NE(svg.find("DC channel"), std::string::npos);
     const std::vector<Mark> marks = MarksOf(svg);
+    // The trace's 1 mV pulses start where their beats are marked.
+    const std::vector<double> pulses = PulseStartsOf(svg, 5.0);
+    ASSERT_EQ(pulses.size(),
+              std::count_if(marks.begin(), marks.end(), [](const Mark& m) { return m.text.rfind("t:", 0) != 0; }));
+    for (const Mark& mark : marks)
+        EXPECT_TRUE(
+            std::any_of(pulses.begin(), pulses.end(), [&](double t) { return std::fabs(t - mark.seconds) < 0.009; }))
+            << mark.text << " at " << mark.seconds;
     const auto missed = std::find_if(marks.begin(), marks.end(), [](const Mark& m) { return m.highlighted; });
     ASSERT_NE(missed, marks.end());
     EXPECT_EQ(missed->text, "N");
