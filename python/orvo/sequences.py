@@ -24,6 +24,7 @@ the last mark's), parameters as given ("bpm=90, amplitude_mv=1"), start and leng
 Progress = collections.namedtuple("Progress", "step step_count step_seconds seconds total_seconds")
 Progress.__doc__ = """Where a run is: the step (0-based), how far into it and into the sequence (s)."""
 
+
 class RunResult(collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")):
     """A finished run: steps played to their end, seconds played, annotations and
     beats in the report, the report's index.html ("" without one), and whether the
