@@ -14,6 +14,7 @@ import json
 import os
 
 from . import _rhythms_library as _rl
+from . import scoring
 from ._version import VERSION
 from .rhythms import RhythmError
 
@@ -24,10 +25,25 @@ the last mark's), parameters as given ("bpm=90, amplitude_mv=1"), start and leng
 Progress = collections.namedtuple("Progress", "step step_count step_seconds seconds total_seconds")
 Progress.__doc__ = """Where a run is: the step (0-based), how far into it and into the sequence (s)."""
 
-RunResult = collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")
-RunResult.__doc__ = """A finished run: steps played to their end, seconds played, annotations and
-beats in the report, the report's index.html ("" without one), and whether the
-progress callback stopped it."""
+
+class RunResult(collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")):
+    """A finished run: steps played to their end, seconds played, annotations and
+    beats in the report, the report's index.html ("" without one), and whether the
+    progress callback stopped it."""
+
+    __slots__ = ()
+
+    def add_score(self, test, **options):
+        """Scores what the device under test reported during the run (test: a
+        CSV of time_s,label or time_s,hr_bpm, a WFDB annotation file, ...)
+        against the run's report, and writes the score into the report's
+        folder, linked from its page: orvo.score(folder, test, report=True,
+        **options). Returns the same dict; from_s defaults to EC57's learning
+        period of 300 s, so a shorter run needs from_s=0. ValueError for a run
+        without a report."""
+        if not self.report_path:
+            raise ValueError("the run wrote no report to add a score to: run it with report=FOLDER")
+        return scoring.score(os.path.dirname(self.report_path), test, report=True, **options)
 
 
 class SequenceError(RhythmError, ValueError):
