@@ -323,11 +323,12 @@ private:
         }
         for (const auto& [parameter, value] : step.values)
             add(parameter->name, value);
-        for (const auto& [name, initial] : FunctionDefaults(*step.function)) {
+        for (const auto& preset : FunctionDefaults(*step.function)) {
+            const std::string& name = preset.first;
             const bool given = std::any_of(step.values.begin(), step.values.end(),
                                            [&](const auto& v) { return name == v.first->name; });
             if (!given)
-                add(name, initial);
+                add(name, preset.second);
         }
         return text;
     }
