@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "orvo_support/output_file.h"
 #include "orvo_support/strip_plot.h"
 #include "rhythms/error.h"
 #include "rhythms/report_folder.h"
@@ -186,17 +187,15 @@ void Report::FlushStrip(size_t step)
 void Report::WriteAnnotationsCsv() const
 {
     const std::string path = directory_ + "/annotations.csv";
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-        Fail(ORVORHY_E_WRITE, path + ": cannot be written");
-    std::fprintf(file, "time_s,sample,code,mnemonic,subtype,text\n");
-    for (const ORVORecAnnotation& a : Written())
-        std::fprintf(file, "%.6f,%lld,%d,%s,%d,%s\n", a.onset,
-                     static_cast<long long>(std::llround(a.onset * kStreamRate)), a.code,
-                     CsvField(ORVORecAnnotationCodeName(a.code)).c_str(), a.subtype, CsvField(a.text).c_str());
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed)
-        Fail(ORVORHY_E_WRITE, path + ": write failed");
+    std::string csv = "time_s,sample,code,mnemonic,subtype,text\n";
+    char row[96];
+    for (const ORVORecAnnotation& a : Written()) {
+        std::snprintf(row, sizeof row, "%.6f,%lld,%d,", a.onset,
+                      static_cast<long long>(std::llround(a.onset * kStreamRate)), a.code);
+        csv += row + CsvField(ORVORecAnnotationCodeName(a.code)) + "," + std::to_string(a.subtype) + "," +
+               CsvField(a.text) + "\n";
+    }
+    support::WriteFile(path, csv);
 }
 
 std::string Report::Finish(const std::string& status)

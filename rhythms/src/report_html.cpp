@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "orvo.h"
-#include "rhythms/error.h"
+#include "orvo_support/html_text.h"
+#include "orvo_support/output_file.h"
 
 namespace orvo::rhy {
 
@@ -20,29 +20,7 @@ const char* const kStyle = "body{font-family:sans-serif;margin:2em;color:#222}"
                            "th{background:#f3f3f3}.strip{overflow-x:auto;border:1px solid #ddd;margin-bottom:2em}"
                            ".ok{color:#2e7d32}.stopped{color:#c62828}";
 
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+using support::EscapeHtml;
 
 std::string Clock(std::time_t when)
 {
@@ -77,7 +55,7 @@ void Summary(std::ostringstream& html, const ReportPage& page)
     const double wall = std::difftime(std::time(nullptr), page.started);
     html << "<table class='summary'>"
          << "<tr><th>Run started</th><td>" << Clock(page.started) << "</td></tr>"
-         << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << Escape(page.status)
+         << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << EscapeHtml(page.status)
          << "</td></tr>"
          << "<tr><th>Recorded</th><td>" << Seconds(recorded) << " s of " << Seconds(page.sequence.seconds) << " s ("
          << FormatNumber(kStreamRate) << " samples/s), in " << FormatNumber(wall) << " s of wall-clock time"
@@ -86,7 +64,7 @@ void Summary(std::ostringstream& html, const ReportPage& page)
          << "</td></tr>"
          << "<tr><th>Beats annotated</th><td>" << BeatsIn(page.plan, 0.0, recorded) << "</td></tr>";
     for (const auto& [label, value] : page.provenance)
-        html << "<tr><th>" << Escape(label) << "</th><td>" << Escape(value) << "</td></tr>";
+        html << "<tr><th>" << EscapeHtml(label) << "</th><td>" << EscapeHtml(value) << "</td></tr>";
     html << "</table>\n"
          << "<p>Files: <a href='recording.edf'>recording.edf</a> (EDF+, signals ECG and DC in mV, annotations), "
             "<a href='recording.hea'>recording.hea</a> with recording.dat (WFDB, format 16) and "
@@ -102,8 +80,8 @@ void StepTable(std::ostringstream& html, const ReportPage& page)
         const Step& step = page.sequence.steps[i];
         html << "<tr><td><a href='#step-" << i + 1 << "'>" << i + 1 << "</a></td><td>" << Seconds(step.start)
              << "</td><td>" << Seconds(step.seconds) << "</td><td>" << (step.isFunction ? "function" : "rhythm")
-             << "</td><td>" << Escape(step.name) << "</td><td>" << Escape(step.parameters) << "</td><td>"
-             << Escape(step.effective) << "</td><td>" << Escape(step.label) << "</td><td>"
+             << "</td><td>" << EscapeHtml(step.name) << "</td><td>" << EscapeHtml(step.parameters) << "</td><td>"
+             << EscapeHtml(step.effective) << "</td><td>" << EscapeHtml(step.label) << "</td><td>"
              << BeatsIn(page.plan, step.start, step.start + step.seconds) << "</td><td>" << Clock(page.stepStarted[i])
              << "</td></tr>\n";
     }
@@ -114,10 +92,10 @@ void StepSections(std::ostringstream& html, const ReportPage& page)
 {
     for (size_t i = 0; i < page.sequence.steps.size(); ++i) {
         const Step& step = page.sequence.steps[i];
-        html << "<h3 id='step-" << i + 1 << "'>Step " << i + 1 << ": " << Escape(step.name)
-             << (step.label.empty() ? "" : " &mdash; " + Escape(step.label)) << "</h3>\n<p>"
-             << (step.isFunction ? "Output function " : "Rhythm ") << Escape(step.name) << ", played with "
-             << Escape(step.effective) << ". From " << Seconds(step.start) << " s to "
+        html << "<h3 id='step-" << i + 1 << "'>Step " << i + 1 << ": " << EscapeHtml(step.name)
+             << (step.label.empty() ? "" : " &mdash; " + EscapeHtml(step.label)) << "</h3>\n<p>"
+             << (step.isFunction ? "Output function " : "Rhythm ") << EscapeHtml(step.name) << ", played with "
+             << EscapeHtml(step.effective) << ". From " << Seconds(step.start) << " s to "
              << Seconds(step.start + step.seconds) << " s of the recording; played at " << Clock(page.stepStarted[i])
              << ".</p>\n";
         if (page.stripWritten[i])
@@ -138,19 +116,15 @@ std::string StripFileName(size_t step)
 void WriteReportPage(const ReportPage& page, const std::string& path)
 {
     std::ostringstream html;
-    html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>" << Escape(page.sequence.name)
-         << "</title><style>" << kStyle << "</style></head><body>\n<h1>" << Escape(page.sequence.name) << "</h1>\n";
+    html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>" << EscapeHtml(page.sequence.name)
+         << "</title><style>" << kStyle << "</style></head><body>\n<h1>" << EscapeHtml(page.sequence.name) << "</h1>\n";
     if (!page.sequence.description.empty())
-        html << "<p>" << Escape(page.sequence.description) << "</p>\n";
+        html << "<p>" << EscapeHtml(page.sequence.description) << "</p>\n";
     Summary(html, page);
     StepTable(html, page);
     StepSections(html, page);
     html << "</body></html>\n";
-    std::ofstream file(path, std::ios::binary);
-    file << html.str();
-    file.close();
-    if (!file)
-        Fail(ORVORHY_E_WRITE, path + ": write failed");
+    support::WriteFile(path, html.str());
 }
 
 }  // namespace orvo::rhy

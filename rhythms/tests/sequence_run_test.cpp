@@ -5,6 +5,9 @@
 // recording; a run stopped or without a device says so.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -251,6 +254,50 @@ TEST_F(SequenceRun, ProgressCallbackStopsTheRunAndTheReportSaysSo)
     RecordPtr wfdb(ORVORecOpen((report + "/recording.hea").c_str(), nullptr));
     ASSERT_TRUE(wfdb) << ORVORecLastError();
     EXPECT_NEAR(static_cast<double>(ReadSignal(wfdb.get(), 0).size()), result.seconds * kStreamRate, 0.5);
+}
+
+// What a neighbour plants in a report folder while the run plays, in the
+// place of a file the report writes at the end.
+struct Planted {
+    const char* file;
+    bool fifo;  // else a link to a file of the victim's
+};
+
+int PlantOnce(const ORVORhyProgress*, void* user)
+{
+    const auto* plant = static_cast<std::pair<Planted, std::string>*>(user);
+    const std::string path = plant->second + "/" + plant->first.file;
+    if (::access(path.c_str(), F_OK) != 0) {
+        if (plant->first.fifo)
+            EXPECT_EQ(::mkfifo(path.c_str(), 0666), 0);
+        else
+            EXPECT_EQ(::symlink((plant->second + "/../victim").c_str(), path.c_str()), 0);
+    }
+    return 0;
+}
+
+TEST_F(SequenceRun, ReportFilesAreNeverWrittenThroughWhatANeighbourPlants)
+{
+    const Planted cases[] = {{"annotations.csv", false},
+                             {"annotations.csv", true},
+                             {"index.html", false},
+                             {"index.html", true},
+                             {"step-001.svg", false}};
+    const SequencePtr sequence = Parse(R"({"name": "planted", "steps": [{"rhythm": "sinus", "seconds": 3}]})");
+    for (const Planted& planted : cases) {
+        SCOPED_TRACE(std::string(planted.file) + (planted.fifo ? " as a FIFO" : " as a link"));
+        const std::string report = dir_.file(std::string("report-") + planted.file + (planted.fifo ? "-fifo" : ""));
+        std::ofstream(dir_.file("victim")) << "keep";
+        std::pair<Planted, std::string> plant{planted, report};
+        ORVORhyRunOptions options{};
+        options.reportDirectory = report.c_str();
+        options.progress = PlantOnce;
+        options.user = &plant;
+        ORVORhyRunResult result{};
+        EXPECT_EQ(ORVORhyRunSequence(sequence.get(), &options, &result), ORVORHY_E_WRITE);
+        EXPECT_NE(std::string(ORVORhyLastError()).find(planted.file), std::string::npos) << ORVORhyLastError();
+        EXPECT_EQ(ReadText(dir_.file("victim")), "keep");
+    }
 }
 
 // The rows of a CSV file as RFC 4180 reads them (quoted fields, "" for a quote).

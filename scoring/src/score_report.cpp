@@ -5,7 +5,7 @@
 
 #include "orvo_recordings.h"
 #include "orvo_support/html_text.h"
-#include "scoring/report_files.h"
+#include "orvo_support/output_file.h"
 #include "scoring/sequence_page.h"
 #include "scoring/summary.h"
 
@@ -201,9 +201,9 @@ void WriteStrips(const DisagreementStrips& strips, const std::string& directory)
     for (size_t i = 0; i < kStripsOnPage; ++i) {
         const std::string path = directory + "/" + StripFileName(i);
         if (i < strips.svgs.size() && !strips.svgs[i].empty())
-            WriteFile(path, strips.svgs[i]);
+            support::WriteFile(path, strips.svgs[i]);
         else
-            RemoveFile(path);
+            support::RemoveFile(path);
     }
 }
 
@@ -212,13 +212,13 @@ void WriteStrips(const DisagreementStrips& strips, const std::string& directory)
 void WriteScoreReport(const Comparison& comparison, const ORVOScoreSummary& summary, const std::string& json,
                       const StripBeats& beats, const std::string& directory)
 {
-    MakeFolder(directory);
+    support::MakeFolder(directory);
     const DisagreementStrips strips =
         summary.beatsCompared != 0 ? DrawDisagreementStrips(beats, comparison.disagreements) : DisagreementStrips{};
-    WriteFile(directory + "/score.json", json);
-    WriteFile(directory + "/score-disagreements.csv", DisagreementsCsv(comparison.disagreements));
+    support::WriteFile(directory + "/score.json", json);
+    support::WriteFile(directory + "/score-disagreements.csv", DisagreementsCsv(comparison.disagreements));
     WriteStrips(strips, directory);
-    WriteFile(directory + "/score.html", Page(comparison, summary, strips, beats.recording));
+    support::WriteFile(directory + "/score.html", Page(comparison, summary, strips, beats.recording));
     LinkFromSequencePage(directory, comparison.test);
 }
 

@@ -1,8 +1,8 @@
 #include "scoring/sequence_page.h"
 
 #include "orvo_support/html_text.h"
+#include "orvo_support/output_file.h"
 #include "scoring/error.h"
-#include "scoring/report_files.h"
 #include "scoring/text_file.h"
 
 namespace orvo::score {
@@ -55,7 +55,7 @@ void LinkFromSequencePage(const std::string& directory, const std::string& test)
     const std::string line =
         kLineStart + "<a href='score.html'>Score of the device under test</a>: " + support::EscapeHtml(test) + kLineEnd;
     page.replace(place, replacedLength, line);
-    ReplaceFile(path, page);
+    support::ReplaceFile(path, page);
 }
 
 }  // namespace orvo::score

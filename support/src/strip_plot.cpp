@@ -1,17 +1,15 @@
 #include "orvo_support/strip_plot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "orvo_support/error.h"
 #include "orvo_support/html_text.h"
 #include "orvo_support/number_text.h"
+#include "orvo_support/output_file.h"
 #include "orvo_support/pacing_marks.h"
 
 namespace orvo::support {
@@ -254,15 +252,7 @@ std::string StripSvg(const StripSamples& recording, const StripOptions& options)
 
 void WriteStripSvg(const StripSamples& recording, const StripOptions& options, const std::string& path)
 {
-    const std::string svg = StripSvg(recording, options);
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-        throw Error("cannot write " + path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        throw Error("writing " + path + " failed: " + std::strerror(written ? errno : writeError));
+    WriteFile(path, StripSvg(recording, options));
 }
 
 }  // namespace orvo::support

@@ -1,4 +1,4 @@
-#include "scoring/report_files.h"
+#include "orvo_support/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,15 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "scoring/error.h"
-
-namespace orvo::score {
+namespace orvo::support {
 
 namespace {
 
-[[noreturn]] void FailWriting(const std::string& path, int error)
+[[noreturn]] void Fail(const std::string& path, int error)
 {
-    Fail(ORVOSCORE_E_WRITE, path + ": " + std::strerror(error));
+    throw FileError(path + ": " + std::strerror(error));
 }
 
 // Non-blocking: a FIFO planted where the file belongs fails at once instead of
@@ -24,11 +22,11 @@ void WriteNew(const std::string& path, const std::string& text, int flags)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0644);
     if (fd < 0)
-        FailWriting(path, errno);
+        Fail(path, errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        Fail(ORVOSCORE_E_WRITE, path + ": not a regular file");
+        throw FileError(path + ": not a regular file");
     }
     size_t done = 0;
     while (done < text.size()) {
@@ -38,12 +36,12 @@ void WriteNew(const std::string& path, const std::string& text, int flags)
         if (wrote <= 0) {
             const int error = wrote < 0 ? errno : EIO;
             ::close(fd);
-            FailWriting(path, error);
+            Fail(path, error);
         }
         done += static_cast<size_t>(wrote);
     }
     if (::close(fd) != 0)
-        FailWriting(path, errno);
+        Fail(path, errno);
 }
 
 }  // namespace
@@ -51,10 +49,10 @@ void WriteNew(const std::string& path, const std::string& text, int flags)
 void MakeFolder(const std::string& directory)
 {
     if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
-        FailWriting(directory, errno);
+        Fail(directory, errno);
     struct stat info {};
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        Fail(ORVOSCORE_E_WRITE, directory + ": not a folder");
+        throw FileError(directory + ": not a folder");
 }
 
 void WriteFile(const std::string& path, const std::string& text)
@@ -69,15 +67,15 @@ void ReplaceFile(const std::string& path, const std::string& text)
     WriteNew(fresh, text, O_EXCL);
     if (::rename(fresh.c_str(), path.c_str()) != 0) {
         const int error = errno;
-        RemoveFile(fresh);
-        FailWriting(path, error);
+        ::unlink(fresh.c_str());
+        Fail(path, error);
     }
 }
 
 void RemoveFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        FailWriting(path, errno);
+        Fail(path, errno);
 }
 
-}  // namespace orvo::score
+}  // namespace orvo::support
