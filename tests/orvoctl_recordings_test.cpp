@@ -98,6 +98,14 @@ TEST_F(OrvoctlRecordInfo, ListsFormatSignalsSegmentsAndBeats)
           "0       MLII  mV     360     21600    60.000   212      200   1024      yes\n",
           "1       V5    mV     360     21600    60.000   212      200   1024      yes\n"}},
         {{"record-info", Data("100s.hea"), "--annotator", "none"}, 0, {"annotations 0, beats 0\n"}},
+        {{"record-info", Data("100s.hea"), "--json"},
+         0,
+         {"{\n  \"path\": \"" + Data("100s.hea") + "\",\n  \"format\": \"WFDB\",\n  \"seconds\": 60.0,\n",
+          "\"annotations\": 75,\n  \"beats\": 74,",
+          "\"index\": 1,\n      \"name\": \"V5\",\n      \"units\": \"mV\",\n      \"rate_hz\": 360.0,\n"
+          "      \"samples\": 21600,\n      \"seconds\": 60.0,\n      \"storage\": \"212\",\n      \"gain\": 200.0,\n"
+          "      \"baseline\": 1024.0,\n      \"voltage\": true\n",
+          "\"segments\": [\n    {\n      \"onset_s\": 0.0,\n      \"position_s\": 0.0,\n      \"duration_s\": 60.0\n"}},
         {{"record-info", Data("binformats.hea")},
          0,
          {": WFDB, 10 signals, 2.495 s\n", "0       sig 0, fmt 8    mV     200     499      2.495    8 ",

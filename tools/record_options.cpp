@@ -114,7 +114,9 @@ bool IsRecordName(const std::string& path)
 
 const std::vector<OptionRule>& RecordInfoOptionRules()
 {
-    return kReadOptions;
+    static const std::vector<OptionRule> rules =
+        Joined({&kReadOptions}, {{"--json", K::Flag, "", "", 0, 0, {}, "print what it holds as one JSON document"}});
+    return rules;
 }
 
 const std::vector<OptionRule>& PlayRecordOptionRules()

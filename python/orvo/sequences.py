@@ -16,6 +16,8 @@ import signal
 import threading
 
 from . import _rhythms_library as _rl
+from . import scoring
+from ._version import VERSION
 from .errors import MissingFileError, missing_file_error
 from .rhythms import RhythmError
 
@@ -27,10 +29,25 @@ Progress = collections.namedtuple("Progress", "step step_count step_seconds seco
 Progress.__doc__ = """Where a run is: the step (1-based, as orvoctl run counts them), how far into it
 and into the sequence (s)."""
 
-RunResult = collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")
-RunResult.__doc__ = """A finished run: steps played to their end, seconds played, annotations and
-beats in the report, the report's index.html ("" without one), and whether the
-progress callback stopped it."""
+
+class RunResult(collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")):
+    """A finished run: steps played to their end, seconds played, annotations and
+    beats in the report, the report's index.html ("" without one), and whether the
+    progress callback stopped it."""
+
+    __slots__ = ()
+
+    def add_score(self, test, **options):
+        """Scores what the device under test reported during the run (test: a
+        CSV of time_s,label or time_s,hr_bpm, a WFDB annotation file, ...)
+        against the run's report, and writes the score into the report's
+        folder, linked from its page: orvo.score(folder, test, report=True,
+        **options). Returns the same dict; from_s defaults to EC57's learning
+        period of 300 s, so a shorter run needs from_s=0. ValueError for a run
+        without a report."""
+        if not self.report_path:
+            raise ValueError("the run wrote no report to add a score to: run it with report=FOLDER")
+        return scoring.score(os.path.dirname(self.report_path), test, report=True, **options)
 
 
 class SequenceError(RhythmError, ValueError):
@@ -130,12 +147,14 @@ class _Interruption:
         return False
 
 
-def run(sequence, report=None, on_progress=None):
+def run(sequence, report=None, on_progress=None, operator=None, force=False):
     """Plays the sequence on the connected device (Simulator.run is the usual
     way in). on_progress(Progress) is called about every 20 ms on this thread;
     a true result stops the run. An exception raised in it stops the run and
     is raised again once the report is written; so does Ctrl-C
-    (KeyboardInterrupt), with or without on_progress."""
+    (KeyboardInterrupt), with or without on_progress. operator is named in the
+    report; a report folder that holds a report is refused unless force, which
+    removes that report's files first."""
     lib = _lib()
     raised = []
 
@@ -157,6 +176,10 @@ def run(sequence, report=None, on_progress=None):
         options = _rl.RunOptions()
         if report is not None:
             options.reportDirectory = os.fsencode(report)
+        if operator is not None:
+            options.operatorName = str(operator).encode()
+        options.application = ("orvo (Python) " + VERSION).encode()
+        options.replace = 1 if force else 0
         callback = _rl.ProgressCallback(progress)
         options.progress = callback
         result = _rl.RunResult()

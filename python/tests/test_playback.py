@@ -1,5 +1,8 @@
 """Playing functions with parameters, changing them while playing, recording
 what the library streamed and comparing it with what the device played."""
+import warnings
+from pathlib import Path
+
 import pytest
 
 import orvo
@@ -106,3 +109,90 @@ def test_function_names_follow_orvoctl():
     ]
     assert orvo.to_function("ECG_NO_P") is orvo.Function.ECG_NO_P
     assert str(orvo.Function.FILE_WITH_DC) == "file-with-dc"
+
+
+@pytest.mark.parametrize(
+    "function, params, message",
+    [
+        ("ecg", dict(amplitude_mv=7), "amplitude_mv=7 is outside -5..5 mV for ecg"),
+        ("ecg", dict(bpm=400), "bpm=400 is outside 1.02..360 beats/min for ecg"),
+        ("iec227", dict(special_waveform=12), "special_waveform=12 is outside 0..9 for iec227"),
+        ("pulse", dict(frequency_hz=6), "frequency_hz=6 is outside 0.017..5 Hz for pulse"),
+        ("sine", dict(overshoot_amplitude_mv=-1), "overshoot_amplitude_mv=-1 is outside 0..5 mV"),
+        ("ecg", dict(bpm=360), "ecg at 360 beats/min: its beat (PR 160 ms + QT 350 ms) lasts 510 ms and fits up "
+                               "to 117.6 beats/min; above it the beat is cut"),
+        ("ecg-no-p", dict(bpm=300), "ecg-no-p at 300 beats/min: its beat (10 ms, QRS 100 ms and the shortest T "
+                                    "wave, 160 ms) lasts 270 ms and fits up to 222.2 beats/min"),
+    ],
+)
+def test_play_refuses_what_it_would_not_play_as_asked_and_sets_nothing(sim, function, params, message):
+    """These played something else without a word: 5 mV, 6 Hz, a flat line,
+    5 Hz, and at 360 beats/min an ECG of P waves only."""
+    with pytest.raises(orvo.RangeError) as refused:
+        sim.play(function, **params)
+    assert f"play('{function}'): {message}" in str(refused.value)
+    assert not sim.is_playing
+    assert sim.get("amplitude_mv") == 1.0 and sim.get("frequency_hz") == 1.0
+
+
+def test_allow_overlap_plays_the_cut_beat_with_a_warning(sim):
+    with pytest.warns(orvo.BeatCutWarning, match="fits up to 117.6 beats/min; the rest of each beat is cut"):
+        sim.play("ecg", bpm=360, allow_overlap=True)
+    assert sim.is_playing and sim.get("bpm") == pytest.approx(360)
+    sim.stop()
+    # Shorter intervals fit the rate: nothing to refuse or warn about.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        sim.play("ecg", bpm=200, pr_interval_ms=100, qt_interval_ms=180)
+
+
+def test_a_stand_in_table_plays_with_a_warning(sim):
+    if not orvo.standard_tables_stand_in():
+        pytest.skip("this liborvo has the published tables")
+    with pytest.warns(orvo.StandInWarning, match="iec227: this liborvo's standard tables are stand-ins"):
+        sim.play("iec227", special_waveform=2)
+    assert sim.is_playing
+
+
+def test_the_stream_status_counts_the_device_requests(sim):
+    sim.play("sine")
+    sim.record(0.5)
+    status = sim.stream_status
+    assert status.requests >= 0.5 * 40000 / 700
+    assert status.late_requests == 0  # the fast simulator asks as soon as a batch arrived
+
+
+def test_respiration_modulates_the_ecg_and_checks_its_ranges(sim):
+    with pytest.raises(orvo.RangeError, match="set_respiration: rate_brpm=300 is outside 1..255"):
+        sim.set_respiration(300)
+    with pytest.raises(orvo.RangeError, match="impedance_ohm=700 is not one of 500, 1000, 1500, 2000, 2500"):
+        sim.set_respiration(20, impedance_ohm=700)
+    sim.play("ecg", bpm=60)
+    steady = sim.record(2.0).main_mv
+    sim.stop()
+    sim.set_respiration(30, amplitude_pct=100)
+    sim.play("ecg", bpm=60)
+    breathing = sim.record(2.0).main_mv
+    sim.stop_respiration()
+    sim.stop()
+    assert max(breathing) < max(steady) - 0.05  # the breath lowers the R waves
+
+
+def test_standalone_takes_the_functions_the_device_keeps(sim):
+    with pytest.raises(orvo.RangeError, match="iec227 cannot play standalone"):
+        sim.standalone("iec227")
+    with pytest.raises(orvo.RangeError, match="amplitude_mv=7 is outside"):
+        sim.standalone("ecg", amplitude_mv=7)
+    sim.standalone("sine", amplitude_mv=0.5)
+    sim.stop_standalone()
+
+
+def test_play_takes_its_parameters_as_keywords_with_type_hints():
+    import inspect
+    import typing
+
+    signature = inspect.signature(orvo.Simulator.play)
+    keywords = {name for name, p in signature.parameters.items() if p.kind is p.KEYWORD_ONLY}
+    assert keywords == set(orvo.PARAMETERS) | {"allow_overlap"}  # every parameter of the table, by name
+    assert typing.get_type_hints(orvo.Simulator.play)["return"] is type(None)
+    assert (Path(orvo.__file__).parent / "py.typed").exists()

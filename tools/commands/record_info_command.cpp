@@ -5,6 +5,7 @@
 
 #include "orvoctl/commands.h"
 #include "orvoctl/errors.h"
+#include "orvoctl/json_output.h"
 #include "orvoctl/record_options.h"
 #include "orvoctl/recording_source.h"
 #include "orvoctl/text_table.h"
@@ -44,6 +45,38 @@ void PrintSegments(const RecordingSource& source)
     PrintTable(rows);
 }
 
+void PrintJsonInfo(const RecordingSource& source)
+{
+    const ORVORecInfo& info = source.info();
+    Json signals = Json::array();
+    for (int i = 0; i < info.signalCount; ++i) {
+        const ORVORecSignalInfo s = source.Signal(i);
+        signals.push_back({{"index", i},
+                           {"name", std::string(s.name)},
+                           {"units", std::string(s.units)},
+                           {"rate_hz", s.rate},
+                           {"samples", s.length},
+                           {"seconds", s.rate > 0.0 ? static_cast<double>(s.length) / s.rate : 0.0},
+                           {"storage", std::string(s.storage)},
+                           {"gain", s.gain},
+                           {"baseline", s.baseline},
+                           {"voltage", s.isVoltage != 0}});
+    }
+    Json segments = Json::array();
+    for (int i = 0; i < info.segmentCount; ++i) {
+        const ORVORecSegment segment = source.Segment(i);
+        segments.push_back(
+            {{"onset_s", segment.onset}, {"position_s", segment.position}, {"duration_s", segment.duration}});
+    }
+    PrintJson({{"path", source.path()},
+               {"format", std::string(info.format)},
+               {"seconds", info.duration},
+               {"annotations", info.annotationCount},
+               {"beats", info.beatCount},
+               {"signals", signals},
+               {"segments", segments}});
+}
+
 }  // namespace
 
 int RunRecordInfo(const GlobalOptions& options)
@@ -52,6 +85,10 @@ int RunRecordInfo(const GlobalOptions& options)
     if (parsed.words().size() != 1)
         throw UsageError("record-info needs one recording: orvoctl record-info PATH (.hea, .edf, .bdf, .csv, ...)");
     const RecordingSource source(parsed.words()[0], parsed);
+    if (parsed.has("--json")) {
+        PrintJsonInfo(source);
+        return kExitOk;
+    }
     const ORVORecInfo& info = source.info();
     std::printf("%s: %s, %d signal%s, %.3f s\n", source.path().c_str(), info.format, info.signalCount,
                 info.signalCount == 1 ? "" : "s", info.duration);

@@ -27,6 +27,9 @@ struct PlayWait {
 // Throws DeviceLost when the device goes away or stops asking for samples.
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait);
 
+// Throws DeviceLost when the device has asked for no sample for kStallSeconds.
+void ThrowIfStalled();
+
 // --strict: a run whose device requests came late exits with 1.
 void SetStrictStream(bool strict);
 // "played WHAT on PORT for S s", with " (interrupted)" after Ctrl-C, and the
