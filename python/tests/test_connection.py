@@ -80,3 +80,34 @@ def test_the_context_manager_cleans_up_after_an_exception(device):
         sim.play("sine")
     with device.simulator() as again:
         assert again.is_connected and not again.is_playing
+
+
+def test_a_simulator_is_chosen_by_its_serial_number():
+    with orvo.virtual.VirtualDevice(fast=True, port=0, serial="ZRN0A3F-070043") as first, \
+            orvo.virtual.VirtualDevice(fast=True, port=1, serial="ZRN0A3F-070044") as second:
+        # Both ports in one folder, as two units on one machine.
+        os.symlink(second.path_format % 1, first.path_format % 1)
+        found = orvo.list_devices(path_format=first.path_format, lock_dir=first.lock_dir)
+        assert [(d.port, d.serial_number, d.state) for d in found] == [
+            (0, "ZRN0A3F-070043", "simulator ZRN0A3F-070043"), (1, "ZRN0A3F-070044", "simulator ZRN0A3F-070044")]
+        assert found[1].path == first.path_format % 1
+        with orvo.Simulator(path_format=first.path_format, lock_dir=first.lock_dir, serial="ZRN0A3F-070044") as sim:
+            assert (sim.port, sim.serial_number) == (1, "ZRN0A3F-070044")
+            with pytest.raises(orvo.StateError, match="an orvo.Simulator is open"):
+                orvo.list_devices(path_format=first.path_format, lock_dir=first.lock_dir)
+        with pytest.raises(orvo.NoDeviceError) as missing:
+            orvo.Simulator(path_format=first.path_format, lock_dir=first.lock_dir, serial="ZRN0A3F-070045",
+                           timeout=1.0).open()
+        assert "no simulator with serial number ZRN0A3F-070045" in str(missing.value)
+        assert "ttyACM1: serial number ZRN0A3F-070044" in str(missing.value)
+
+
+def test_the_environment_names_the_ports_as_for_orvoctl(device, monkeypatch):
+    monkeypatch.setenv("ORVO_PATH_FORMAT", device.path_format)
+    monkeypatch.setenv("ORVO_LOCK_DIR", device.lock_dir)
+    with orvo.Simulator(port=device.port) as sim:
+        assert sim.serial_number == "ZRN0A3F-070042"
+        assert os.path.exists(lock_file(device))
+    with pytest.raises(orvo.NoDeviceError) as missing:
+        orvo.Simulator(port=5, timeout=0.5).open()
+    assert f"no simulator answered on {device.path_format % 5} (port 5)" in str(missing.value)

@@ -1,4 +1,7 @@
 """Every error class, raised by real calls against the virtual simulator."""
+import errno
+import threading
+
 import pytest
 
 import orvo
@@ -82,3 +85,31 @@ def test_file_problems_raise_file_error(sim, tmp_path):
     with pytest.raises(orvo.FileError) as rate:
         sim.load_file(slow)
     assert (rate.value.code, rate.value.name) == (-2, "ORVO_LOAD_ERR_RATE")
+
+
+def test_record_during_an_unplug_raises_device_lost_with_what_was_recorded(device, sim):
+    sim.play("sine")
+    threading.Timer(0.5, device.stop).start()  # the port vanishes, as when the cable is pulled
+    with pytest.raises(orvo.DeviceLostError) as lost:
+        sim.record(30.0)
+    recorded = len(lost.value.recording.main_mv)
+    assert 0 < recorded < 30 * 40000
+    assert f"{recorded} samples" in str(lost.value)
+    assert isinstance(lost.value, orvo.NoDeviceError)
+
+
+def test_file_errors_are_os_errors_that_name_the_file(sim, tmp_path):
+    missing = tmp_path / "missing.txt"
+    for call in (lambda: sim.load_file(missing), lambda: orvo.sequences.load(missing),
+                 lambda: orvo.read_record(missing)):
+        with pytest.raises(FileNotFoundError) as raised:
+            call()
+        assert raised.value.filename == str(missing) and raised.value.errno == errno.ENOENT
+        assert str(missing) in str(raised.value)
+        assert isinstance(raised.value, orvo.FileError)
+    empty = tmp_path / "empty.bin"
+    empty.write_bytes(b"")
+    with pytest.raises(OSError) as unreadable:
+        sim.load_file(empty)
+    assert not isinstance(unreadable.value, FileNotFoundError)
+    assert unreadable.value.filename == str(empty) and str(empty) in str(unreadable.value)

@@ -94,6 +94,7 @@ def test_a_missing_library_is_reported_with_what_was_tried(tmp_path):
     assert result.returncode != 0
     assert "LibraryNotFound" in result.stderr
     assert f"ORVO_LIBRARY={missing}: no such file" in result.stderr
+    assert "Set ORVO_LIBRARY to the path of liborvo's shared library." in result.stderr
 
 
 def test_the_library_named_by_orvo_library_is_the_one_loaded(tmp_path):

@@ -1,6 +1,9 @@
 """Test sequences from Python: loading and checking, made from a dict, and
 run on the virtual simulator with a report."""
 import os
+import signal
+import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -84,3 +87,25 @@ def test_an_exception_in_the_callback_stops_the_run_and_is_raised(sim, tmp_path)
         sim.run(sequence, report=tmp_path, on_progress=interrupt)
     assert not sim.is_playing
     assert (tmp_path / "index.html").exists()
+
+
+def test_ctrl_c_without_a_progress_callback_stops_the_run_and_is_raised(sim, tmp_path):
+    """SIGINT was honoured only after the whole sequence, whose report said "complete"."""
+    sequence = orvo.sequences.from_dict({"name": "long", "steps": [{"function": "ecg", "seconds": 600}]})
+    threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+    started = time.monotonic()
+    with pytest.raises(KeyboardInterrupt):
+        sim.run(sequence, report=tmp_path)
+    assert time.monotonic() - started < 60
+    assert not sim.is_playing
+    assert "stopped during step 1" in (tmp_path / "index.html").read_text()
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+
+
+def test_progress_counts_the_steps_from_one_as_orvoctl_does(sim):
+    sequence = orvo.sequences.from_dict({"name": "two", "steps": [{"function": "sine", "seconds": 3},
+                                                                  {"function": "ecg", "seconds": 3}]})
+    seen = []
+    sim.run(sequence, on_progress=seen.append)
+    assert all(1 <= p.step <= 2 for p in seen)
+    assert (seen[-1].step, seen[-1].step_count, seen[-1].seconds) == (2, 2, 6.0)  # "step 2/2", as orvoctl says
