@@ -11,10 +11,10 @@ namespace orvo::test {
 namespace {
 
 const char* const kCommands[] = {
-    "list",  "info",       "functions",   "play",        "scan",   "standalone", "store", "stop",
-    "plot",  "dump-table", "record-info", "play-record", "record", "version",    "help",  "completion",
+    "list",    "info",       "functions",   "play",        "scan",   "standalone", "store", "stop",
+    "plot",    "dump-table", "record-info", "play-record", "record", "version",    "help",  "completion",
 #ifdef ORVOCTL_WITH_RHYTHMS
-    "rhythms", "rhythm", "run",
+    "rhythms", "rhythm",     "run",
 #endif
 #ifdef ORVOCTL_WITH_SCORING
     "score",

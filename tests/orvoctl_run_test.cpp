@@ -220,10 +220,10 @@ TEST_F(OrvoctlRun, SequenceFromStandardInputOrByName)
     EXPECT_TRUE(Contains(list.out, "heart-rate-accuracy                 180.0 s  Heart-rate accuracy")) << list.out;
     const ProcessResult listJson = RunOrvoctl({"run", "--list", "--json"}, env);
     ASSERT_EQ(listJson.exitCode, 0) << listJson.err;
-    EXPECT_TRUE(Contains(listJson.out, "\"name\": \"heart-rate-accuracy\",\n      \"path\": \"" +
-                                           std::string(ORVO_SEQUENCES) +
-                                           "/heart-rate-accuracy.json\",\n      \"title\": \"Heart-rate accuracy\",\n"
-                                           "      \"seconds\": 180.0,\n      \"error\": \"\"\n"))
+    EXPECT_TRUE(Contains(listJson.out,
+                         "\"name\": \"heart-rate-accuracy\",\n      \"path\": \"" + std::string(ORVO_SEQUENCES) +
+                             "/heart-rate-accuracy.json\",\n      \"title\": \"Heart-rate accuracy, 30 to 300/min\",\n"
+                             "      \"seconds\": 180.0,\n      \"error\": \"\"\n"))
         << listJson.out;
     const ProcessResult named = RunOrvoctl({"run", "tall-t-wave-rejection", "--plan"}, env);
     ASSERT_EQ(named.exitCode, 0) << named.err;

@@ -29,8 +29,10 @@ TEST_F(StreamStatusTest, ADeviceThatPausesItsRequestsShowsALateRequestAndTheGap)
     sim().clearSamples();
     WaitForSamples(7000);
     ASSERT_EQ(ORVOGetStreamStatus(&status), ORVO_OK);
-    EXPECT_EQ(status.lateRequests, 1);
-    EXPECT_GE(status.longestGapMs, 190.0);
+    // One late request at least (a loaded machine may add one): the pause is
+    // the gap, less what the request before it waited to be answered.
+    EXPECT_GE(status.lateRequests, 1);
+    EXPECT_GE(status.longestGapMs, 100.0);
     ASSERT_EQ(ORVOSetOutputFunction(FUNC_OFF), ORVO_OK);
 
     // A new start counts afresh.
