@@ -146,7 +146,7 @@ std::string PlayRecordOverview()
                "before connecting.\n") +
            kRecordingFormats + "\noptions:\n" + OptionHelp(PlayRecordOptionRules()) +
            "\nexamples:\n"
-           "  orvoctl play-record 100s.hea --signal MLII --start 60 --seconds 20\n"
+           "  orvoctl play-record 100s.hea --signal MLII --start 30 --seconds 20\n"
            "  orvoctl play-record holter.edf --signal 1 --loop\n"
            "  orvoctl play-record trace.csv --rate 500 --units uV\n";
 }
@@ -173,7 +173,7 @@ std::string RecordOverview()
            OptionHelp(RecordFromFileOptionRules()) +
            "\nexamples:\n"
            "  orvoctl record ecg --bpm 72 --seconds 10 --out ecg.edf\n"
-           "  orvoctl record 100s.hea --signal MLII --start 60 --seconds 20 --out played.hea\n"
+           "  orvoctl record 100s.hea --signal MLII --start 30 --seconds 20 --out played.hea\n"
            "  orvoctl record 100s.hea --seconds 10 --loop --capture 60 --out looped.edf\n";
 }
 
