@@ -51,6 +51,20 @@ TEST_F(OrvoctlRhythm, RhythmPlaysForItsSecondsAndIsWrittenWithItsAnnotations)
     EXPECT_TRUE(Contains(svg, ">(BIII<"));
 }
 
+// At the device's own pace the stream's time comes from the graph callback:
+// without it the rhythm counted as stalled after 1.5 s and failed.
+class OrvoctlRhythmRealTime : public OrvoctlRhythm {
+protected:
+    OrvoctlRhythmRealTime() { fast_ = false; }
+};
+
+TEST_F(OrvoctlRhythmRealTime, PlaysItsSecondsAtTheDevicesPace)
+{
+    const ProcessResult result = Run({"rhythm", "sinus", "--seconds", "2"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Contains(result.out, " for 2.0")) << result.out;
+}
+
 TEST_F(OrvoctlRhythm, FaultsAreFoundBeforeConnecting)
 {
     const struct {

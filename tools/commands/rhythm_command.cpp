@@ -19,6 +19,7 @@
 #include "orvoctl/play_loop.h"
 #include "orvoctl/record_options.h"
 #include "orvoctl/rhythm_table.h"
+#include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
 
@@ -198,6 +199,8 @@ int RunRhythm(const GlobalOptions& options)
         if (!capture)
             throw DeviceError(std::string("cannot capture: ") + ORVORecLastError());
     }
+    // The stream's time and the stall check come from the graph callback.
+    const StreamMonitorAttachment monitor(nullptr);
     ORVORhyPlayOptions play{};
     ORVORhyDefaultPlayOptions(&play);
     play.loop = once ? 0 : 1;
