@@ -24,6 +24,7 @@ Python, and runs:
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 from pathlib import Path
@@ -115,18 +116,24 @@ def recipes():
 
 
 @pytest.fixture(scope="module")
-def folder(tmp_path_factory, device):
-    """The recipes' working folder: build/ and tests/ of this tree, the shipped
-    recordings, and "/tmp/orvo" of their own."""
-    here = tmp_path_factory.mktemp("recipes")
-    (here / "build").symlink_to(BUILD)
-    (here / "tests").symlink_to(ROOT / "tests")
-    (here / "python").symlink_to(ROOT / "python")
-    (here / "rhythms").symlink_to(ROOT / "rhythms")
-    for source in [*RECORDINGS.iterdir(), *(ROOT / "rhythms" / "sequences").glob("*.json")]:
-        shutil.copy(source, here / source.name)
-    (here / "orvo").symlink_to(device.directory)  # the simulator at "/tmp/orvo"
-    return here
+def folders(tmp_path_factory, device):
+    """folder(path): the working folder of one document's recipes: build/ and
+    tests/ of this tree, the shipped recordings and sequences, and "/tmp/orvo",
+    the simulator's."""
+    base = tmp_path_factory.mktemp("recipes")
+
+    def folder(path):
+        here = base / str(path.relative_to(ROOT)).replace("/", "-")
+        if not here.exists():
+            here.mkdir()
+            for name in ("build", "tests", "python", "rhythms"):
+                (here / name).symlink_to(BUILD if name == "build" else ROOT / name)
+            for source in [*RECORDINGS.iterdir(), *(ROOT / "rhythms" / "sequences").glob("*.json")]:
+                shutil.copy(source, here / source.name)
+            (here / "orvo").symlink_to(device.directory)
+        return here
+
+    return folder
 
 
 def shell_script(text, folder, device):
@@ -153,9 +160,17 @@ def run_shell(text, folder, device):
     env = dict(os.environ, ORVO_PATH_FORMAT=str(folder / "orvo" / "ttyACM%d"), ORVO_LOCK_DIR=str(folder / "orvo" / "lock"),
                ORVO_SEQUENCES=str(ROOT / "rhythms" / "sequences"),
                PATH=os.pathsep.join([str(BUILD / "tools"), str(BUILD / "emulator"), os.environ["PATH"]]))
-    result = subprocess.run(["bash", "-c", shell_script(text, folder, device)], cwd=folder, env=env,
-                            capture_output=True, text=True, timeout=BLOCK_SECONDS)
-    assert result.returncode == 0, f"exit {result.returncode}\n{result.stdout}\n{result.stderr}"
+    script = subprocess.Popen(["bash", "-c", shell_script(text, folder, device)], cwd=folder, env=env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        out, err = script.communicate(timeout=BLOCK_SECONDS)
+    finally:
+        try:
+            os.killpg(script.pid, signal.SIGTERM)  # whatever the recipe left running
+        except ProcessLookupError:
+            pass
+        script.wait()
+    assert script.returncode == 0, f"exit {script.returncode}\n{out}\n{err}"
 
 
 NAMESPACES = {}
@@ -179,12 +194,12 @@ def device():
 
 
 @pytest.mark.parametrize("path, line, kind, text, marker", recipes())
-def test_recipe_runs(path, line, kind, text, marker, folder, device, monkeypatch):
+def test_recipe_runs(path, line, kind, text, marker, folders, device, monkeypatch):
     if marker is not None:
         pytest.skip(marker)
     assert kind != "unknown", (f"{path.name}:{line} is neither a recipe this test runs nor marked "
                                "<!-- not run: REASON -->:\n" + text)
     if kind == "shell":
-        run_shell(text, folder, device)
+        run_shell(text, folders(path), device)
     else:
-        run_python(path, text, folder, device, monkeypatch)
+        run_python(path, text, folders(path), device, monkeypatch)
