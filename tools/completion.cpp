@@ -96,12 +96,20 @@ std::vector<CommandWords> AllWords()
     return all;
 }
 
-std::string BashScript()
+// One "NAME) ... ;;" line per command: its first words, its options and
+// whether it takes files, in the shell's own quoting.
+std::string CaseLines(const std::string& wordsOpen, const std::string& optionsOpen, const std::string& close)
 {
     std::string cases;
     for (const auto& c : AllWords())
-        cases += "    " + c.name + ") words=\"" + c.firstWords + "\" options=\"" + c.options +
-                 "\" files=" + (c.files ? "1" : "0") + " ;;\n";
+        cases += "    " + c.name + ") " + wordsOpen + c.firstWords + optionsOpen + c.options + close +
+                 " files=" + (c.files ? "1" : "0") + " ;;\n";
+    return cases;
+}
+
+std::string BashScript()
+{
+    const std::string cases = CaseLines("words=\"", "\" options=\"", "\"");
     return "# bash completion of orvoctl, written by orvoctl completion bash:\n"
            "#   source <(orvoctl completion bash)\n"
            "_orvoctl() {\n"
@@ -135,10 +143,7 @@ std::string BashScript()
 
 std::string ZshScript()
 {
-    std::string cases;
-    for (const auto& c : AllWords())
-        cases += "    " + c.name + ") firsts=(" + c.firstWords + ") options=(" + c.options +
-                 ") files=" + (c.files ? "1" : "0") + " ;;\n";
+    const std::string cases = CaseLines("firsts=(", ") options=(", ")");
     return "#compdef orvoctl\n"
            "# zsh completion of orvoctl, written by orvoctl completion zsh: save it as _orvoctl\n"
            "# in a folder of $fpath, or source it after compinit.\n"

@@ -302,18 +302,8 @@ class Simulator:
         function, and nothing is set. allow_overlap=True plays a beat that does
         not fit, cut, with a BeatCutWarning. A stand-in standard table plays
         with a StandInWarning."""
-        given = dict(amplitude_mv=amplitude_mv, frequency_hz=frequency_hz, bpm=bpm, pulse_width_ms=pulse_width_ms,
-                     qrs_duration_ms=qrs_duration_ms, t_wave_mv=t_wave_mv, p_wave_mv=p_wave_mv,
-                     p_duration_ms=p_duration_ms, pr_interval_ms=pr_interval_ms, qt_interval_ms=qt_interval_ms,
-                     st_mv=st_mv, st_segment_ms=st_segment_ms, t_duration_ms=t_duration_ms,
-                     pacing_amplitude_mv=pacing_amplitude_mv, pacing_duration_ms=pacing_duration_ms,
-                     pacing_rate_ppm=pacing_rate_ppm, pacing_synchronized=pacing_synchronized,
-                     pacing_pulse_mode=pacing_pulse_mode, overshoot_time_constant_ms=overshoot_time_constant_ms,
-                     overshoot_amplitude_mv=overshoot_amplitude_mv, special_waveform=special_waveform,
-                     ane20000_lead=ane20000_lead, noise_type=noise_type, noise_amplitude_mv=noise_amplitude_mv,
-                     drift=drift, drift_amplitude_mv=drift_amplitude_mv, drift_frequency_hz=drift_frequency_hz,
-                     baseline_reset=baseline_reset)
-        params = {name: value for name, value in given.items() if value is not None}
+        given = locals()  # the keyword arguments are the parameters' names
+        params = {name: given[name] for name in PARAMETERS if given.get(name) is not None}
         chosen = to_function(function)
         self._raise_pending()
         if "bpm" in params and "frequency_hz" in params:

@@ -197,8 +197,9 @@ describe('orvoctl panel', () => {
     assert.equal(await waitForText('message', /amplitude/), expected);
     await shot('panel-refused.png');
     await setField('amplitude', '1.5');
-    await setField('bpm', '120');
-    assert.equal(await waitForText('playing', /120/), 'ecg at 120 beats/min');
+    // 100, not 120: the default PR and QT (510 ms) fit up to 117.6 beats/min.
+    await setField('bpm', '100');
+    assert.equal(await waitForText('playing', /100/), 'ecg at 100 beats/min');
   });
 
   it('plays a rhythm with its beat labels, freezes the strip and stops', async () => {
