@@ -97,7 +97,8 @@ TEST_F(OrvoctlPlot, StripHasTheGridScalesCalibrationTimeAndPacingMarks)
     EXPECT_EQ(Count(svg, "class='pacing-mark'"), 2u);
     // 25 mm/s: the first pacing mark 12.5 mm into the trace, which starts at 15 mm.
     EXPECT_TRUE(Contains(svg, "class='pacing-mark' d='M 27.50 "));
-    EXPECT_TRUE(Contains(svg, "width='70.00mm'"));  // 15 mm + 2 s x 25 mm/s + 5 mm
+    // 25 mm/s: the 2 s mark 15 mm + 2 s x 25 mm/s from the left.
+    EXPECT_TRUE(Contains(svg, "class='time-mark' x1='65.00'"));
 }
 
 // The calibration pulse is 1 mV high on the trace's scale, and the 0.1 ms
@@ -121,11 +122,43 @@ TEST_F(OrvoctlPlot, CalibrationPulseAndAShortSpikeShowAtTheirHeight)
 
 TEST_F(OrvoctlPlot, SpeedFiftyDoublesTheLengthAndAWindowCutsIt)
 {
-    EXPECT_TRUE(Contains(Plot({"--speed", "50"}), "width='125.00mm'"));  // 20 mm + 2 s x 50 mm/s + 5 mm
+    // The 2 s mark 20 mm + 2 s x 50 mm/s from the left.
+    EXPECT_TRUE(Contains(Plot({"--speed", "50"}), "class='time-mark' x1='120.00'"));
     const std::string part = Plot({"--start", "1", "--length", "0.5"});
-    EXPECT_TRUE(Contains(part, "width='32.50mm'"));  // 15 mm + 0.5 s x 25 mm/s + 5 mm
+    EXPECT_TRUE(Contains(part, "class='time-mark' x1='15.00'"));  // 1 s, where the part begins
     EXPECT_EQ(Count(part, "class='pacing-mark'"), 0u);
     EXPECT_TRUE(Contains(part, ">1 s</text>")) << "time marks count from the start of the recording";
+}
+
+double Number(const std::string& svg, const std::string& pattern)
+{
+    std::smatch found;
+    return std::regex_search(svg, found, std::regex(pattern)) ? std::stod(found[1]) : NAN;
+}
+
+// What the eye met: a band's label over the calibration pulse (a trace that
+// stays below 1 mV), the last time label cut off at the right edge, and the
+// title of a short strip cut off.
+TEST_F(OrvoctlPlot, LabelsStayClearOfThePulseAndInsideThePaper)
+{
+    const std::string svg = Plot({"--start", "1.5", "--length", "0.5"});
+    const auto calibration = PathYs(svg, "calibration");
+    ASSERT_EQ(calibration.size(), 4u);
+    const double label = Number(svg, "class='scale' x='[0-9.]+' y='([0-9.]+)'[^>]*>main channel");
+    EXPECT_GT(calibration[1], label + 1.0) << "the pulse's top below the label's baseline";
+    const double width = Number(svg, "width='([0-9.]+)mm'");
+    const size_t titleStart = svg.find('>', svg.find("class='title'")) + 1;
+    const size_t titleLength = svg.find('<', titleStart) - titleStart;
+    EXPECT_GE(width, 10.0 + 2.0 * static_cast<double>(titleLength)) << "the title fits";
+    for (const std::string& strip : {svg, Plot({"--speed", "50"}, "long.svg")}) {
+        const double paper = Number(strip, "width='([0-9.]+)mm'");
+        const size_t last = strip.rfind("class='time'");
+        ASSERT_NE(last, std::string::npos);
+        const std::string text = strip.substr(last, strip.find("</text>", last) - last);
+        const double x = Number(text, "x='([0-9.]+)'");
+        const double ends = Contains(text, "text-anchor='end'") ? x : x + 1.6 * 3;  // "2 s"
+        EXPECT_LE(ends, paper) << "the last time label ends inside the paper: " << text;
+    }
 }
 
 TEST_F(OrvoctlPlot, PngWithoutARendererSaysWhatToInstall)

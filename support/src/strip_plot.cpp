@@ -32,6 +32,11 @@ constexpr double kMarkRowMm = 2.8;       // from one row of labelled marks to th
 constexpr int kMarkRows = 2;             // that fit below the trace's padding
 constexpr double kCalibrationMm = 10.0;  // the DC channel's pulse height
 constexpr double kMainCalibrationMv = 1.0;
+// A short strip is widened to its title (3.5 mm sans-serif: about 2
+// mm a character) and its speed line.
+constexpr double kTitleCharacterMm = 2.0;
+constexpr double kSpeedLineMm = 70.0;
+constexpr double kTimeCharacterMm = 1.6;  // of the 2.5 mm time labels
 // Scales offered for the DC channel, mm/mV, largest first.
 constexpr double kDcScales[] = {20, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001};
 
@@ -64,10 +69,13 @@ double DcScale(const std::vector<double>& dc)
     return kDcScales[std::size(kDcScales) - 1];
 }
 
+// The calibration pulse counts as part of the trace, so that the band's
+// padding keeps both clear of the band's label.
 void PlaceBand(Band& band, double top)
 {
-    const auto [low, high] = Extent(*band.values);
-    const double span = std::max((high - low) * band.mmPerMv, band.calibrationMv * band.mmPerMv);
+    const auto [low, traceHigh] = Extent(*band.values);
+    const double high = std::max(traceHigh, band.calibrationMv);
+    const double span = (high - low) * band.mmPerMv;
     band.top = top;
     band.height = std::max(kMinBandMm, std::ceil((span + 2 * kBandPaddingMm) / 5.0) * 5.0);
     band.zeroY = top + kBandPaddingMm + (band.height - 2 * kBandPaddingMm - span) / 2.0 + high * band.mmPerMv;
@@ -164,7 +172,8 @@ void Trace(SvgText& svg, const Band& band, const StripSamples& recording, const 
 
 // At the whole seconds of the recording's time, wherever the strip starts
 // (a step that starts at 12.345 s is marked at 13, 14, ... s).
-void TimeMarks(SvgText& svg, const StripSamples& recording, const StripOptions& options, double top, double bottom)
+void TimeMarks(SvgText& svg, const StripSamples& recording, const StripOptions& options, double top, double bottom,
+               double width)
 {
     const double seconds = static_cast<double>(recording.main.size()) / recording.sampleRate;
     const double x0 = TraceX(options);
@@ -174,8 +183,11 @@ void TimeMarks(SvgText& svg, const StripSamples& recording, const StripOptions& 
         svg.Print(
             "<line class='time-mark' x1='%.2f' y1='%.2f' x2='%.2f' y2='%.2f' stroke='#555' stroke-width='0.2'/>\n", x,
             top, x, bottom);
-        svg.Print("<text x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.5'>%s s</text>\n", x + 0.5,
-                  bottom + 3.5, FormatNumber(s).c_str());
+        // A label that would run off the paper ends at its mark instead.
+        const std::string label = FormatNumber(s) + " s";
+        const bool atEnd = x + 0.5 + kTimeCharacterMm * static_cast<double>(label.size()) > width;
+        svg.Print("<text class='time' x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.5'%s>%s</text>\n",
+                  atEnd ? x - 0.5 : x + 0.5, bottom + 3.5, atEnd ? " text-anchor='end'" : "", label.c_str());
     }
 }
 
@@ -210,7 +222,9 @@ void LabelledMarks(SvgText& svg, const StripOptions& options, const Band& band)
 double StripWidthMm(const StripSamples& recording, const StripOptions& options)
 {
     const double seconds = static_cast<double>(recording.main.size()) / recording.sampleRate;
-    return TraceX(options) + seconds * options.mmPerSecond + kMarginMm;
+    const double title = kTitleCharacterMm * static_cast<double>(options.title.size());
+    return std::max(TraceX(options) + seconds * options.mmPerSecond, kMarginMm + std::max(title, kSpeedLineMm)) +
+           kMarginMm;
 }
 
 std::string StripSvg(const StripSamples& recording, const StripOptions& options)
@@ -242,7 +256,7 @@ std::string StripSvg(const StripSamples& recording, const StripOptions& options)
         Calibration(svg, *band, options);
         Trace(svg, *band, recording, options);
     }
-    TimeMarks(svg, recording, options, kTitleMm, paperBottom);
+    TimeMarks(svg, recording, options, kTitleMm, paperBottom, width);
     if (withDc)
         PacingMarks(svg, recording, options, main.top);
     LabelledMarks(svg, options, main);
