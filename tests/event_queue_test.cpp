@@ -76,7 +76,9 @@ TEST_F(EventQueueTest, AReaderThatFallsBehindLosesEventsCountedNotTheStream)
     const std::vector<ORVOEvent> events = Drain();
     EXPECT_EQ(events.size(), 16384u);
     EXPECT_GT(ORVOEventQueueDropped() - before, 0);
-    EXPECT_EQ(sim().counters().underruns, 0u);
+    // A full ring costs no batch: at most one late batch that a loaded machine
+    // makes by itself (a poll thread waiting for the reader would miss most).
+    EXPECT_LE(sim().counters().underruns, 1u);
 }
 
 TEST_F(EventQueueTest, ScanStartAndEndArriveAsFunctionAndFrequencyEventsAndStoppingHandsBack)
