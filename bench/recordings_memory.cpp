@@ -80,8 +80,8 @@ int MemoryBench(const std::string& dir)
         std::printf("play failed: %s\n", ORVORecLastError());
         return 1;
     }
-    std::printf("30-minute 2-signal record (212, 360/s): played at %.0f samples/s, %d samples (%.1f MB in liborvo)\n",
-                info.rate, info.count, info.count * 16.0 / 1e6);
+    std::printf("30-minute 2-signal record (212, 360/s): played at %.0f samples/s, %lld samples (%.1f MB in liborvo)\n",
+                info.rate, static_cast<long long>(info.count), static_cast<double>(info.count) * 16.0 / 1e6);
     std::printf("  open + resample + load: %.2f s; peak resident memory %.1f MB (%.1f MB before)  goal < 200 MB\n",
                 seconds, PeakResidentMegabytes(), before);
     return 0;

@@ -44,6 +44,14 @@ protected:
     }
 };
 
+// Recorded at the device's pace: the writer keeps a few seconds of stream,
+// and a fast simulator streams a second's worth many times over before
+// orvoctl stops it.
+class OrvoctlPlayRealTime : public OrvoctlPlay {
+protected:
+    OrvoctlPlayRealTime() { fast_ = false; }
+};
+
 TEST_F(OrvoctlPlay, InfoPrintsIdentityHardwareAndVersionAndReleasesThePort)
 {
     const ProcessResult result = Run({"info"});
@@ -128,7 +136,7 @@ TEST_F(OrvoctlRealTime, LoopOffPlaysATableForOnePeriod)
 
 // The CSV holds exactly the samples the library streamed, in millivolts as
 // the device puts them out: compared with what the simulator played.
-TEST_F(OrvoctlPlay, RecordedCsvIsWhatTheSimulatorPlayed)
+TEST_F(OrvoctlPlayRealTime, RecordedCsvIsWhatTheSimulatorPlayed)
 {
     struct Case {
         std::string name;

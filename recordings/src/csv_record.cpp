@@ -104,7 +104,7 @@ public:
 
     std::string format() const override { return "CSV"; }
 
-    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) override
+    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) const override
     {
         const std::vector<double>& values = values_[static_cast<size_t>(signal)];
         std::copy(values.begin() + first, values.begin() + first + count, out);

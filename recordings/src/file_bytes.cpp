@@ -61,34 +61,43 @@ Bytes ReadWholeFile(const std::string& path, int64_t maxBytes)
     return file.Read(0, file.size());
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb"))
+OutputFile::OutputFile(const std::string& path) : path_(path)
 {
-    if (file_ == nullptr)
-        Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
+    // A link planted where the file goes is not written through.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        Fail(ORVOREC_E_WRITE, path + ": " + (errno == ELOOP ? std::string("a symbolic link") : std::strerror(errno)));
 }
 
 OutputFile::~OutputFile()
 {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void OutputFile::Write(const void* data, size_t size)
 {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         Fail(ORVOREC_E_WRITE, path_ + ": written after closing");
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size)
-        Fail(ORVOREC_E_WRITE, path_ + ": write failed");
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t done = ::write(fd_, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            Fail(ORVOREC_E_WRITE, path_ + ": write failed: " + std::strerror(errno));
+        bytes += done;
+        size -= static_cast<size_t>(done);
+    }
 }
 
 void OutputFile::Close()
 {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return;
-    const bool failed = std::ferror(file_) != 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (failed || !closed)
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!closed)
         Fail(ORVOREC_E_WRITE, path_ + ": write failed");
 }
 

@@ -155,6 +155,14 @@ const char* MitCodeName(int code)
     return kNames[code];
 }
 
+int MitCodeOf(const std::string& mnemonic)
+{
+    for (int code = 1; code < static_cast<int>(sizeof kNames / sizeof kNames[0]); ++code)
+        if (kNames[code][0] != '\0' && mnemonic == kNames[code])
+            return code;
+    return 0;
+}
+
 bool IsBeatCode(int code)
 {
     switch (code) {

@@ -53,7 +53,7 @@ public:
 
     std::string format() const override { return "WFDB"; }
 
-    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) override
+    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) const override
     {
         const WfdbSignalLine& layout = header_.signals[static_cast<size_t>(signal)];
         const int64_t invalid = InvalidSampleMarker(files_[places_[static_cast<size_t>(signal)].file].format);

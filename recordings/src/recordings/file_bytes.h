@@ -30,7 +30,8 @@ private:
     int64_t size_ = 0;
 };
 
-// A file written from its start, replacing what was there. Every failure is
+// A file written from its start, replacing what was there (never through a
+// link), each Write going out whole at once. Every failure is
 // ORVOREC_E_WRITE naming the file.
 class OutputFile {
 public:
@@ -46,7 +47,7 @@ public:
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
 };
 
 // Writes bytes to path, replacing it.

@@ -49,8 +49,9 @@ public:
     double duration() const;
 
     // count samples of signal from first on, in its physical units; the range
-    // lies within the signal (the caller checks).
-    virtual void ReadPhysical(int signal, int64_t first, int64_t count, double* out) = 0;
+    // lies within the signal (the caller checks). Safe from several threads at
+    // once: a playback's feeder reads while its caller goes on with the record.
+    virtual void ReadPhysical(int signal, int64_t first, int64_t count, double* out) const = 0;
 
 protected:
     // Sorts annotations by onset, lists the beats, and makes one segment of
