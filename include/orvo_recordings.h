@@ -85,7 +85,7 @@ typedef struct ORVORecOpenOptions {
     int32_t csvTimeColumn; /* CSV: column index, or ORVOREC_CSV_TIME_DETECT / _NONE */
     char csvUnits[16];     /* CSV: units of columns whose header names none ("" = mV) */
     char annotator[16];    /* WFDB: annotation file suffix read for beats ("" = none) */
-    int32_t skipChecksums; /* WFDB: non-zero = do not verify the header's checksums */
+    int32_t skipChecksums; /* WFDB: non-zero = do not add up the stored samples for the header's checksums */
 } ORVORecOpenOptions;
 
 /** Defaults: detect CSV delimiter, header and time column, no CSV rate, CSV units
@@ -96,11 +96,28 @@ ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions* options);
  *  the name: ".hea" (or a WFDB record name without extension whose ".hea" exists),
  *  ".edf", ".bdf", ".rec" (EDF, EDF+, BDF, BDF+), ".csv", ".tsv", ".txt"; any other
  *  name is recognised by an EDF or BDF signature. The whole header and the
- *  annotations are read and checked here, and every WFDB signal's checksum unless
- *  skipped: a file that is truncated or inconsistent fails to open, with
- *  ORVOREC_E_TRUNCATED, ORVOREC_E_HEADER, ORVOREC_E_DATA or ORVOREC_E_FORMAT.
- *  Returns NULL on failure. */
+ *  annotations are read and checked here: a file that is truncated or
+ *  inconsistent fails to open, with ORVOREC_E_TRUNCATED, ORVOREC_E_HEADER,
+ *  ORVOREC_E_DATA or ORVOREC_E_FORMAT. Every WFDB signal's checksum is added up
+ *  over its samples as stored (unless skipped); one that differs is a warning
+ *  (ORVORecGetWarning), as with WFDB's tools. Files are opened without waiting
+ *  and only regular ones are read (ORVOREC_E_OPEN for a FIFO or a device); the
+ *  signal and annotation files of a WFDB header must lie in its folder (no
+ *  folder part, no "..", no link leading out: ORVOREC_E_OPEN). Sample rates
+ *  outside 1..100000 samples/s, gains or ranges that make samples infinite and
+ *  times that are not finite are refused naming the field. A CSV line longer
+ *  than 1 MiB fails; a CSV whose last line is cut (no line end, not a whole
+ *  row) keeps every whole row, with a warning. Returns NULL on failure. */
 ORVOREC_API ORVORecord* ORVORecOpen(const char* path, const ORVORecOpenOptions* options);
+
+/** How many things were found wrong in the record but read all the same (a
+ *  WFDB checksum that differs from the stored samples', a CSV whose last line
+ *  is cut); 0 for none or a NULL record. */
+ORVOREC_API int ORVORecGetWarningCount(const ORVORecord* record);
+
+/** Warning index (0 .. ORVORecGetWarningCount - 1) as one line of text naming
+ *  the file; NULL for an index out of range. Valid while the record is open. */
+ORVOREC_API const char* ORVORecGetWarning(const ORVORecord* record, int index);
 
 /** Releases a record; NULL is ignored. */
 ORVOREC_API void ORVORecClose(ORVORecord* record);

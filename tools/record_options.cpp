@@ -20,7 +20,7 @@ const std::vector<OptionRule> kReadOptions = {
      "R",
      "samples/s",
      1.0,
-     1000000.0,
+     100000.0,
      {},
      "CSV: the sample rate of a file without a time column (given with one, it wins)"},
     {"--units",

@@ -84,7 +84,7 @@ RecordingSource::RecordingSource(const std::string& path, const ParsedOptions& o
     if (record_ == nullptr) {
         if (ORVORecLastErrorCode() == ORVOREC_E_ARGUMENT && !options.has("--rate"))
             throw UsageError(std::string("the recording ") + ORVORecLastError() +
-                             " with --rate R (1..1000000 samples/s)");
+                             " with --rate R (1..100000 samples/s)");
         ThrowRecordingsFailure("cannot read the recording " + path);
     }
     if (ORVORecGetInfo(record_, &info_) != ORVOREC_OK)

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "recordings/error.h"
@@ -112,6 +113,23 @@ bool FileExists(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ConfinedPath(const std::string& directory, const std::string& name, const std::string& where)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        Fail(ORVOREC_E_OPEN, where + ": the file '" + name +
+                                 "' must lie in the header's own folder (no folder part, no '..', no absolute path)");
+    const std::string path = directory + name;
+    char* folder = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
+    char* target = ::realpath(path.c_str(), nullptr);
+    const std::string inside = folder != nullptr ? std::string(folder) + "/" : std::string();
+    const bool confined = target == nullptr || (folder != nullptr && std::string(target).rfind(inside, 0) == 0);
+    std::free(folder);
+    std::free(target);
+    if (!confined)
+        Fail(ORVOREC_E_OPEN, where + ": the file '" + name + "' is a link leading out of the header's folder");
+    return path;
 }
 
 std::string DirectoryOf(const std::string& path)

@@ -35,8 +35,11 @@ std::vector<double> CaptureChannel(const ORVORecCapture* capture, int channel, i
 }
 
 // Plays 10 s of MLII from 20 s on, once, while capturing it.
+// At the device's pace: the feeder resamples about four million samples a
+// second, fewer than a fast simulator takes.
 class PlayedRecordingTest : public ConnectedTest {
 protected:
+    PlayedRecordingTest() { fast_ = false; }
     void SetUp() override
     {
         ConnectedTest::SetUp();

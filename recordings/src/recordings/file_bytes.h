@@ -58,6 +58,11 @@ Bytes ReadWholeFile(const std::string& path, int64_t maxBytes);
 
 bool FileExists(const std::string& path);
 
+// directory + name for a file a header names, which must lie in that
+// directory: no folder part, no "..", no absolute path, and no link leading
+// out of it. Fails with ORVOREC_E_OPEN saying which, what names it in where.
+std::string ConfinedPath(const std::string& directory, const std::string& name, const std::string& where);
+
 // The directory part of path with its trailing '/', or "" for a bare name.
 std::string DirectoryOf(const std::string& path);
 // The file name without directory.
