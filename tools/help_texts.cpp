@@ -138,12 +138,13 @@ std::string PlayRecordOverview()
 {
     return std::string(
                "usage: orvoctl play-record PATH [--signal NAME|N] [--start S] [--seconds S] [--loop] [OPTIONS]\n\n"
-               "Plays one signal of a recording: the section is read in mV, resampled (band-limited) to\n"
-               "the highest rate dividing " +
-               StreamRate() + " samples/s that the memory of liborvo allows (" + StreamRate() +
-               "/s up\n"
-               "to 112 s, 2500/s for 30 min, at most 75 min at 1000/s) and played once, ending by\n"
-               "itself, or with --loop until Ctrl-C. The file, the signal and the section are checked\n"
+               "Plays one signal of a recording of any length: a thread reads the section a block at a\n"
+               "time in mV, resamples it (band-limited) to " +
+               StreamRate() +
+               " samples/s and keeps liborvo two seconds\n"
+               "ahead (about 2 MB whatever the length). It plays once, ending by itself, or with --loop\n"
+               "until Ctrl-C. Samples outside the device's +-5.12 mV are counted before playing and\n"
+               "clipped (--fit-baseline, --strict). The file, the signal and the section are checked\n"
                "before connecting.\n") +
            kRecordingFormats + "\noptions:\n" + OptionHelp(PlayRecordOptionRules()) +
            "\nexamples:\n"
@@ -163,12 +164,10 @@ std::string RecordOverview()
            StreamRate() +
            " samples/s and the played\n"
            "beats of a recording that has them (EDF+ annotations, FILE.atr); FILE.csv as\n"
-           "time_s,ECG_mV,DC_mV. The capture is held in memory until it is written, 16 bytes per\n"
-           "sample or 640 kB per second, so it lasts at most " +
-           FormatNumber(kMaxCaptureSeconds) +
-           " s (192 MB); play --record FILE.csv\n"
-           "streams longer runs to a file. After Ctrl-C or a lost device what was captured is\n"
-           "written.\n\n"
+           "time_s,ECG_mV,DC_mV. A writer thread writes the samples as they stream (four seconds\n"
+           "of stream in memory whatever the length; samples dropped when it falls behind are\n"
+           "counted and reported); --capture-rate writes fewer samples per second. After Ctrl-C,\n"
+           "SIGTERM or a lost device the file is closed properly.\n\n"
            "options with an output function:\n" +
            OptionHelp({RecordSecondsRule(), RecordOutRule()}) + "\noptions with a recording:\n" +
            OptionHelp(RecordFromFileOptionRules()) +
