@@ -76,6 +76,13 @@ ORVORHY_API const char* ORVORhyRhythmDescription(int rhythm);
 ORVORHY_API const char* ORVORhyRhythmLabel(int rhythm);
 /** The number of the rhythm named name; ORVORHY_E_ARGUMENT when there is none. */
 ORVORHY_API int ORVORhyFindRhythm(const char* name);
+/** The rhythm's group: "sinus", "atrial", "ventricular", "block", "conduction"
+ *  or "paced"; NULL for a number out of range. */
+ORVORHY_API const char* ORVORhyRhythmGroup(int rhythm);
+/** 1 when the rhythm uses the setting named setting ("bpm", "f_wave_hz", ...;
+ *  ORVORhyGetSettingInfo lists them), 0 when it ignores it; ORVORHY_E_ARGUMENT
+ *  for a rhythm out of range or an unknown setting. */
+ORVORHY_API int ORVORhyRhythmUsesSetting(int rhythm, const char* setting);
 
 /* The settings of a rhythm. The shape fields are the ECG model's (the values of
  * ORVOSetQRSDuration and its siblings, at 60 beats/min); each rhythm uses the
@@ -94,7 +101,7 @@ typedef struct ORVORhySettings {
     double stMv;           /* ST deviation, -2..2 */
     double tWaveMv;        /* T-wave height, -5..5 */
     double qtCorrection;   /* QT at other rates: 0 none, 1 Bazett, 2 Fridericia */
-    double prAdaptation;   /* 1: P and PR scale with RR^(1/4); 0: fixed */
+    double prAdaptation;   /* 1: PR, P and a narrow QRS shorten with the rate (docs/rhythms.md); 0: fixed */
     double variation;      /* sinus arrhythmia: depth of the rate modulation, 0..0.5 */
     double respirationBpm; /* sinus arrhythmia: modulation rate, 4..60 */
     double ectopicEvery;   /* ectopic beats: one group after every (n - 1) normal beats, 2..100 */
@@ -324,6 +331,9 @@ typedef struct ORVORhyRunOptions {
     const char* reportDirectory;      /* NULL: play only; else created if needed */
     ORVORhyProgressCallback progress; /* may be NULL */
     void* user;
+    const char* operatorName; /* who ran it, shown in the report; NULL: not given */
+    const char* application;  /* the program that ran it and its version ("orvoctl 1.0.5.2"); NULL: none */
+    int32_t replace;          /* a folder that holds a report: 1 removes that report's files first, 0 refuses it */
 } ORVORhyRunOptions;
 
 typedef struct ORVORhyRunResult {
@@ -339,8 +349,14 @@ typedef struct ORVORhyRunResult {
  *  (consecutive ones as one recording, ORVOLoadRawData at 40000 samples/s) and
  *  function steps (the library's own output functions, from their defaults).
  *  With a report directory, records what liborvo streamed and writes there
- *  index.html (each step's strip chart as SVG, its parameters and times),
- *  recording.edf (EDF+), recording.hea/.dat/.atr (WFDB) and annotations.csv.
+ *  index.html (each step's strip chart as SVG, its effective settings and the
+ *  wall-clock time it began; the run's provenance: library versions, the
+ *  application, the device (real or virtual, serial number, hardware
+ *  information), the standard tables of the build, the sequence's origin and
+ *  SHA-256, the operator and the host), recording.edf (EDF+),
+ *  recording.hea/.dat/.atr (WFDB) and annotations.csv. A report directory
+ *  that is a file, or that holds a report while replace is 0, is refused
+ *  before anything plays (ORVORHY_E_WRITE).
  *  Output is off when it returns, and recordings loop again (ORVOEnableLoop).
  *  While it runs it holds liborvo's signal-output callback (set to NULL at the
  *  end). Errors: ORVORHY_E_DEVICE (no device, refused, or it stopped asking for

@@ -215,9 +215,15 @@ ORVOSCORE_API int64_t ORVOScoreGetJson(const ORVOScore* score, char* buffer, int
  *  matrix, statistics, episodes, heart rates, and the first 1000
  *  disagreements), score.json and score-disagreements.csv (every
  *  disagreement: time_s,reference_time_s,test_time_s,reference,test,
- *  reference_class,test_class).
+ *  reference_class,test_class). When the recording of what was played lies
+ *  beside the reference (a report's recording.hea, the record of a WFDB
+ *  annotation file, an EDF+ file), score.html shows a strip of it around each
+ *  of the first 20 disagreements (score-strip-01.svg ...), with both files'
+ *  labels; a recording that cannot be read is named on the page instead.
  *  Pointing it at a sequence report's folder adds the score beside the
- *  report. ORVOSCORE_E_WRITE when a file cannot be written. */
+ *  report and a line linking it to the report's index.html. Files are never
+ *  written through a link planted in their place. ORVOSCORE_E_WRITE when a
+ *  file cannot be written. */
 ORVOSCORE_API int ORVOScoreWriteReport(const ORVOScore* score, const char* directory);
 
 #ifdef __cplusplus

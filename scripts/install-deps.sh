@@ -27,6 +27,11 @@ command -v ld64.lld >/dev/null || command -v ld64.lld-14 >/dev/null || need+=(ll
 command -v llvm-objdump >/dev/null || need+=(llvm)
 # libFuzzer and the sanitizer runtimes of clang (`make fuzz`).
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+# orvoctl panel: cpp-httplib (MIT) serves the page; its browser test runs
+# Debian's chromium headless through puppeteer-core from npm (below).
+[ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
+command -v chromium >/dev/null || need+=(chromium)
+command -v node >/dev/null || need+=(nodejs)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 # pip, setuptools and wheel: the test that installs the package with pip.
@@ -39,4 +44,11 @@ if [ ${#need[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}"
+fi
+
+# The panel's browser test: puppeteer-core (no browser download) at the
+# versions of its package-lock.json, in the test's own folder.
+panel_test="$(dirname "$0")/../tools/panel/test"
+if [ ! -d "$panel_test/node_modules/puppeteer-core" ]; then
+  (cd "$panel_test" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -26,7 +26,8 @@ FOLDERS = ("include", "src", "emulator", "support", "recordings", "rhythms", "sc
 def source_files(root):
     files = []
     for folder in FOLDERS:
-        files += sorted(p for p in (root / folder).rglob("*") if p.suffix in (".c", ".cpp", ".h"))
+        files += sorted(p for p in (root / folder).rglob("*")
+                       if p.suffix in (".c", ".cpp", ".h") and "node_modules" not in p.parts)
     return files
 
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 
 #include "orvoctl_fixture.h"
@@ -121,7 +122,9 @@ TEST_F(OrvoctlRun, FaultsAreReportedBeforeAnythingPlays)
         int exitCode;
         const char* message;
     } cases[] = {
-        {{"run"}, 2, "run needs one sequence file"},
+        {{"run"}, 2, "run needs one sequence"},
+        {{"run", "no-such-sequence"}, 2, "no sequence file 'no-such-sequence' and no shipped sequence of that name"},
+        {{"run", WriteSequence("ok.json", kSequence), "--report", WriteSequence("file", "x")}, 2, "not a folder"},
         {{"run", dir().file("missing.json")}, 1, "missing.json: cannot be read"},
         {{"run",
           WriteSequence("bad.json", R"({"name": "bad", "steps": [{"rhythm": "sinus", "bpm": 500, "seconds": 2}]})")},
@@ -136,6 +139,71 @@ TEST_F(OrvoctlRun, FaultsAreReportedBeforeAnythingPlays)
     }
     EXPECT_EQ(sim().sampleCount(), 0u);
     EXPECT_FALSE(FileExists(LockFile()));
+}
+
+// The report a lab files: each step's settings (the defaults too) and the
+// time it began, the run's provenance (the operator, the sequence's SHA-256,
+// the versions, the device), time marks on whole seconds; a folder that
+// holds a report is refused before connecting unless --force replaces it.
+TEST_F(OrvoctlRun, ReportCarriesTheProvenanceAndIsNotWrittenOver)
+{
+    const std::string report = dir().file("report");
+    const std::string json = R"({"name": "lab", "steps": [{"rhythm": "afib_coarse", "seconds": 2.5},
+        {"function": "sine", "seconds": 1}, {"rhythm": "vf_fine", "seconds": 1}]})";
+    const std::string sequence = WriteSequence("lab.json", json);
+    const ProcessResult first = Run({"run", sequence, "--report", report, "--operator", "A. Tester"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string html = ReadFile(report + "/index.html");
+    for (const std::string& part :
+         std::vector<std::string>{"A. Tester", "orvoctl 1.", "liborvo 1.", "virtual (orvo-sim", "stand-ins", sequence,
+                                  "bpm=100, amplitude_mv=1", "f_wave_hz=6, seed=1", "amplitude_mv=1, frequency_hz=1",
+                                  "amplitude_mv=0.2, vf_hz=6, seed=1", "fast mode"})
+        EXPECT_TRUE(Contains(html, part)) << part;
+    // The SHA-256 of the file as sha256sum gives it.
+    std::FILE* sum = popen(("sha256sum " + sequence).c_str(), "r");
+    ASSERT_NE(sum, nullptr);
+    char digest[65] = {};
+    ASSERT_EQ(std::fread(digest, 1, 64, sum), 64u);
+    pclose(sum);
+    EXPECT_TRUE(Contains(html, digest)) << digest;
+    // Time marks of the third step (from 3.5 s) on whole seconds.
+    const std::string svg = ReadFile(report + "/step-003.svg");
+    EXPECT_TRUE(Contains(svg, ">4 s<")) << svg.substr(0, 200);
+    EXPECT_FALSE(Contains(svg, ">3.5 s<"));
+
+    const size_t played = sim().sampleCount();
+    const ProcessResult again = Run({"run", sequence, "--report", report});
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_TRUE(Contains(again.err, "holds a report already (--force replaces it")) << again.err;
+    EXPECT_EQ(sim().sampleCount(), played);
+
+    std::ofstream(report + "/step-009.svg") << "<svg/>";
+    std::ofstream(report + "/notes.txt") << "mine";
+    const ProcessResult forced = Run({"run", sequence, "--report", report, "--force"});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    EXPECT_FALSE(FileExists(report + "/step-009.svg"));
+    EXPECT_TRUE(FileExists(report + "/notes.txt"));
+    EXPECT_TRUE(Contains(ReadFile(report + "/index.html"), "Operator</th><td>not given"));
+}
+
+// The sequence from standard input, or a shipped one by its name.
+TEST_F(OrvoctlRun, SequenceFromStandardInputOrByName)
+{
+    const ProcessResult piped = Run({"run", "-", "--plan"}, 120000, WriteSequence("short.json", kSequence));
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(Lines(piped.out)[0], "short run: 3 steps, 11.000 s");
+    const ProcessResult empty = Run({"run", "-", "--plan"});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(Contains(empty.err, "standard input: not valid JSON")) << empty.err;
+
+    auto env = Env();
+    env["ORVO_SEQUENCES"] = ORVO_SEQUENCES;
+    const ProcessResult list = RunOrvoctl({"run", "--list"}, env);
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_TRUE(Contains(list.out, "heart-rate-accuracy                 180.0 s  Heart-rate accuracy")) << list.out;
+    const ProcessResult named = RunOrvoctl({"run", "tall-t-wave-rejection", "--plan"}, env);
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_TRUE(Contains(named.out, "Tall T-wave rejection: 7 steps, 105.000 s")) << named.out;
 }
 
 class OrvoctlRunRealTime : public OrvoctlRun {

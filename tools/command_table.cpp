@@ -2,6 +2,9 @@
 
 #include "orvoctl/commands.h"
 #include "orvoctl/help_texts.h"
+#ifdef ORVOCTL_WITH_PANEL
+#include "orvoctl/panel/panel_command.h"
+#endif
 
 namespace orvoctl {
 
@@ -27,10 +30,16 @@ const std::vector<CommandRow> kCommands = {
     {"dump-table", "dump-table 227|251|247|ane20000 INDEX FILE", "a standard waveform as a text file", RunDumpTable,
      DumpTableHelp},
 #ifdef ORVOCTL_WITH_RHYTHMS
-    {"run", "run SEQUENCE.json [--report DIR]", "a test sequence of rhythms and functions", RunRun, RunHelp},
+    {"rhythms", "rhythms [--json]", "the rhythms with their settings, ranges and defaults", RunRhythms, RhythmsHelp},
+    {"rhythm", "rhythm NAME [OPTIONS]", "play a rhythm, each beat annotated; write and draw what played", RunRhythm,
+     RhythmHelp},
+    {"run", "run SEQUENCE|NAME|- [OPT]", "a test sequence of rhythms and functions, with a report", RunRun, RunHelp},
 #endif
 #ifdef ORVOCTL_WITH_SCORING
     {"score", "score REFERENCE TEST [OPTIONS]", "a device's beats scored as EC57 defines it", RunScore, ScoreHelp},
+#endif
+#ifdef ORVOCTL_WITH_PANEL
+    {"panel", "panel [--listen ADDR:PORT] [--no-open]", "the control panel in the browser", RunPanel, PanelHelp},
 #endif
     {"version", "version", "library version", RunVersion, VersionHelp},
 };

@@ -17,12 +17,7 @@ std::string StreamRate()
     return FormatNumber(ORVO_STREAM_SAMPLES_PER_S);
 }
 
-struct GroupTitle {
-    uint32_t groups;
-    const char* title;
-};
-
-const GroupTitle kPlayGroupTitles[] = {
+const std::vector<PlayGroupTitle> kPlayGroupTitles = {
     {0, "playing"},
     {kAmplitude | kFrequency | kBpm | kPulseWidth, "signal"},
     {kEcgQrsT | kEcgPqrst, "ECG shape (ecg; ecg-no-p takes --qrs and --t-wave)"},
@@ -193,6 +188,11 @@ std::string StandaloneOverview(const char* command, const char* what)
 
 }  // namespace
 
+const std::vector<PlayGroupTitle>& PlayGroupTitles()
+{
+    return kPlayGroupTitles;
+}
+
 bool AsksForHelp(const std::vector<std::string>& args)
 {
     for (const auto& arg : args)
@@ -325,14 +325,48 @@ std::string DumpTableHelp(const std::vector<std::string>&)
 #ifdef ORVOCTL_WITH_RHYTHMS
 std::string RunHelp(const std::vector<std::string>&)
 {
-    return "usage: orvoctl run SEQUENCE.json [--report DIR] [--plan]\n\n"
+    return "usage: orvoctl run SEQUENCE.json|NAME|- [--report DIR [--force] [--operator NAME]] [--plan]\n"
+           "       orvoctl run --list\n\n"
            "Plays a test sequence (docs/sequences.md): rhythm steps, each beat with its annotation,\n"
-           "and output-function steps, with loops and marks. Consecutive rhythm steps play as one\n"
-           "recording; between other steps the output stops for a moment. With --report, what the\n"
-           "library streamed is recorded and written with the report. Ctrl-C ends the run and\n"
-           "writes the report of what was played.\n\noptions:\n" +
+           "and output-function steps, with loops and marks. The sequence is a file, - for standard\n"
+           "input, or the NAME of a shipped one (run --list; looked for in $ORVO_SEQUENCES, beside\n"
+           "the program in ../share/orvo/sequences, and where the installation put them).\n"
+           "Consecutive rhythm steps play as one recording; between other steps the output stops\n"
+           "for a moment. With --report, what the library streamed is recorded and written with\n"
+           "the report: each step's strip chart, its settings and the time it began, and the run's\n"
+           "provenance (versions, device, serial number, standard tables, the sequence's SHA-256,\n"
+           "operator, host). A folder that holds a report, or a path that is a file, is refused\n"
+           "before connecting. Ctrl-C ends the run and writes the report of what was played.\n\noptions:\n" +
            OptionHelp(RunOptionRules()) +
-           "\nexample:\n  orvoctl run /usr/local/share/orvo/sequences/heart-rate-accuracy.json --report hr-report\n";
+           "\nexamples:\n  orvoctl run heart-rate-accuracy --report hr-report --operator \"J. Smith\"\n"
+           "  orvoctl run my-test.json --plan\n  generate-sequence | orvoctl run - --report today\n";
+}
+
+std::string RhythmsHelp(const std::vector<std::string>&)
+{
+    return "usage: orvoctl rhythms [--json]\n\n"
+           "The rhythm library: each rhythm's name, group (sinus, atrial, ventricular, block,\n"
+           "conduction, paced), WFDB label and what it plays, and the settings it uses with the\n"
+           "rhythm's default and the range (docs/rhythms.md). No device is needed.\n\noptions:\n" +
+           OptionHelp(RhythmsOptionRules());
+}
+
+std::string RhythmHelp(const std::vector<std::string>& args)
+{
+    std::string help =
+        "usage: orvoctl rhythm NAME [--SETTING VALUE ...] [--seconds S] [--out FILE] [--plot FILE.svg]\n\n"
+        "Plays one rhythm (orvoctl rhythms lists them) with its settings as options (--f-wave-hz 6\n"
+        "for f_wave_hz), every beat annotated: for S seconds, once, or without --seconds until\n"
+        "Ctrl-C as a 60 s strip repeated. --out writes what the library streamed with the\n"
+        "rhythm's annotations (FILE.edf EDF+, FILE.hea WFDB with FILE.atr, or FILE.csv), --plot\n"
+        "draws it on ECG paper with the annotations; both need --seconds (at most " +
+        FormatNumber(kMaxCaptureSeconds) +
+        " s: the\ncapture is held in memory). Every setting and file name is checked before connecting.\n";
+    if (args.empty() || args[0].rfind("--", 0) == 0)
+        return help + "\norvoctl rhythm NAME --help lists the settings of NAME.\n"
+                      "\nexamples:\n  orvoctl rhythm afib_coarse --bpm 110 --seconds 60 --out af.hea --plot af.svg\n"
+                      "  orvoctl rhythm av_block_3\n";
+    return help + "\noptions of " + args[0] + ":\n" + OptionHelp(RhythmOptionRules(args[0]));
 }
 #endif
 

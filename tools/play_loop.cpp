@@ -49,13 +49,18 @@ PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait)
                 return PlayEnd::EndedByItself;
             throw DeviceLost("the output stopped: the library gave up on " + DeviceName());
         }
-        if (SecondsSinceLastSample() > kStallSeconds)
-            throw DeviceLost(DeviceName() + " stopped asking for samples (none for " +
-                             std::to_string(static_cast<int>(kStallSeconds * 1000)) + " ms)");
+        ThrowIfStalled();
         if (turn % kTurnsPerProgress == 0)
             ShowPlayProgress(wait);
         WaitForStreamTarget(kTurnMs);
     }
+}
+
+void ThrowIfStalled()
+{
+    if (SecondsSinceLastSample() > kStallSeconds)
+        throw DeviceLost(DeviceName() + " stopped asking for samples (none for " +
+                         std::to_string(static_cast<int>(kStallSeconds * 1000)) + " ms)");
 }
 
 void PrintPlayed(const std::string& what, const Session& session, PlayEnd end)

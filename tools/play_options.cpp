@@ -24,7 +24,8 @@ constexpr double kBpmPerHz = 60.0;
 OptionRule Setting(const char* option, const char* parameter, const char* placeholder, std::string help)
 {
     const ORVOParameterInfo& p = CoreParameter(parameter);
-    return {option, p.whole != 0 ? K::Integer : K::Real, placeholder, p.unit, LowestValue(p), p.maximum, {}, help};
+    return {option,   p.whole != 0 ? K::Integer : K::Real, placeholder, p.unit, LowestValue(p), p.maximum, {}, help,
+            parameter};
 }
 
 std::string Number(double value)

@@ -8,10 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/engine.h"
-#include "orvo.h"
-#include "waveforms/loaded_recording.h"
-
 namespace {
 
 std::string& ScratchPath()
@@ -97,17 +93,4 @@ std::wstring WidePath(const std::string& path)
     for (char c : path)
         wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return wide;
-}
-
-void PlayLoadedRecording()
-{
-    if (ECGFile == nullptr || !(ECGFileFreq > 0.0))
-        return;
-    const double period = ECGFileSize / ECGFileFreq;
-    const double times[] = {0.0, period / 2, (ECGFileSize - 1) / ECGFileFreq, period, period * 2, -period};
-    volatile double sink = 0.0;
-    for (double t : times) {
-        sink = sink + DataFunctionVoltage(FUNC_FILE, t);
-        sink = sink + FileDcVoltage(t);
-    }
 }

@@ -88,7 +88,8 @@ ProgressCallback = CFUNCTYPE(c_int, POINTER(Progress), c_void_p)
 
 
 class RunOptions(Structure):
-    _fields_ = [("reportDirectory", c_char_p), ("progress", ProgressCallback), ("user", c_void_p)]
+    _fields_ = [("reportDirectory", c_char_p), ("progress", ProgressCallback), ("user", c_void_p),
+                ("operatorName", c_char_p), ("application", c_char_p), ("replace", c_int32)]
 
 
 class RunResult(Structure):
@@ -108,6 +109,8 @@ PROTOTYPES = {
     "ORVORhyRhythmDescription": (c_char_p, (c_int,)),
     "ORVORhyRhythmLabel": (c_char_p, (c_int,)),
     "ORVORhyFindRhythm": (c_int, (c_char_p,)),
+    "ORVORhyRhythmGroup": (c_char_p, (c_int,)),
+    "ORVORhyRhythmUsesSetting": (c_int, (c_int, c_char_p)),
     "ORVORhyDefaultSettings": (c_int, (c_int, POINTER(Settings))),
     "ORVORhySettingCount": (c_int, ()),
     "ORVORhyGetSettingInfo": (c_int, (c_int, POINTER(SettingInfo))),

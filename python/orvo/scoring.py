@@ -7,8 +7,9 @@ defines it (liborvo_scoring through ctypes; docs/scoring.md has the rules).
     result["qrs"]["sensitivity"], result["matrix"]["V"]["N"]
 
     # A sequence report takes the device's output afterwards: the score's
-    # page, JSON and disagreements go beside the report.
-    orvo.score("hr-report", "monitor.csv", from_s=0, report="hr-report")
+    # page, JSON, disagreements and strips go beside the report, and the
+    # report's page links them (Simulator.run's result.add_score does this).
+    orvo.score("hr-report", "monitor.csv", from_s=0, report=True)
 
 The library is found through ORVO_SCORING_LIBRARY (a path), then the source
 tree's build directory, then the system's loader path. It reads WFDB and EDF+
@@ -111,16 +112,24 @@ def score(reference, test, *, from_s=None, to_s=None, window_s=None, hr_window_s
     from_s (default 300, EC57's learning period) and to_s (default the end of
     the record) bound the test period; window_s is the match window (0.15);
     hr_window_s the seconds each heart rate averages (default: since the
-    previous one). report, a folder, receives score.html, score.json and
-    score-disagreements.csv. Options out of range raise RangeError; files that
-    are missing or malformed raise FileError naming the file and line."""
+    previous one). report, a folder, receives score.html, score.json,
+    score-disagreements.csv and strips of the played recording around the
+    first 20 disagreements when it lies beside the reference; report=True
+    writes them into the reference, a sequence report's folder, whose page
+    then links the score. Options out of range raise RangeError; files that
+    are missing or malformed raise FileError naming the file and line;
+    report=True with a reference that is no folder raises ValueError."""
+    if report is True:
+        if not os.path.isdir(reference):
+            raise ValueError(f"report=True writes the score into the reference's report folder; {reference} is none")
+        report = reference
     lib = scoring_library()
     options = _options(from_s, to_s, window_s, hr_window_s)
     handle = lib.ORVOScoreFiles(os.fsencode(reference), os.fsencode(test), options)
     if not handle:
         _raise("ORVOScoreFiles")
     try:
-        if report is not None and lib.ORVOScoreWriteReport(handle, os.fsencode(report)) < 0:
+        if report not in (None, False) and lib.ORVOScoreWriteReport(handle, os.fsencode(report)) < 0:
             _raise("ORVOScoreWriteReport")
         length = lib.ORVOScoreGetJson(handle, None, 0)
         text = create_string_buffer(length + 1)

@@ -14,6 +14,8 @@ import json
 import os
 
 from . import _rhythms_library as _rl
+from . import scoring
+from ._version import VERSION
 from .rhythms import RhythmError
 
 Step = collections.namedtuple("Step", "kind name label parameters start_s seconds")
@@ -23,10 +25,25 @@ the last mark's), parameters as given ("bpm=90, amplitude_mv=1"), start and leng
 Progress = collections.namedtuple("Progress", "step step_count step_seconds seconds total_seconds")
 Progress.__doc__ = """Where a run is: the step (0-based), how far into it and into the sequence (s)."""
 
-RunResult = collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")
-RunResult.__doc__ = """A finished run: steps played to their end, seconds played, annotations and
-beats in the report, the report's index.html ("" without one), and whether the
-progress callback stopped it."""
+
+class RunResult(collections.namedtuple("RunResult", "steps_played seconds annotations beats report_path stopped")):
+    """A finished run: steps played to their end, seconds played, annotations and
+    beats in the report, the report's index.html ("" without one), and whether the
+    progress callback stopped it."""
+
+    __slots__ = ()
+
+    def add_score(self, test, **options):
+        """Scores what the device under test reported during the run (test: a
+        CSV of time_s,label or time_s,hr_bpm, a WFDB annotation file, ...)
+        against the run's report, and writes the score into the report's
+        folder, linked from its page: orvo.score(folder, test, report=True,
+        **options). Returns the same dict; from_s defaults to EC57's learning
+        period of 300 s, so a shorter run needs from_s=0. ValueError for a run
+        without a report."""
+        if not self.report_path:
+            raise ValueError("the run wrote no report to add a score to: run it with report=FOLDER")
+        return scoring.score(os.path.dirname(self.report_path), test, report=True, **options)
 
 
 class SequenceError(RhythmError, ValueError):
@@ -90,11 +107,13 @@ def from_dict(data, origin="sequence"):
     return parse(json.dumps(data), origin)
 
 
-def run(sequence, report=None, on_progress=None):
+def run(sequence, report=None, on_progress=None, operator=None, force=False):
     """Plays the sequence on the connected device (Simulator.run is the usual
     way in). on_progress(Progress) is called about every 20 ms on this thread;
     a true result stops the run. An exception raised in it (KeyboardInterrupt
-    too) stops the run and is raised again once the report is written."""
+    too) stops the run and is raised again once the report is written.
+    operator is named in the report; a report folder that holds a report is
+    refused unless force, which removes that report's files first."""
     lib = _lib()
     raised = []
 
@@ -110,6 +129,10 @@ def run(sequence, report=None, on_progress=None):
     options = _rl.RunOptions()
     if report is not None:
         options.reportDirectory = os.fsencode(report)
+    if operator is not None:
+        options.operatorName = str(operator).encode()
+    options.application = ("orvo (Python) " + VERSION).encode()
+    options.replace = 1 if force else 0
     callback = _rl.ProgressCallback(progress) if on_progress is not None else _rl.ProgressCallback()
     options.progress = callback
     result = _rl.RunResult()

@@ -371,7 +371,7 @@ class Simulator:
         rhythms.play(strip, loop=loop)
         return strip
 
-    def run(self, sequence, report=None, on_progress=None):
+    def run(self, sequence, report=None, on_progress=None, operator=None, force=False):
         """Plays a test sequence (orvo.sequences.Sequence, or a path to one)
         and, with report (a directory), records what was streamed and writes
         the report there. Returns an orvo.sequences.RunResult. The run holds
@@ -382,7 +382,7 @@ class Simulator:
         if not isinstance(sequence, sequences.Sequence):
             sequence = sequences.load(sequence)
         try:
-            return sequences.run(sequence, report=report, on_progress=on_progress)
+            return sequences.run(sequence, report=report, on_progress=on_progress, operator=operator, force=force)
         finally:
             _callbacks.set_handler(self._lib, "graph", self._callbacks["graph"])
 

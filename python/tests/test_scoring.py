@@ -1,6 +1,7 @@
 """Scoring from Python through liborvo_scoring: the same object as orvoctl
 score --json, the properties of the comparison on MIT-BIH record 100's first
-minute, the report, and the failures."""
+minute, the report, a run's report taking the device's output afterwards, and
+the failures."""
 import json
 import math
 import random
@@ -9,6 +10,7 @@ from pathlib import Path
 import pytest
 
 import orvo
+import orvo.sequences
 from orvo import scoring
 from header_checks import header_fields, package_fields
 
@@ -102,6 +104,54 @@ def test_the_report_goes_beside_a_sequence_report(tmp_path):
     assert json.loads((report / "score.json").read_text()) == result
     assert "V called N" in (report / "score.html").read_text()
     assert (report / "score-disagreements.csv").read_text().splitlines()[1:] == ["2.000000,2.000000,2.000000,V,N,V,N"]
+
+
+def test_report_true_writes_into_the_reference_report_folder(tmp_path):
+    report = tmp_path / "report"
+    report.mkdir()
+    (report / "annotations.csv").write_text("time_s,sample,code,mnemonic,subtype,text\n1.000000,40000,1,N,0,\"\"\n")
+    monitor = write_csv(tmp_path / "monitor.csv", [(1.01, "N")])
+    result = orvo.score(report, monitor, from_s=0, report=True)
+    assert json.loads((report / "score.json").read_text()) == result
+    with pytest.raises(ValueError, match="report folder"):
+        orvo.score(DATA / "100s.atr", monitor, from_s=0, report=True)
+    assert not (DATA / "score.json").exists()
+
+
+SIX_SECONDS_AT_90 = {"name": "scored run", "steps": [{"rhythm": "sinus", "bpm": 90, "seconds": 6}]}
+
+
+def monitor_of(report, tmp_path):
+    """The report's beats as a monitor would give them: the third missed, the
+    fifth called V, the others 20 ms late."""
+    rows = [line.split(",") for line in (report / "annotations.csv").read_text().splitlines()[1:]]
+    beats = [float(row[0]) for row in rows if row[3] == "N"]
+    reported = [(time + 0.02, "V" if i == 4 else "N") for i, time in enumerate(beats) if i != 2]
+    return write_csv(tmp_path / "monitor.csv", reported), beats
+
+
+def test_a_run_takes_the_device_output_afterwards_and_adds_its_score(sim, tmp_path):
+    result = sim.run(orvo.sequences.from_dict(SIX_SECONDS_AT_90), report=tmp_path / "report")
+    report = tmp_path / "report"
+    monitor, beats = monitor_of(report, tmp_path)
+    assert len(beats) == 9
+    score = result.add_score(monitor, from_s=0)
+    assert (score["qrs"]["tp"], score["qrs"]["fn"], score["qrs"]["fp"]) == (8, 1, 0)
+    assert score["matrix"]["N"]["V"] == 1
+    assert json.loads((report / "score.json").read_text()) == score
+    # The report's WFDB annotations hold the beats at whole samples of 25 us.
+    disagreements = [float(row.split(",")[0]) for row in (report / "score-disagreements.csv").read_text().split()[1:]]
+    assert disagreements == pytest.approx([beats[2], beats[4]], abs=25e-6)
+    assert (report / "score-strip-01.svg").exists() and (report / "score-strip-02.svg").exists()
+    assert "<p class='device-score'><a href='score.html'>" in (report / "index.html").read_text()
+    with pytest.raises(orvo.RangeError, match="learning period"):
+        result.add_score(monitor)
+
+
+def test_a_run_without_a_report_has_no_score_to_add():
+    result = orvo.sequences.RunResult(1, 6.0, 9, 9, "", False)
+    with pytest.raises(ValueError, match="no report"):
+        result.add_score("monitor.csv", from_s=0)
 
 
 @pytest.mark.parametrize("options", [{"from_s": -1}, {"window_s": 0}, {"window_s": 2}, {"from_s": math.nan},

@@ -54,6 +54,23 @@ ORVORHY_API const char* ORVORhyRhythmLabel(int rhythm)
     return info != nullptr ? info->label : nullptr;
 }
 
+ORVORHY_API const char* ORVORhyRhythmGroup(int rhythm)
+{
+    const RhythmInfo* info = RhythmAt(rhythm);
+    return info != nullptr ? info->group : nullptr;
+}
+
+ORVORHY_API int ORVORhyRhythmUsesSetting(int rhythm, const char* setting)
+{
+    return Guarded([&] {
+        if (RhythmAt(rhythm) == nullptr)
+            Fail(ORVORHY_E_ARGUMENT, "no rhythm " + std::to_string(rhythm));
+        if (FindSetting(RequiredText(setting, "setting name")) == nullptr)
+            Fail(ORVORHY_E_ARGUMENT, std::string("no setting '") + setting + "'");
+        return UsesSetting(rhythm, setting) ? 1 : 0;
+    });
+}
+
 ORVORHY_API int ORVORhyFindRhythm(const char* name)
 {
     return Guarded([&] {

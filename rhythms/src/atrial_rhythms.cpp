@@ -56,7 +56,7 @@ void GenerateAtrialFibrillation(StepBuilder& b)
     double preceding = meanRr;
     for (int i = 0;; ++i) {
         const double rr = std::clamp(preceding, kMinAdaptationRr, kMaxAdaptationRr);
-        b.Add(b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNormal, rr, false));
+        b.Add(b.MakeBeat(t, ORVORHY_QRS_NORMAL, kNormal, rr, false, false, meanRr));
         if (i + 1 >= beats)
             break;
         preceding = intervals[static_cast<size_t>(i)];

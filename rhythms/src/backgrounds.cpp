@@ -11,11 +11,13 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 
 // f waves after the sawtooth model of Stridh and Sornmo (IEEE Trans Biomed
-// Eng 2001;48:105-111): three harmonics of a fundamental whose frequency and
+// Eng 2001;48:105-111): harmonics of a fundamental whose frequency and
 // amplitude are modulated slowly,
 //   x(t) = -sum_i a_i(t) sin(i theta(t)),  a_i(t) = 2/(i pi) (a + da sin(2 pi fa t)),
 //   theta(t) = 2 pi f0 t + (df/ff) sin(2 pi ff t).
-constexpr int kHarmonics = 3;
+// Two harmonics, not three: the third sharpened the falling edge to half a
+// QRS's slope, and where it met the end of a T wave detectors counted a beat.
+constexpr int kHarmonics = 2;
 constexpr double kFrequencyDeviationHz = 0.2;   // df
 constexpr double kFrequencyModulationHz = 0.1;  // ff
 constexpr double kAmplitudeDeviation = 0.2;     // da as a share of a

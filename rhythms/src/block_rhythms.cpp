@@ -10,6 +10,7 @@ namespace {
 
 constexpr double kWenckebachStep = 0.1;  // s: the first PR increment; the next ones are 1/2, 1/3, ... of it
 constexpr double kEscapeLead = 0.05;
+constexpr double kFirstPShare = 0.4;  // complete block: of the atrial cycle before the first P wave
 
 // P waves at the sinus rate in cycles of n; the last P wave of each cycle is
 // blocked. Mobitz I lengthens the PR interval through the cycle by
@@ -51,7 +52,10 @@ void GenerateMobitz2(StepBuilder& b)
 }
 
 // Complete block: P waves at atrial_bpm, independent of an escape rhythm at
-// bpm, ventricular (wide) or junctional (narrow).
+// bpm, ventricular (wide) or junctional (narrow). The defaults (75 and
+// 40/min) are in no whole ratio, and the first P wave comes a share of its
+// cycle after the step starts, so the P waves march through the QRS
+// complexes: dissociation, not conduction.
 void GenerateCompleteBlock(StepBuilder& b)
 {
     const Settings& s = b.settings;
@@ -63,7 +67,7 @@ void GenerateCompleteBlock(StepBuilder& b)
     if (s.atrialBpm <= 0.0)
         return;
     const double atrialRr = 60.0 / s.atrialBpm;
-    for (double t = b.start; t < b.end; t += atrialRr)
+    for (double t = b.start + kFirstPShare * atrialRr; t < b.end; t += atrialRr)
         b.AddP(t, atrialRr);
 }
 

@@ -19,7 +19,8 @@ double StepBuilder::FirstQrs(double rr, double lead) const
     return std::isfinite(last) ? std::max(last + rr, start) : start + lead;
 }
 
-Beat StepBuilder::MakeBeat(double onset, int morphology, int code, double rr, bool withP, bool ownWidth) const
+Beat StepBuilder::MakeBeat(double onset, int morphology, int code, double rr, bool withP, bool ownWidth,
+                           double widthRr) const
 {
     const Settings& s = settings;
     const Morphology& shape = *FindMorphology(morphology);
@@ -28,11 +29,12 @@ Beat StepBuilder::MakeBeat(double onset, int morphology, int code, double rr, bo
     beat.time = onset;
     beat.code = code;
     beat.morphology = morphology;
-    beat.qrs = (normal || ownWidth ? s.qrsDurationMs : shape.qrsMs) / 1000.0;
     beat.amplitude = s.amplitudeMv;
     beat.st = normal ? s.stMv : s.stMv + shape.stShare * s.amplitudeMv;
     beat.t = normal ? s.tWaveMv : shape.tShare * s.amplitudeMv;
-    const Intervals intervals = AdaptedIntervals(s, rr, beat.qrs);
+    const double qrs = (normal || ownWidth ? s.qrsDurationMs : shape.qrsMs) / 1000.0;
+    const Intervals intervals = AdaptedIntervals(s, rr, qrs, normal, widthRr);
+    beat.qrs = intervals.qrs;
     beat.stDuration = intervals.st;
     beat.tDuration = intervals.t;
     beat.p = withP ? s.pWaveMv : 0.0;

@@ -142,6 +142,14 @@ std::string ParameterMismatch(const FunctionInfo& function, const FunctionParame
     return "";
 }
 
+std::vector<std::pair<std::string, double>> FunctionDefaults(const FunctionInfo& function)
+{
+    const double hz = CoreParameter("frequency_hz").initial;
+    std::vector<std::pair<std::string, double>> defaults = {{"amplitude_mv", CoreParameter("amplitude_mv").initial}};
+    defaults.emplace_back(function.ecg ? "bpm" : "frequency_hz", function.ecg ? hz * kBpmPerHz : hz);
+    return defaults;
+}
+
 double TablePassSeconds(const FunctionInfo& function, int index)
 {
     const std::string table = function.table;

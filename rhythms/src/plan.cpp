@@ -123,6 +123,12 @@ Plan MakePlan(const Sequence& sequence)
     }
     std::stable_sort(plan.annotations.begin(), plan.annotations.end(),
                      [](const ORVORecAnnotation& a, const ORVORecAnnotation& b) { return a.onset < b.onset; });
+    // The recording's files hold nothing at or after its end: what the
+    // sequence marks there (the end of a ventricular fibrillation that ends
+    // it, a mark after the last step) goes to its last sample.
+    const double last = static_cast<double>(plan.samples - 1) / kStreamRate;
+    for (ORVORecAnnotation& a : plan.annotations)
+        a.onset = std::min(a.onset, last);
     return plan;
 }
 

@@ -42,6 +42,18 @@ double QrsValue(const Morphology& shape, const Beat& beat, double u)
     return from + (beat.st - from) * (u - last.at) / (1.0 - last.at);
 }
 
+// The T wave at a share u of its duration: a raised cosine of the T height
+// over a smooth step from the ST level to the baseline, so that it leaves the
+// ST segment and meets the baseline without a slope (a T wave that ended at
+// its steepest made a corner that detectors took for a QRS where an f wave
+// fell into it). Its peak is the T height.
+double TWave(const Beat& beat, double u)
+{
+    const double bump = 0.5 * (1.0 - std::cos(2.0 * kPi * u));
+    const double step = 0.5 * (1.0 - std::cos(kPi * u));
+    return beat.st * (1.0 - step) + (beat.t - beat.st / 2.0) * bump;
+}
+
 void AddComplex(const Canvas& canvas, const Beat& beat)
 {
     const Morphology* shape = FindMorphology(beat.morphology);
@@ -58,9 +70,7 @@ void AddComplex(const Canvas& canvas, const Beat& beat)
         } else if (t < tStart) {
             value = beat.st;
         } else {
-            // The T wave rises from the ST level and ends on the baseline; its peak is t.
-            const double u = (t - tStart) / beat.tDuration;
-            value = beat.st * (1.0 - u) + (beat.t - beat.st / 2.0) * std::sin(kPi * u);
+            value = TWave(beat, (t - tStart) / beat.tDuration);
         }
         canvas.Main(k) += value;
     }

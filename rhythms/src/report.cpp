@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "orvo_support/output_file.h"
 #include "orvo_support/strip_plot.h"
 #include "rhythms/error.h"
+#include "rhythms/report_folder.h"
 #include "rhythms/report_html.h"
 
 namespace orvo::rhy {
@@ -17,6 +19,8 @@ constexpr double kStripSeconds = 30.0;  // drawn of each step
 constexpr int kCodeRhythm = 28;
 constexpr int kCodeNoise = 14;
 constexpr int kCodePace = 26;
+constexpr int kCodeVfOn = 32;
+constexpr int kCodeVfOff = 33;
 
 ORVORecWriter* OpenWriter(const std::string& path)
 {
@@ -43,12 +47,31 @@ std::string MarkText(const ORVORecAnnotation& a)
     return "";
 }
 
+// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or a
+// line end, its quotes doubled. Line ends become spaces: the readers take a
+// row per line.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string field = "\"";
+    for (char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return field + "\"";
+}
+
 }  // namespace
 
-Report::Report(const std::string& directory, const Sequence& sequence, const Plan& plan)
-    : directory_(directory), sequence_(sequence), plan_(plan), started_(std::time(nullptr)),
-      stepStarted_(sequence.steps.size(), 0), stripWritten_(sequence.steps.size(), false)
+Report::Report(const Sequence& sequence, const Plan& plan, const ORVORhyRunOptions& options)
+    : directory_(options.reportDirectory), sequence_(sequence), plan_(plan), started_(std::time(nullptr)),
+      stepStarted_(sequence.steps.size(), 0), stripWritten_(sequence.steps.size(), false),
+      provenance_(Provenance(sequence, options))
 {
+    const std::string& directory = directory_;
+    PrepareFolder(directory, options.replace != 0);
     std::error_code error;
     std::filesystem::create_directories(directory, error);
     if (error)
@@ -90,18 +113,45 @@ void Report::StepStarted(size_t step, std::time_t when)
         stepStarted_[step] = when;
 }
 
-int64_t Report::annotationsWritten() const
+std::vector<ORVORecAnnotation> Report::Written() const
 {
     const double end = written_ / kStreamRate;
-    return std::count_if(plan_.annotations.begin(), plan_.annotations.end(),
-                         [&](const ORVORecAnnotation& a) { return a.onset < end; });
+    std::vector<ORVORecAnnotation> written;
+    for (const ORVORecAnnotation& a : plan_.annotations)
+        if (a.onset < end)
+            written.push_back(a);
+    written.insert(written.end(), closing_.begin(), closing_.end());
+    return written;
+}
+
+int64_t Report::annotationsWritten() const
+{
+    return static_cast<int64_t>(Written().size());
 }
 
 int64_t Report::beatsWritten() const
 {
-    const double end = written_ / kStreamRate;
-    return std::count_if(plan_.annotations.begin(), plan_.annotations.end(),
-                         [&](const ORVORecAnnotation& a) { return a.isBeat && a.onset < end; });
+    const std::vector<ORVORecAnnotation> written = Written();
+    return std::count_if(written.begin(), written.end(), [](const ORVORecAnnotation& a) { return a.isBeat; });
+}
+
+// A run that ended during a ventricular fibrillation: its end goes on the
+// last sample recorded, so that no reader takes the rest of the file as VF.
+void Report::CloseOpenEpisode()
+{
+    if (written_ <= 0 || written_ >= plan_.samples)
+        return;
+    int open = 0;
+    for (const ORVORecAnnotation& a : Written())
+        open += a.code == kCodeVfOn ? 1 : a.code == kCodeVfOff ? -1 : 0;
+    if (open <= 0)
+        return;
+    ORVORecAnnotation end{};
+    end.onset = static_cast<double>(written_ - 1) / kStreamRate;
+    end.code = kCodeVfOff;
+    Check(ORVORecWriterAnnotate(edf_, &end), "an annotation");
+    Check(ORVORecWriterAnnotate(wfdb_, &end), "an annotation");
+    closing_.push_back(end);
 }
 
 void Report::FlushStrip(size_t step)
@@ -137,33 +187,21 @@ void Report::FlushStrip(size_t step)
 void Report::WriteAnnotationsCsv() const
 {
     const std::string path = directory_ + "/annotations.csv";
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr)
-        Fail(ORVORHY_E_WRITE, path + ": cannot be written");
-    std::fprintf(file, "time_s,sample,code,mnemonic,subtype,text\n");
-    const double end = written_ / kStreamRate;
-    for (const ORVORecAnnotation& a : plan_.annotations) {
-        if (a.onset >= end)
-            continue;
-        std::string text = a.text;  // one field: no quotes or line ends inside
-        for (char& c : text) {
-            if (c == '"')
-                c = '\'';
-            if (c == '\n' || c == '\r')
-                c = ' ';
-        }
-        std::fprintf(file, "%.6f,%lld,%d,%s,%d,\"%s\"\n", a.onset,
-                     static_cast<long long>(std::llround(a.onset * kStreamRate)), a.code,
-                     ORVORecAnnotationCodeName(a.code), a.subtype, text.c_str());
+    std::string csv = "time_s,sample,code,mnemonic,subtype,text\n";
+    char row[96];
+    for (const ORVORecAnnotation& a : Written()) {
+        std::snprintf(row, sizeof row, "%.6f,%lld,%d,", a.onset,
+                      static_cast<long long>(std::llround(a.onset * kStreamRate)), a.code);
+        csv += row + CsvField(ORVORecAnnotationCodeName(a.code)) + "," + std::to_string(a.subtype) + "," +
+               CsvField(a.text) + "\n";
     }
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed)
-        Fail(ORVORHY_E_WRITE, path + ": write failed");
+    support::WriteFile(path, csv);
 }
 
 std::string Report::Finish(const std::string& status)
 {
     FlushStrip(stripStep_);
+    CloseOpenEpisode();
     ORVORecWriter* edf = edf_;
     ORVORecWriter* wfdb = wfdb_;
     edf_ = wfdb_ = nullptr;
@@ -176,7 +214,7 @@ std::string Report::Finish(const std::string& status)
         Check(wfdbResult, "recording.hea");
     }
     WriteAnnotationsCsv();
-    ReportPage page{sequence_, plan_, started_, stepStarted_, stripWritten_, written_, status};
+    ReportPage page{sequence_, plan_, started_, stepStarted_, stripWritten_, written_, status, provenance_};
     const std::string path = directory_ + "/index.html";
     WriteReportPage(page, path);
     return path;

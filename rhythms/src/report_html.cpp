@@ -1,15 +1,18 @@
 #include "rhythms/report_html.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 #include "orvo.h"
-#include "rhythms/error.h"
+#include "orvo_support/html_text.h"
+#include "orvo_support/output_file.h"
 
 namespace orvo::rhy {
 
 namespace {
+
+constexpr double kFastShare = 1.5;  // streamed seconds per wall-clock second that only fast mode reaches
 
 const char* const kStyle = "body{font-family:sans-serif;margin:2em;color:#222}"
                            "table{border-collapse:collapse;margin:1em 0}"
@@ -17,29 +20,7 @@ const char* const kStyle = "body{font-family:sans-serif;margin:2em;color:#222}"
                            "th{background:#f3f3f3}.strip{overflow-x:auto;border:1px solid #ddd;margin-bottom:2em}"
                            ".ok{color:#2e7d32}.stopped{color:#c62828}";
 
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+using support::EscapeHtml;
 
 std::string Clock(std::time_t when)
 {
@@ -71,15 +52,20 @@ void Summary(std::ostringstream& html, const ReportPage& page)
 {
     const bool complete = page.status == "complete";
     const double recorded = page.samples / kStreamRate;
-    const char* serial = ORVOIsConnected() ? ORVOGetSerialNumber() : "";
+    const double wall = std::difftime(std::time(nullptr), page.started);
     html << "<table class='summary'>"
          << "<tr><th>Run started</th><td>" << Clock(page.started) << "</td></tr>"
-         << "<tr><th>Device</th><td>" << Escape(serial[0] != '\0' ? serial : "not connected") << "</td></tr>"
-         << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << Escape(page.status)
+         << "<tr><th>Status</th><td class='" << (complete ? "ok" : "stopped") << "'>" << EscapeHtml(page.status)
          << "</td></tr>"
          << "<tr><th>Recorded</th><td>" << Seconds(recorded) << " s of " << Seconds(page.sequence.seconds) << " s ("
-         << FormatNumber(kStreamRate) << " samples/s)</td></tr>"
-         << "<tr><th>Beats annotated</th><td>" << BeatsIn(page.plan, 0.0, recorded) << "</td></tr></table>\n"
+         << FormatNumber(kStreamRate) << " samples/s), in " << FormatNumber(wall) << " s of wall-clock time"
+         << (recorded > kFastShare * std::max(wall, 1.0) ? " (faster than real time: the virtual simulator's fast mode)"
+                                                         : "")
+         << "</td></tr>"
+         << "<tr><th>Beats annotated</th><td>" << BeatsIn(page.plan, 0.0, recorded) << "</td></tr>";
+    for (const auto& [label, value] : page.provenance)
+        html << "<tr><th>" << EscapeHtml(label) << "</th><td>" << EscapeHtml(value) << "</td></tr>";
+    html << "</table>\n"
          << "<p>Files: <a href='recording.edf'>recording.edf</a> (EDF+, signals ECG and DC in mV, annotations), "
             "<a href='recording.hea'>recording.hea</a> with recording.dat (WFDB, format 16) and "
             "<a href='recording.atr'>recording.atr</a> (WFDB annotations), "
@@ -89,14 +75,15 @@ void Summary(std::ostringstream& html, const ReportPage& page)
 void StepTable(std::ostringstream& html, const ReportPage& page)
 {
     html << "<h2>Steps</h2><table><tr><th>#</th><th>Start (s)</th><th>Length (s)</th><th>Kind</th><th>Name</th>"
-            "<th>Parameters</th><th>Label</th><th>Beats</th><th>Played at</th></tr>\n";
+            "<th>Parameters</th><th>Settings played</th><th>Label</th><th>Beats</th><th>Played at</th></tr>\n";
     for (size_t i = 0; i < page.sequence.steps.size(); ++i) {
         const Step& step = page.sequence.steps[i];
         html << "<tr><td><a href='#step-" << i + 1 << "'>" << i + 1 << "</a></td><td>" << Seconds(step.start)
              << "</td><td>" << Seconds(step.seconds) << "</td><td>" << (step.isFunction ? "function" : "rhythm")
-             << "</td><td>" << Escape(step.name) << "</td><td>" << Escape(step.parameters) << "</td><td>"
-             << Escape(step.label) << "</td><td>" << BeatsIn(page.plan, step.start, step.start + step.seconds)
-             << "</td><td>" << Clock(page.stepStarted[i]) << "</td></tr>\n";
+             << "</td><td>" << EscapeHtml(step.name) << "</td><td>" << EscapeHtml(step.parameters) << "</td><td>"
+             << EscapeHtml(step.effective) << "</td><td>" << EscapeHtml(step.label) << "</td><td>"
+             << BeatsIn(page.plan, step.start, step.start + step.seconds) << "</td><td>" << Clock(page.stepStarted[i])
+             << "</td></tr>\n";
     }
     html << "</table>\n";
 }
@@ -105,12 +92,12 @@ void StepSections(std::ostringstream& html, const ReportPage& page)
 {
     for (size_t i = 0; i < page.sequence.steps.size(); ++i) {
         const Step& step = page.sequence.steps[i];
-        html << "<h3 id='step-" << i + 1 << "'>Step " << i + 1 << ": " << Escape(step.name)
-             << (step.label.empty() ? "" : " &mdash; " + Escape(step.label)) << "</h3>\n<p>"
-             << (step.isFunction ? "Output function " : "Rhythm ") << Escape(step.name)
-             << (step.parameters.empty() ? "" : ", " + Escape(step.parameters)) << ". From " << Seconds(step.start)
-             << " s to " << Seconds(step.start + step.seconds) << " s of the recording; played at "
-             << Clock(page.stepStarted[i]) << ".</p>\n";
+        html << "<h3 id='step-" << i + 1 << "'>Step " << i + 1 << ": " << EscapeHtml(step.name)
+             << (step.label.empty() ? "" : " &mdash; " + EscapeHtml(step.label)) << "</h3>\n<p>"
+             << (step.isFunction ? "Output function " : "Rhythm ") << EscapeHtml(step.name) << ", played with "
+             << EscapeHtml(step.effective) << ". From " << Seconds(step.start) << " s to "
+             << Seconds(step.start + step.seconds) << " s of the recording; played at " << Clock(page.stepStarted[i])
+             << ".</p>\n";
         if (page.stripWritten[i])
             html << "<div class='strip'><img src='" << StripFileName(i) << "' alt='strip chart of step " << i + 1
                  << "'></div>\n";
@@ -129,19 +116,15 @@ std::string StripFileName(size_t step)
 void WriteReportPage(const ReportPage& page, const std::string& path)
 {
     std::ostringstream html;
-    html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>" << Escape(page.sequence.name)
-         << "</title><style>" << kStyle << "</style></head><body>\n<h1>" << Escape(page.sequence.name) << "</h1>\n";
+    html << "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>" << EscapeHtml(page.sequence.name)
+         << "</title><style>" << kStyle << "</style></head><body>\n<h1>" << EscapeHtml(page.sequence.name) << "</h1>\n";
     if (!page.sequence.description.empty())
-        html << "<p>" << Escape(page.sequence.description) << "</p>\n";
+        html << "<p>" << EscapeHtml(page.sequence.description) << "</p>\n";
     Summary(html, page);
     StepTable(html, page);
     StepSections(html, page);
     html << "</body></html>\n";
-    std::ofstream file(path, std::ios::binary);
-    file << html.str();
-    file.close();
-    if (!file)
-        Fail(ORVORHY_E_WRITE, path + ": write failed");
+    support::WriteFile(path, html.str());
 }
 
 }  // namespace orvo::rhy

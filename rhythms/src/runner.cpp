@@ -1,6 +1,8 @@
 #include "rhythms/runner.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -51,6 +53,7 @@ private:
     void Start(const Part& part, Prepared& prepared);
     End Wait(const Part& part);
     bool Progress(const Part& part) const;
+    void StampStepStarts(const Part& part);
     // Stops the output and hands what was recorded to the report; Failed when
     // the recording lacks samples of a part that played to its end.
     End Collect(const Part& part, End end);
@@ -109,13 +112,26 @@ void Runner::Start(const Part& part, Prepared& prepared)
         capture_.reset(ORVORecCaptureStart(part.count / kStreamRate + kCaptureMarginS));
         if (!capture_)
             Fail(ORVORHY_E_DEVICE, std::string("cannot record: ") + ORVORecLastError());
-        for (size_t s = StepOf(part); s < sequence_.steps.size() && plan_.stepStarts[s] < part.firstSample + part.count;
-             ++s)
-            report_->StepStarted(s, std::time(nullptr));
     }
     clock_.Restart();
     CheckLibrary(ORVOSetOutputFunction(part.function ? step.function->code : prepared.function),
                  where + ": the output did not start");
+}
+
+// The wall-clock time each step of the part began: when the stream reached
+// its first sample (a part holds up to a minute of rhythm steps).
+void Runner::StampStepStarts(const Part& part)
+{
+    if (!report_)
+        return;
+    const double streamed = clock_.Seconds();
+    const std::time_t now = std::time(nullptr);
+    for (size_t s = StepOf(part); s < sequence_.steps.size() && plan_.stepStarts[s] < part.firstSample + part.count;
+         ++s) {
+        const double offset = std::max<int64_t>(0, plan_.stepStarts[s] - part.firstSample) / kStreamRate;
+        if (streamed >= offset)
+            report_->StepStarted(s, now - static_cast<std::time_t>(std::floor(streamed - offset)));
+    }
 }
 
 bool Runner::Progress(const Part& part) const
@@ -140,6 +156,7 @@ End Runner::Wait(const Part& part)
 {
     const double due = (part.count + kGraphStep) / kStreamRate;
     for (;;) {
+        StampStepStarts(part);
         if (!Progress(part))
             return End::Stopped;
         if (part.function && clock_.Seconds() >= due)
@@ -206,7 +223,7 @@ void Runner::Run()
     if (!ORVOIsConnected())
         Fail(ORVORHY_E_DEVICE, "no simulator is connected (ORVOConnect or ORVOInit first)");
     if (options_.reportDirectory != nullptr)
-        report_ = std::make_unique<Report>(options_.reportDirectory, sequence_, plan_);
+        report_ = std::make_unique<Report>(sequence_, plan_, options_);
     Prepared next = Prepare(plan_.parts.front());
     for (size_t i = 0; i < plan_.parts.size(); ++i) {
         const Part& part = plan_.parts[i];

@@ -2,9 +2,11 @@
 // schema of docs/sequences.md as it goes.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+
+#include "rhythms/sequence_file.h"
+#include "rhythms/sha256.h"
 
 #include "rhythms/artifacts.h"
 #include "rhythms/error.h"
@@ -24,7 +26,10 @@ constexpr int kMaxRepeat = 1000;
 constexpr int kMaxDepth = 8;
 constexpr size_t kMaxSteps = 10000;
 constexpr size_t kMaxExpanded = 100000;  // steps, marks and loop passes: nested loops stay cheap to read
-constexpr size_t kMaxFileBytes = 4 << 20;
+// The root object, its steps and a step take a depth of 3, each loop 2 more
+// and a step's artifacts 2: 8 nested loops need 21. Deeper input is refused
+// before it is parsed.
+constexpr int kMaxJsonDepth = 32;
 
 class Parser {
 public:
@@ -133,6 +138,7 @@ private:
             Fail(where, "the sequence runs longer than 24 hours");
         if (sequence_.steps.size() >= kMaxSteps)
             Fail(where, "more than 10000 steps");
+        parsed.effective = Effective(parsed);
         sequence_.steps.push_back(std::move(parsed));
     }
 
@@ -284,11 +290,47 @@ private:
             step.values.emplace_back(parameter, number);
             AddParameter(step, key, value);
         }
+        // liborvo's reset keeps the last table selection: a step that names
+        // none plays the first waveform (whose pass its length is), not the
+        // one a step before it chose.
+        const std::string table = step.function->table;
+        const char* indexName = table == "ane20000" ? "ane20000_lead" : "special_waveform";
+        const bool named = std::any_of(step.values.begin(), step.values.end(),
+                                       [&](const auto& v) { return std::string(v.first->name) == indexName; });
+        if (!table.empty() && !named)
+            step.values.emplace_back(FindFunctionParameter(indexName), 0.0);
         const double pass = TablePassSeconds(*step.function, index);
         if (step.function->table[0] != '\0' && pass <= 0.0)
             Fail(where, "no waveform " + std::to_string(index) + " in that table");
         step.seconds = Seconds(json, where, pass);
         return step;
+    }
+
+    // A rhythm step: every setting its rhythm uses. A function step: what it
+    // was given, and the defaults of its signal's size and rate, or of its
+    // table's index, when not given.
+    static std::string Effective(const Step& step)
+    {
+        std::string text;
+        const auto add = [&](const std::string& name, double value) {
+            text += (text.empty() ? "" : ", ") + name + "=" + FormatNumber(value);
+        };
+        if (!step.isFunction) {
+            for (const SettingRow& setting : SettingRows())
+                if (UsesSetting(step.rhythm, setting.name))
+                    add(setting.name, step.settings.*setting.field);
+            return text;
+        }
+        for (const auto& [parameter, value] : step.values)
+            add(parameter->name, value);
+        for (const auto& preset : FunctionDefaults(*step.function)) {
+            const std::string& name = preset.first;
+            const bool given = std::any_of(step.values.begin(), step.values.end(),
+                                           [&](const auto& v) { return name == v.first->name; });
+            if (!given)
+                add(name, preset.second);
+        }
+        return text;
     }
 
     Sequence sequence_;
@@ -312,29 +354,52 @@ std::string Position(const std::string& text, size_t offset)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// Arrays and objects nested deeper than a sequence can use are refused before
+// the JSON library sees them: it reads and copies them recursively, and a file
+// of a few hundred kilobytes nested 100000 deep overflows the stack. Brackets
+// inside strings do not count.
+void CheckNesting(const std::string& text, const std::string& origin)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth)
+                Fail(ORVORHY_E_SEQUENCE, origin + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                             " arrays and objects at " + Position(text, i));
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 }  // namespace
 
 Sequence ParseSequence(const std::string& text, const std::string& origin)
 {
+    CheckNesting(text, origin);
     Json root;
     try {
         root = Json::parse(text);
     } catch (const Json::parse_error& error) {
         Fail(ORVORHY_E_SEQUENCE, origin + ": not valid JSON at " + Position(text, error.byte > 0 ? error.byte - 1 : 0));
     }
-    return Parser(origin).Parse(root);
+    Sequence sequence = Parser(origin).Parse(root);
+    sequence.sha256 = Sha256Hex(text);
+    return sequence;
 }
 
 Sequence LoadSequence(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        Fail(ORVORHY_E_OPEN, path + ": cannot be read");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (text.str().size() > kMaxFileBytes)
-        Fail(ORVORHY_E_SEQUENCE, path + ": larger than 4 MB");
-    return ParseSequence(text.str(), path);
+    return ParseSequence(ReadSequenceFile(path), path);
 }
 
 }  // namespace orvo::rhy

@@ -37,7 +37,7 @@ std::vector<SettingRow> MakeSettingRows()
         {"t_wave_mv", &Settings::tWaveMv, "mV", -5, 5, "T-wave height", nullptr},
         {"qt_correction", &Settings::qtCorrection, "", 0, 2, "QT at other rates: 0 none, 1 Bazett, 2 Fridericia",
          kQtCorrections},
-        {"pr_adaptation", &Settings::prAdaptation, "", 0, 1, "1: P and PR scale with RR^(1/4)", kOnOff},
+        {"pr_adaptation", &Settings::prAdaptation, "", 0, 1, "1: PR, P and a narrow QRS shorten with the rate", kOnOff},
         {"variation", &Settings::variation, "", 0, 0.5, "sinus arrhythmia: depth of the rate modulation", nullptr},
         {"respiration_bpm", &Settings::respirationBpm, "/min", 4, 60, "sinus arrhythmia: modulation rate", nullptr},
         {"ectopic_every", &Settings::ectopicEvery, "", 2, 100, "one ectopic group after every n - 1 normal beats",

@@ -105,8 +105,10 @@ void Strip::SortBeats()
 std::vector<ORVORecAnnotation> Annotations(const Strip& strip)
 {
     std::vector<ORVORecAnnotation> out;
+    // A mark at the strip's end (the end of a ventricular fibrillation that
+    // ends the strip) is kept: it closes what it closes.
     for (const auto& mark : strip.marks)
-        if (mark.time < strip.duration)
+        if (mark.time <= strip.duration)
             out.push_back(MakeAnnotation(mark.time, mark.code, mark.subtype, mark.aux));
     AddQualityChanges(strip, out);
     for (const auto& beat : strip.beats) {

@@ -20,7 +20,8 @@ using orvo::sim::PlayedSample;
 
 constexpr double kStreamRate = 40000.0;
 constexpr double kShapeRate = 1000.0;
-constexpr double kShapeToleranceMs = 2.5;  // the 1 ms averages blur each edge by up to a sample
+constexpr double kShapeToleranceMs =
+    3.0;  // the 1 ms averages blur each edge by up to a sample, and a width may end between two
 constexpr int kPlayTimeoutMs = 120000;
 
 std::vector<double> Main(const std::vector<PlayedSample>& played, size_t count)
@@ -56,7 +57,10 @@ protected:
 };
 
 // The ECG model's defaults at 60/min are function 8's beat, sample for sample
-// (the device gets whole DAC codes).
+// (the device gets whole DAC codes), up to the T wave; the T wave starts and
+// ends where the model's does and peaks as high, but as a raised cosine
+// that meets the baseline without a slope (the model's half sine ends at
+// its steepest).
 TEST_F(RhythmOnDevice, SinusAtSixtyIsTheModelsOwnBeat)
 {
     ORVOReset();
@@ -66,8 +70,22 @@ TEST_F(RhythmOnDevice, SinusAtSixtyIsTheModelsOwnBeat)
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 3.0), ORVORHY_OK);
     const std::vector<double> generated = RenderMain(strip.get(), kStreamRate);
     ASSERT_GE(model.size(), count);
-    for (size_t i = 0; i < count; ++i)
-        ASSERT_NEAR(orvo::sim::mainCodeToMillivolts(model[i].main), generated[i], 1.0 / 6400 + 1e-9) << i;
+    const ORVORhyBeat beat = BeatsOf(strip.get())[0];
+    const double tStart = beat.time + (beat.qrsDurationMs + beat.stDurationMs) / 1000.0;
+    const double tEnd = tStart + beat.tDurationMs / 1000.0;
+    double modelPeak = 0.0, peak = 0.0;
+    for (size_t i = 0; i < count; ++i) {
+        const double t = std::fmod(i / kStreamRate, 1.0);
+        const double expected = orvo::sim::mainCodeToMillivolts(model[i].main);
+        if (t < tStart || t > tEnd) {
+            ASSERT_NEAR(expected, generated[i], 1.0 / 6400 + 1e-9) << i;
+            continue;
+        }
+        modelPeak = std::max(modelPeak, expected);
+        peak = std::max(peak, generated[i]);
+        EXPECT_GE(generated[i], -1e-9) << i;
+    }
+    EXPECT_NEAR(peak, modelPeak, 1.0 / 6400 + 1e-9);
 
     // Played as a recording: liborvo's player takes sample floor(rate x t) on
     // a clock that sums 1/40000 s, which mostly runs a hair behind, so a
@@ -75,9 +93,11 @@ TEST_F(RhythmOnDevice, SinusAtSixtyIsTheModelsOwnBeat)
     // DAC code may fall either side of it).
     const std::vector<PlayedSample> played = PlayOnce(strip.get());
     ASSERT_GE(played.size(), count);
-    for (size_t i = 1; i < count; ++i)
-        ASSERT_TRUE(std::abs(played[i].main - model[i].main) <= 1 || std::abs(played[i].main - model[i - 1].main) <= 1)
-            << i;
+    constexpr double kCode = 1.0 / 6400 + 1e-9;
+    for (size_t i = 1; i < count; ++i) {
+        const double mv = orvo::sim::mainCodeToMillivolts(played[i].main);
+        ASSERT_TRUE(std::fabs(mv - generated[i]) <= kCode || std::fabs(mv - generated[i - 1]) <= kCode) << i;
+    }
 }
 
 struct Case {
@@ -95,14 +115,20 @@ std::ostream& operator<<(std::ostream& out, const Case& c)
     return out << c.rhythm;
 }
 
+// A narrow QRS above 60/min scales with RR^(1/2), the PR interval with RR^(1/4).
+double Narrowed(double qrsAt60, double bpm)
+{
+    return qrsAt60 * std::sqrt(60.0 / bpm);
+}
+
 const Case kCases[] = {
-    {"sinus", {{"bpm", 72}}, 72, 100, 160 * std::pow(60.0 / 72, 0.25), 0},
-    {"sinus", {{"bpm", 240}}, 240, 100, 0, 0},
+    {"sinus", {{"bpm", 72}}, 72, Narrowed(100, 72), 160 * std::pow(60.0 / 72, 0.25), 0},
+    {"sinus", {{"bpm", 240}}, 240, Narrowed(100, 240), 0, 0},
     {"afib_coarse", {{"bpm", 110}}, 0, 0, 0, 0},  // f waves leave no flat segment to measure from
     {"flutter", {{"conduction", 2}}, 150, 0, 0, 0},
     {"vt", {{"atrial_bpm", 0}}, 180, 140, 0, 0},
     {"bigeminy", {}, 75, 0, 0, 0, 40.0},  // long enough for its alternating intervals to average out
-    {"mobitz_1", {}, 0, 100, 0, 0},
+    {"mobitz_1", {}, 0, Narrowed(100, 75), 0, 0},
     {"lbbb", {}, 75, 140, 160 * std::pow(60.0 / 75, 0.25), 0},
     {"paced_av", {}, 70, 150, 150, 2},
     {"paced_failure_to_capture", {}, 0, 150, 0, 1},

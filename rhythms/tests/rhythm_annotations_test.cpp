@@ -70,6 +70,16 @@ std::string Mnemonics(const std::vector<ORVORecAnnotation>& annotations)
     return codes;
 }
 
+// The annotations that are no beats: time, mnemonic and text.
+std::vector<std::pair<double, std::string>> Marks(const ORVORhyStrip* strip)
+{
+    std::vector<std::pair<double, std::string>> marks;
+    for (const auto& a : AnnotationsOf(strip))
+        if (!a.isBeat)
+            marks.emplace_back(a.onset, std::string(ORVORecAnnotationCodeName(a.code)) + a.text);
+    return marks;
+}
+
 class RhythmAnnotations : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RhythmAnnotations, LabelAndBeatCodesFollowTheRhythm)
@@ -106,10 +116,7 @@ TEST(VentricularFibrillation, EpisodeIsBracketedAndTheNextRhythmRestarts)
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 5.0), ORVORHY_OK);
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("vf_coarse"), nullptr, 5.0), ORVORHY_OK);
     ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 5.0), ORVORHY_OK);
-    std::vector<std::pair<double, std::string>> marks;
-    for (const auto& a : AnnotationsOf(strip.get()))
-        if (!a.isBeat)
-            marks.emplace_back(a.onset, std::string(ORVORecAnnotationCodeName(a.code)) + a.text);
+    const std::vector<std::pair<double, std::string>> marks = Marks(strip.get());
     const std::vector<std::pair<double, std::string>> expected = {
         {0.0, "+(N"}, {5.0, "+(VF"}, {5.0, "["}, {10.0, "]"}, {10.0, "+(N"}};
     EXPECT_EQ(marks, expected);
@@ -126,6 +133,48 @@ TEST(VentricularFibrillation, EpisodeIsBracketedAndTheNextRhythmRestarts)
         crossings += (samples[i - 1] < 0.0) != (samples[i] < 0.0);
     EXPECT_GT(crossings / 2 / 4.6, 4.0);
     EXPECT_LT(crossings / 2 / 4.6, 6.0);
+}
+
+// A fibrillation that ends the strip is closed at the strip's end.
+TEST(VentricularFibrillation, EpisodeThatEndsTheStripIsClosedAtItsEnd)
+{
+    StripPtr strip(ORVORhyStripCreate());
+    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("sinus"), nullptr, 5.0), ORVORHY_OK);
+    ASSERT_EQ(ORVORhyAppendRhythm(strip.get(), ORVORhyFindRhythm("vf_fine"), nullptr, 5.0), ORVORHY_OK);
+    const std::vector<std::pair<double, std::string>> marks = Marks(strip.get());
+    const std::vector<std::pair<double, std::string>> expected = {{0.0, "+(N"}, {5.0, "+(VF"}, {5.0, "["}, {10.0, "]"}};
+    EXPECT_EQ(marks, expected);
+}
+
+// Third-degree block at its defaults: P waves and QRS complexes go their own
+// ways. The rates are in no whole ratio, and the P wave before each QRS
+// sits at an interval that wanders through the atrial cycle (a conducted
+// rhythm would hold it fixed).
+TEST(CompleteBlock, PWavesDriftThroughTheEscapeRhythm)
+{
+    const ORVORhySettings settings = RhythmSettings("av_block_3", {});
+    const double ratio = settings.atrialBpm / settings.bpm;
+    EXPECT_GT(std::fabs(ratio - std::round(ratio)), 0.1) << ratio;
+
+    // Without the escape complexes (amplitude 0) the signal is the P waves alone.
+    const StripPtr strip = RhythmStrip("av_block_3", {{"amplitude_mv", 0}}, 60.0);
+    constexpr double kRate = 1000.0;
+    const std::vector<double> p = RenderMain(strip.get(), kRate);
+    std::vector<double> pOnsets;
+    for (size_t i = 1; i < p.size(); ++i)
+        if (p[i - 1] <= 1e-9 && p[i] > 1e-9)
+            pOnsets.push_back((i - 1) / kRate);
+    const double cycle = 60.0 / settings.atrialBpm;
+    ASSERT_NEAR(static_cast<double>(pOnsets.size()), 60.0 / cycle, 1.0);
+    std::vector<double> before;  // from the last P onset to each QRS onset
+    for (const ORVORhyBeat& beat : BeatsOf(strip.get())) {
+        const auto next = std::lower_bound(pOnsets.begin(), pOnsets.end(), beat.time);
+        if (next != pOnsets.begin())
+            before.push_back(beat.time - *(next - 1));
+    }
+    ASSERT_GE(before.size(), 30u);
+    const auto [shortest, longest] = std::minmax_element(before.begin(), before.end());
+    EXPECT_GT(*longest - *shortest, 0.75 * cycle);
 }
 
 // Cohen's model: RR = refractory period + an exponential wait, so the

@@ -5,6 +5,9 @@
 // recording; a run stopped or without a device says so.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -251,6 +254,107 @@ TEST_F(SequenceRun, ProgressCallbackStopsTheRunAndTheReportSaysSo)
     RecordPtr wfdb(ORVORecOpen((report + "/recording.hea").c_str(), nullptr));
     ASSERT_TRUE(wfdb) << ORVORecLastError();
     EXPECT_NEAR(static_cast<double>(ReadSignal(wfdb.get(), 0).size()), result.seconds * kStreamRate, 0.5);
+}
+
+// What a neighbour plants in a report folder while the run plays, in the
+// place of a file the report writes at the end.
+struct Planted {
+    const char* file;
+    bool fifo;  // else a link to a file of the victim's
+};
+
+int PlantOnce(const ORVORhyProgress*, void* user)
+{
+    const auto* plant = static_cast<std::pair<Planted, std::string>*>(user);
+    const std::string path = plant->second + "/" + plant->first.file;
+    if (::access(path.c_str(), F_OK) != 0) {
+        if (plant->first.fifo)
+            EXPECT_EQ(::mkfifo(path.c_str(), 0666), 0);
+        else
+            EXPECT_EQ(::symlink((plant->second + "/../victim").c_str(), path.c_str()), 0);
+    }
+    return 0;
+}
+
+TEST_F(SequenceRun, ReportFilesAreNeverWrittenThroughWhatANeighbourPlants)
+{
+    const Planted cases[] = {{"annotations.csv", false},
+                             {"annotations.csv", true},
+                             {"index.html", false},
+                             {"index.html", true},
+                             {"step-001.svg", false}};
+    const SequencePtr sequence = Parse(R"({"name": "planted", "steps": [{"rhythm": "sinus", "seconds": 3}]})");
+    for (const Planted& planted : cases) {
+        SCOPED_TRACE(std::string(planted.file) + (planted.fifo ? " as a FIFO" : " as a link"));
+        const std::string report = dir_.file(std::string("report-") + planted.file + (planted.fifo ? "-fifo" : ""));
+        std::ofstream(dir_.file("victim")) << "keep";
+        std::pair<Planted, std::string> plant{planted, report};
+        ORVORhyRunOptions options{};
+        options.reportDirectory = report.c_str();
+        options.progress = PlantOnce;
+        options.user = &plant;
+        ORVORhyRunResult result{};
+        EXPECT_EQ(ORVORhyRunSequence(sequence.get(), &options, &result), ORVORHY_E_WRITE);
+        EXPECT_NE(std::string(ORVORhyLastError()).find(planted.file), std::string::npos) << ORVORhyLastError();
+        EXPECT_EQ(ReadText(dir_.file("victim")), "keep");
+    }
+}
+
+// The rows of a CSV file as RFC 4180 reads them (quoted fields, "" for a quote).
+std::vector<std::vector<std::string>> CsvRows(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+            rows.back().back() += text[++i];
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            rows.back().emplace_back();
+        else if (c == '\n' && !quoted && i + 1 < text.size())
+            rows.emplace_back(1);
+        else if (c != '\n')
+            rows.back().back() += c;
+    }
+    return rows;
+}
+
+// Ventricular fibrillation before a function step and at the end of the
+// sequence: both episodes are closed in the recording (the last on its last
+// sample); annotations.csv is CSV: six fields a row, a note's mnemonic and a
+// mark with a comma and quotes among them.
+TEST_F(SequenceRun, EveryFibrillationIsClosedAndTheAnnotationsAreCsv)
+{
+    const SequencePtr sequence = Parse(R"({"name": "vf", "steps": [{"mark": "a \"quoted\", mark"},
+        {"rhythm": "vf_coarse", "seconds": 2}, {"function": "sine", "seconds": 1},
+        {"rhythm": "vf_fine", "seconds": 2}]})");
+    ORVORhyRunOptions options{};
+    const std::string report = dir_.file("vf");
+    options.reportDirectory = report.c_str();
+    ORVORhyRunResult result{};
+    ASSERT_EQ(ORVORhyRunSequence(sequence.get(), &options, &result), ORVORHY_OK) << ORVORhyLastError();
+    RecordPtr wfdb(ORVORecOpen((report + "/recording.hea").c_str(), nullptr));
+    ASSERT_TRUE(wfdb) << ORVORecLastError();
+    std::vector<std::pair<std::string, double>> episodes;
+    for (const auto& a : ReadAnnotations(wfdb.get()))
+        if (a.code == 32 || a.code == 33)
+            episodes.emplace_back(ORVORecAnnotationCodeName(a.code), a.onset);
+    const std::vector<std::pair<std::string, double>> expected = {
+        {"[", 0.0}, {"]", 2.0}, {"[", 3.0}, {"]", (5 * kStreamRate - 1) / kStreamRate}};
+    EXPECT_EQ(episodes, expected);
+
+    const auto rows = CsvRows(ReadText(report + "/annotations.csv"));
+    ASSERT_EQ(static_cast<int64_t>(rows.size()), result.annotations + 1);
+    bool noteSeen = false;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 6u) << row[0];
+        if (row[2] == "22" && row[5] == "a \"quoted\", mark")
+            noteSeen = row[3] == "\"";
+    }
+    EXPECT_TRUE(noteSeen);
+    EXPECT_EQ(rows.back()[3], "]");
 }
 
 TEST(SequenceRunWithoutDevice, FailsBeforePlaying)

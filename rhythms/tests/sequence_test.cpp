@@ -3,9 +3,14 @@
 // the file, the step and the key named; the shipped sequences read.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 #include "orvo_rhythms.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -137,6 +142,51 @@ TEST(Sequence, MistakesAreRefusedNamingTheStepAndTheKey)
     }
     EXPECT_EQ(ORVORhySequenceLoad("/no/such/sequence.json"), nullptr);
     EXPECT_EQ(ORVORhyLastErrorCode(), ORVORHY_E_OPEN);
+}
+
+// Hostile files: nested 100000 deep (the JSON library would overflow the
+// stack), deeper than a sequence can use, larger than 4 MB, or no regular
+// file at all (a FIFO would block the open, /dev/zero would be read for
+// ever): each refused at once with what it is.
+TEST(Sequence, HostileFilesAreRefusedBeforeTheyAreParsed)
+{
+    const std::string deep = R"({"name": [)" + std::string(100000, '[') + std::string(100000, ']') + "]}";
+    const std::string nested = R"({"name": "x", "steps": )" + std::string(32, '[') + std::string(32, ']') + "}";
+    const std::string inString =
+        R"({"name": ")" + std::string(100, '[') + R"(", "steps": [{"rhythm": "sinus", "seconds": 1}]})";
+    EXPECT_NE(SequencePtr(ORVORhySequenceParse(inString.c_str(), "brackets.json")), nullptr) << ORVORhyLastError();
+
+    orvo::test::TempDir dir;
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir.file(name), std::ios::binary) << text;
+        return dir.file(name);
+    };
+    const std::string fifo = dir.file("fifo.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = dir.file("large.json");
+    ASSERT_EQ(truncate(write("large.json", "{").c_str(), (4 << 20) + 1), 0);
+    const struct {
+        std::string path;
+        int code;
+        const char* message;
+    } cases[] = {
+        {write("deep.json", deep), ORVORHY_E_SEQUENCE, "nested deeper than 32 arrays and objects at line 1, column 41"},
+        {write("nested.json", nested), ORVORHY_E_SEQUENCE, "nested deeper than 32"},
+        {large, ORVORHY_E_SEQUENCE, "larger than 4 MB"},
+        {fifo, ORVORHY_E_OPEN, "a FIFO, not a sequence file"},
+        {dir.path(), ORVORHY_E_OPEN, "a folder, not a sequence file"},
+        {"/dev/zero", ORVORHY_E_OPEN, "a device, not a sequence file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ORVORhySequenceLoad(c.path.c_str()), nullptr);
+        EXPECT_EQ(ORVORhyLastErrorCode(), c.code);
+        const std::string message = ORVORhyLastError();
+        EXPECT_EQ(message.rfind(c.path + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+    EXPECT_EQ(ORVORhySequenceParse(deep.c_str(), "deep"), nullptr);
+    EXPECT_NE(std::string(ORVORhyLastError()).find("deep: nested deeper than 32"), std::string::npos);
 }
 
 TEST(Sequence, ShippedSequencesRead)

@@ -25,13 +25,40 @@ std::string SuffixOf(const std::string& path)
     return path.substr(dot + 1);
 }
 
+// The folder a path lies in ("." for a bare file name).
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool IsReportAnnotations(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, kReportAnnotations) == 0;
+}
+
+// A CSV file; a report's annotations.csv with the report's recording.
+Annotations ReadCsvFile(const std::string& path)
+{
+    Annotations annotations = ReadCsvAnnotations(path);
+    if (!IsReportAnnotations(path))
+        return annotations;
+    const std::string record = FolderOf(path) + "/" + kReportRecord;
+    if (IsRegularFile(record + ".hea"))
+        annotations.recording = record + ".hea";
+    else if (IsRegularFile(record + ".edf"))
+        annotations.recording = record + ".edf";
+    return annotations;
+}
+
 Annotations ReadReportFolder(const std::string& folder)
 {
     const std::string record = folder + "/" + kReportRecord;
     if (IsRegularFile(record + ".hea") && IsRegularFile(record + ".atr"))
         return ReadWfdbAnnotations(record + ".hea", "atr");
     if (IsRegularFile(folder + "/" + kReportAnnotations))
-        return ReadCsvAnnotations(folder + "/" + kReportAnnotations);
+        return ReadCsvFile(folder + "/" + kReportAnnotations);
     Fail(ORVOSCORE_E_FORMAT, folder + ": a folder without " + kReportRecord + ".hea and .atr or " + kReportAnnotations +
                                  " (a report of orvoctl run)");
 }
@@ -63,7 +90,7 @@ Annotations ReadAnnotations(const std::string& path)
     if (lower == "edf" || lower == "bdf" || lower == "rec")
         return ReadEdfAnnotations(path);
     if (lower == "csv")
-        return ReadCsvAnnotations(path);
+        return ReadCsvFile(path);
     if (suffix.empty())
         Fail(ORVOSCORE_E_FORMAT, path + ": not annotations this library reads (a report folder, NAME.hea, "
                                         "NAME.edf, NAME.csv or a WFDB annotation file such as NAME.atr)");

@@ -15,6 +15,7 @@ using namespace orvo::score;
 
 struct ORVOScore {
     Comparison comparison;
+    StripBeats stripBeats;
     ORVOScoreSummary summary{};
     std::string json;
 };
@@ -97,10 +98,12 @@ ORVOSCORE_API ORVOScore* ORVOScoreFiles(const char* reference, const char* test,
         if (options != nullptr)
             chosen = *options;
         const Settings settings = SettingsOf(chosen);
-        const Annotations referenceAnnotations = ReadAnnotations(reference);
-        const Annotations testAnnotations = ReadAnnotations(test);
+        Annotations referenceAnnotations = ReadAnnotations(reference);
+        Annotations testAnnotations = ReadAnnotations(test);
         auto score = std::make_unique<ORVOScore>();
         score->comparison = Compare(referenceAnnotations, testAnnotations, settings);
+        score->stripBeats = StripBeats{referenceAnnotations.recording, std::move(referenceAnnotations.beats),
+                                       std::move(testAnnotations.beats)};
         score->summary = Summarize(score->comparison);
         score->json = ScoreJson(score->comparison, score->summary);
         return score.release();
@@ -166,7 +169,7 @@ ORVOSCORE_API int ORVOScoreWriteReport(const ORVOScore* score, const char* direc
         const ORVOScore& s = ScoreOf(score);
         if (directory == nullptr || directory[0] == '\0')
             Fail(ORVOSCORE_E_ARGUMENT, "no report folder");
-        WriteScoreReport(s.comparison, s.summary, s.json, directory);
+        WriteScoreReport(s.comparison, s.summary, s.json, s.stripBeats, directory);
         return ORVOSCORE_OK;
     });
 }

@@ -78,6 +78,7 @@ Annotations ReadRecord(const std::string& path, const ORVORecOpenOptions* option
     ORVORecGetInfo(record.get(), &info);
     Annotations annotations;
     annotations.source = source;
+    annotations.recording = path;
     annotations.recordEnd = RecordEnd(record.get(), info);
     for (int64_t i = 0; i < info.annotationCount; ++i) {
         ORVORecAnnotation read{};

@@ -1,70 +1,17 @@
 #include "scoring/score_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "orvo_recordings.h"
-#include "scoring/error.h"
+#include "orvo_support/html_text.h"
+#include "orvo_support/output_file.h"
+#include "scoring/sequence_page.h"
 #include "scoring/summary.h"
 
 namespace orvo::score {
 
 namespace {
-
-// Creates (or replaces) a file, never through a link planted in its place.
-void WriteFile(const std::string& path, const std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        Fail(ORVOSCORE_E_WRITE, path + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            const std::string reason = std::strerror(errno);
-            ::close(fd);
-            Fail(ORVOSCORE_E_WRITE, path + ": " + reason);
-        }
-        done += static_cast<size_t>(wrote);
-    }
-    if (::close(fd) != 0)
-        Fail(ORVOSCORE_E_WRITE, path + ": " + std::strerror(errno));
-}
-
-void MakeFolder(const std::string& directory)
-{
-    if (::mkdir(directory.c_str(), 0755) != 0 && errno != EEXIST)
-        Fail(ORVOSCORE_E_WRITE, directory + ": " + std::strerror(errno));
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        Fail(ORVOSCORE_E_WRITE, directory + ": not a folder");
-}
-
-std::string Escaped(const std::string& text)
-{
-    std::string html;
-    for (const char c : text) {
-        if (c == '<')
-            html += "&lt;";
-        else if (c == '>')
-            html += "&gt;";
-        else if (c == '&')
-            html += "&amp;";
-        else if (c == '"')
-            html += "&quot;";
-        else
-            html += c;
-    }
-    return html;
-}
 
 std::string Fixed(double value, int decimals)
 {
@@ -89,7 +36,7 @@ std::string Cells(std::initializer_list<std::string> cells, const char* tag = "t
 {
     std::string row = "<tr>";
     for (const auto& cell : cells)
-        row += std::string("<") + tag + ">" + Escaped(cell) + "</" + tag + ">";
+        row += std::string("<") + tag + ">" + support::EscapeHtml(cell) + "</" + tag + ">";
     return row + "</tr>\n";
 }
 
@@ -158,16 +105,18 @@ std::string HeartRateSection(const ORVOScoreHeartRate& h)
            "</table>\n";
 }
 
-std::string Kind(const Disagreement& d)
+// Rows with a strip link to it by their number.
+std::string DisagreementRow(size_t index, const Disagreement& d, bool withStrip)
 {
-    if (d.testClass == ORVOSCORE_CLASS_O)
-        return "missed";
-    if (d.referenceClass == ORVOSCORE_CLASS_O)
-        return "extra";
-    return std::string(ORVOScoreClassName(d.referenceClass)) + " called " + ORVOScoreClassName(d.testClass);
+    const std::string number = std::to_string(index + 1);
+    const std::string cells = Cells({Seconds(d.Time()), BeatLabel(d.referenceCode, d.referenceClass),
+                                     BeatLabel(d.testCode, d.testClass), DisagreementKind(d)});
+    const std::string first =
+        withStrip ? "<td><a href='#strip-" + number + "'>" + number + "</a></td>" : "<td>" + number + "</td>";
+    return "<tr>" + first + cells.substr(std::string("<tr>").size());
 }
 
-std::string DisagreementSection(const std::vector<Disagreement>& disagreements)
+std::string DisagreementSection(const std::vector<Disagreement>& disagreements, const DisagreementStrips& strips)
 {
     std::string html = "<h2>Disagreements</h2>\n<p>" + std::to_string(disagreements.size()) +
                        " scored beats on which the files disagree, all in "
@@ -175,20 +124,44 @@ std::string DisagreementSection(const std::vector<Disagreement>& disagreements)
     if (disagreements.size() > kDisagreementsOnPage)
         html += "; the first " + std::to_string(kDisagreementsOnPage) + " here";
     html += ".</p>\n<table>\n" + Cells({"#", "time s", "reference", "test", "what"}, "th");
-    for (size_t i = 0; i < disagreements.size() && i < kDisagreementsOnPage; ++i) {
-        const Disagreement& d = disagreements[i];
-        html += Cells({std::to_string(i + 1), Seconds(d.Time()), BeatLabel(d.referenceCode, d.referenceClass),
-                       BeatLabel(d.testCode, d.testClass), Kind(d)});
-    }
+    for (size_t i = 0; i < disagreements.size() && i < kDisagreementsOnPage; ++i)
+        html += DisagreementRow(i, disagreements[i], i < strips.svgs.size() && !strips.svgs[i].empty());
     return html + "</table>\n";
 }
 
-std::string Page(const Comparison& c, const ORVOScoreSummary& s)
+std::string StripSection(const std::vector<Disagreement>& disagreements, const DisagreementStrips& strips,
+                         const std::string& recording)
+{
+    if (disagreements.empty())
+        return "";
+    if (strips.svgs.empty())
+        return "<h2>Strips</h2>\n<p>No strips: " + support::EscapeHtml(strips.missing) + ".</p>\n";
+    std::string html = "<h2>Strips</h2>\n<p>" + support::EscapeHtml(recording) + " around the first " +
+                       std::to_string(strips.svgs.size()) +
+                       " disagreements: along the bottom of the trace the reference's labels, above them the "
+                       "test's (t:).</p>\n";
+    for (size_t i = 0; i < strips.svgs.size(); ++i) {
+        const std::string number = std::to_string(i + 1);
+        const std::string what = Seconds(disagreements[i].Time()) + " s, " + DisagreementKind(disagreements[i]);
+        if (strips.svgs[i].empty())
+            html +=
+                "<p id='strip-" + number + "'>" + number + ". " + what + ": the recording holds no samples here.</p>\n";
+        else
+            html += "<figure id='strip-" + number + "'><figcaption>" + number + ". " + what +
+                    "</figcaption><div class='strip'><img src='" + StripFileName(i) +
+                    "' alt='strip around disagreement " + number + "'></div></figure>\n";
+    }
+    return html;
+}
+
+std::string Page(const Comparison& c, const ORVOScoreSummary& s, const DisagreementStrips& strips,
+                 const std::string& recording)
 {
     std::string html =
-        "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>Score of " + Escaped(c.test) +
+        "<!DOCTYPE html>\n<html><head><meta charset='utf-8'><title>Score of " + support::EscapeHtml(c.test) +
         "</title>\n<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin:0.5em 0}"
-        "td,th{border:1px solid #999;padding:0.2em 0.6em;text-align:right}td.same{background:#e6f2e6}</style>\n"
+        "td,th{border:1px solid #999;padding:0.2em 0.6em;text-align:right}td.same{background:#e6f2e6}"
+        "figure{margin:1em 0}.strip{overflow-x:auto}</style>\n"
         "</head><body>\n<h1>Beat-by-beat score (ANSI/AAMI EC57)</h1>\n<table>\n" +
         Cells({"reference", c.reference}) + Cells({"test", c.test}) +
         Cells({"test period", Seconds(c.from) + " s to " + Seconds(c.to) + " s"}) +
@@ -198,7 +171,7 @@ std::string Page(const Comparison& c, const ORVOScoreSummary& s)
     html += EpisodeSection("Atrial fibrillation", s.af) +
             EpisodeSection("Ventricular flutter, fibrillation and tachycardia", s.vfvt) + HeartRateSection(s.heartRate);
     if (s.beatsCompared != 0)
-        html += DisagreementSection(c.disagreements);
+        html += DisagreementSection(c.disagreements, strips) + StripSection(c.disagreements, strips, recording);
     return html + "</body></html>\n";
 }
 
@@ -222,15 +195,31 @@ std::string DisagreementsCsv(const std::vector<Disagreement>& disagreements)
     return csv;
 }
 
+// The strips drawn now, and none left from an earlier score.
+void WriteStrips(const DisagreementStrips& strips, const std::string& directory)
+{
+    for (size_t i = 0; i < kStripsOnPage; ++i) {
+        const std::string path = directory + "/" + StripFileName(i);
+        if (i < strips.svgs.size() && !strips.svgs[i].empty())
+            support::WriteFile(path, strips.svgs[i]);
+        else
+            support::RemoveFile(path);
+    }
+}
+
 }  // namespace
 
 void WriteScoreReport(const Comparison& comparison, const ORVOScoreSummary& summary, const std::string& json,
-                      const std::string& directory)
+                      const StripBeats& beats, const std::string& directory)
 {
-    MakeFolder(directory);
-    WriteFile(directory + "/score.json", json);
-    WriteFile(directory + "/score-disagreements.csv", DisagreementsCsv(comparison.disagreements));
-    WriteFile(directory + "/score.html", Page(comparison, summary));
+    support::MakeFolder(directory);
+    const DisagreementStrips strips =
+        summary.beatsCompared != 0 ? DrawDisagreementStrips(beats, comparison.disagreements) : DisagreementStrips{};
+    support::WriteFile(directory + "/score.json", json);
+    support::WriteFile(directory + "/score-disagreements.csv", DisagreementsCsv(comparison.disagreements));
+    WriteStrips(strips, directory);
+    support::WriteFile(directory + "/score.html", Page(comparison, summary, strips, beats.recording));
+    LinkFromSequencePage(directory, comparison.test);
 }
 
 }  // namespace orvo::score

@@ -163,4 +163,13 @@ std::string BeatLabel(int code, int beatClass)
     return std::string(ORVORecAnnotationCodeName(code)) + " (" + ORVOScoreClassName(beatClass) + ")";
 }
 
+std::string DisagreementKind(const Disagreement& d)
+{
+    if (d.testClass == ORVOSCORE_CLASS_O)
+        return "missed";
+    if (d.referenceClass == ORVOSCORE_CLASS_O)
+        return "extra";
+    return std::string(ORVOScoreClassName(d.referenceClass)) + " called " + ORVOScoreClassName(d.testClass);
+}
+
 }  // namespace orvo::score

@@ -31,10 +31,10 @@ private:
 
 }  // namespace
 
-std::string ReadTextFile(const std::string& path, size_t maxBytes)
+std::string ReadTextFile(const std::string& path, size_t maxBytes, bool followLinks)
 {
     // Non-blocking: a FIFO put where a file belongs is refused at once.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW)));
     if (file.get() < 0)
         Fail(ORVOSCORE_E_OPEN, path + ": " + std::strerror(errno));
     struct stat info {};

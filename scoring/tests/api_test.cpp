@@ -202,7 +202,7 @@ TEST_F(ScoringApi, ReportHoldsThePageTheJsonAndEveryDisagreement)
         EXPECT_NE(page.find(part), std::string::npos) << part;
 }
 
-TEST_F(ScoringApi, ReportIsNeverWrittenThroughAPlantedLink)
+TEST_F(ScoringApi, ReportIsNeverWrittenThroughAPlantedLinkOrIntoAFifo)
 {
     const ORVOScoreOptions options = FromStart();
     const ScorePtr score(ORVOScoreFiles(reference().c_str(), test().c_str(), &options));
@@ -212,6 +212,12 @@ TEST_F(ScoringApi, ReportIsNeverWrittenThroughAPlantedLink)
     ASSERT_EQ(::symlink(dir().file("victim").c_str(), (report + "/score.html").c_str()), 0);
     EXPECT_EQ(ORVOScoreWriteReport(score.get(), report.c_str()), ORVOSCORE_E_WRITE);
     EXPECT_EQ(ReadText(dir().file("victim")), "keep");
+    // A FIFO without a reader fails at once rather than holding the call.
+    ASSERT_EQ(::unlink((report + "/score.html").c_str()), 0);
+    ASSERT_EQ(::unlink((report + "/score.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo((report + "/score.json").c_str(), 0644), 0);
+    EXPECT_EQ(ORVOScoreWriteReport(score.get(), report.c_str()), ORVOSCORE_E_WRITE);
+    EXPECT_NE(std::string(ORVOScoreLastError()).find("score.json"), std::string::npos) << ORVOScoreLastError();
     WriteText(dir().file("a-file"), "");
     EXPECT_EQ(ORVOScoreWriteReport(score.get(), dir().file("a-file").c_str()), ORVOSCORE_E_WRITE);
 }

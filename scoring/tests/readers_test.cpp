@@ -75,10 +75,19 @@ TEST(Readers, WfdbRecordsAnnotationFilesEdfAndReportFoldersReadAlike)
     std::filesystem::copy_file(dir.file("rec.atr"), dir.file("rec.mon"));
     std::filesystem::create_directory(dir.file("report"));
     WriteRecord(dir.file("report/recording.hea"));
-    for (const char* path : {"rec.hea", "rec.atr", "rec.mon", "rec.edf", "report"}) {
-        SCOPED_TRACE(path);
-        const Annotations read = ReadAnnotations(dir.file(path));
+    const struct {
+        const char* path;
+        const char* recording;  // that shows what was played
+    } rows[] = {{"rec.hea", "rec.hea"},
+                {"rec.atr", "rec.hea"},
+                {"rec.mon", "rec.hea"},
+                {"rec.edf", "rec.edf"},
+                {"report", "report/recording.hea"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const Annotations read = ReadAnnotations(dir.file(row.path));
         EXPECT_EQ(Listed(read), kWritten);
+        EXPECT_EQ(read.recording, dir.file(row.recording));
         ASSERT_TRUE(read.recordEnd.has_value());
         // EDF+ fills its last data record of 17.5 ms up.
         EXPECT_GE(*read.recordEnd, 3000000000);
@@ -86,6 +95,18 @@ TEST(Readers, WfdbRecordsAnnotationFilesEdfAndReportFoldersReadAlike)
     }
     EXPECT_EQ(ReadAnnotations(dir.file("rec.mon")).source, dir.file("rec.mon"));
     EXPECT_EQ(ReadAnnotations(dir.file("rec.hea")).source, dir.file("rec.atr"));
+}
+
+TEST(Readers, AReportsAnnotationsCsvNamesItsRecordingAndOtherCsvFilesNone)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("report"));
+    WriteRecord(dir.file("report/recording.edf"));
+    WriteText(dir.file("report/annotations.csv"), "time_s,sample,code,mnemonic,subtype,text\n0.5,20000,1,N,0,\"\"\n");
+    WriteText(dir.file("monitor.csv"), "time_s,label\n0.5,N\n");
+    EXPECT_EQ(ReadAnnotations(dir.file("report")).recording, dir.file("report/recording.edf"));
+    EXPECT_EQ(ReadAnnotations(dir.file("report/annotations.csv")).recording, dir.file("report/recording.edf"));
+    EXPECT_EQ(ReadAnnotations(dir.file("monitor.csv")).recording, "");
 }
 
 TEST(Readers, MitBihRecord100HasItsBeatsAndRhythm)

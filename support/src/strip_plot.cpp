@@ -1,16 +1,15 @@
 #include "orvo_support/strip_plot.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "orvo_support/error.h"
+#include "orvo_support/html_text.h"
 #include "orvo_support/number_text.h"
+#include "orvo_support/output_file.h"
 #include "orvo_support/pacing_marks.h"
 
 namespace orvo::support {
@@ -29,6 +28,8 @@ constexpr double kColumnMm = 0.2;  // one min/max pair per column
 constexpr double kMarkMm = 3.0;    // pacing marks sit below the band's label
 constexpr double kLabelMm = 3.5;
 constexpr double kMarkBaselineMm = 1.5;  // labelled marks, above the band's bottom
+constexpr double kMarkRowMm = 2.8;       // from one row of labelled marks to the next
+constexpr int kMarkRows = 2;             // that fit below the trace's padding
 constexpr double kCalibrationMm = 10.0;  // the DC channel's pulse height
 constexpr double kMainCalibrationMv = 1.0;
 // Scales offered for the DC channel, mm/mV, largest first.
@@ -77,56 +78,36 @@ double TraceX(const StripOptions& options)
     return kMarginMm + kCalibrationSeconds * options.mmPerSecond + kTraceGapMm;
 }
 
-class SvgFile {
+// The drawing as it is written, printf-style.
+class SvgText {
 public:
-    explicit SvgFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w"))
-    {
-        if (file_ == nullptr)
-            throw Error("cannot write " + path + ": " + std::strerror(errno));
-    }
-    ~SvgFile()
-    {
-        if (file_ != nullptr)
-            std::fclose(file_);
-    }
     __attribute__((format(printf, 2, 3))) void Print(const char* format, ...)
     {
+        char line[512];
         va_list arguments;
         va_start(arguments, format);
-        std::vfprintf(file_, format, arguments);
+        const int length = std::vsnprintf(line, sizeof line, format, arguments);
         va_end(arguments);
+        if (length < 0)
+            return;
+        if (static_cast<size_t>(length) < sizeof line) {
+            text_.append(line, static_cast<size_t>(length));
+            return;
+        }
+        std::string longer(static_cast<size_t>(length) + 1, '\0');
+        va_start(arguments, format);
+        std::vsnprintf(longer.data(), longer.size(), format, arguments);
+        va_end(arguments);
+        longer.pop_back();
+        text_ += longer;
     }
-    void Close()
-    {
-        const bool failed = std::ferror(file_) != 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (failed || !closed)
-            throw Error("writing " + path_ + " failed: " + std::strerror(errno));
-    }
+    std::string& text() { return text_; }
 
 private:
-    std::string path_;
-    std::FILE* file_;
+    std::string text_;
 };
 
-std::string Escape(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        if (c == '&')
-            escaped += "&amp;";
-        else if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else
-            escaped += c;
-    }
-    return escaped;
-}
-
-void Paper(SvgFile& svg, double width, double top, double height)
+void Paper(SvgText& svg, double width, double top, double height)
 {
     svg.Print("<defs>\n"
               "<pattern id='grid-1mm' width='1' height='1' patternUnits='userSpaceOnUse'>"
@@ -140,7 +121,7 @@ void Paper(SvgFile& svg, double width, double top, double height)
               height);
 }
 
-void Calibration(SvgFile& svg, const Band& band, const StripOptions& options)
+void Calibration(SvgText& svg, const Band& band, const StripOptions& options)
 {
     const double x0 = kMarginMm;
     const double x1 = x0 + kCalibrationSeconds * options.mmPerSecond;
@@ -153,7 +134,7 @@ void Calibration(SvgFile& svg, const Band& band, const StripOptions& options)
 }
 
 // The trace as one path: per column its two extremes, each where it lies in time.
-void Trace(SvgFile& svg, const Band& band, const StripSamples& recording, const StripOptions& options)
+void Trace(SvgText& svg, const Band& band, const StripSamples& recording, const StripOptions& options)
 {
     const std::vector<double>& values = *band.values;
     const double samplesPerColumn = std::max(1.0, recording.sampleRate * kColumnMm / options.mmPerSecond);
@@ -181,21 +162,24 @@ void Trace(SvgFile& svg, const Band& band, const StripSamples& recording, const 
               kMarginMm, band.top + kLabelMm, band.name, FormatNumber(band.mmPerMv).c_str());
 }
 
-void TimeMarks(SvgFile& svg, const StripSamples& recording, const StripOptions& options, double top, double bottom)
+// At the whole seconds of the recording's time, wherever the strip starts
+// (a step that starts at 12.345 s is marked at 13, 14, ... s).
+void TimeMarks(SvgText& svg, const StripSamples& recording, const StripOptions& options, double top, double bottom)
 {
     const double seconds = static_cast<double>(recording.main.size()) / recording.sampleRate;
     const double x0 = TraceX(options);
-    for (int s = 0; s <= static_cast<int>(seconds); ++s) {
-        const double x = x0 + s * options.mmPerSecond;
+    const double end = recording.startSeconds + seconds;
+    for (double s = std::ceil(recording.startSeconds - 1e-9); s <= end + 1e-9; s += 1.0) {
+        const double x = x0 + (s - recording.startSeconds) * options.mmPerSecond;
         svg.Print(
             "<line class='time-mark' x1='%.2f' y1='%.2f' x2='%.2f' y2='%.2f' stroke='#555' stroke-width='0.2'/>\n", x,
             top, x, bottom);
         svg.Print("<text x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.5'>%s s</text>\n", x + 0.5,
-                  bottom + 3.5, FormatNumber(recording.startSeconds + s).c_str());
+                  bottom + 3.5, FormatNumber(s).c_str());
     }
 }
 
-void PacingMarks(SvgFile& svg, const StripSamples& recording, const StripOptions& options, double top)
+void PacingMarks(SvgText& svg, const StripSamples& recording, const StripOptions& options, double top)
 {
     const double x0 = TraceX(options);
     for (size_t index : FindPacingPulses(recording.dc, recording.sampleRate)) {
@@ -205,15 +189,19 @@ void PacingMarks(SvgFile& svg, const StripSamples& recording, const StripOptions
     }
 }
 
-// Along the bottom of the band, clear of the trace (which keeps its padding).
-void LabelledMarks(SvgFile& svg, const StripOptions& options, const Band& band)
+// Along the bottom of the band, row 0 lowest, clear of the trace (which keeps
+// its padding).
+void LabelledMarks(SvgText& svg, const StripOptions& options, const Band& band)
 {
     const double x0 = TraceX(options);
     for (const auto& mark : options.marks) {
         const double x = x0 + mark.seconds * options.mmPerSecond;
+        const double row = std::clamp(mark.row, 0, kMarkRows - 1);
         svg.Print("<text class='annotation' x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.2' "
-                  "text-anchor='middle' fill='#2e7d32'>%s</text>\n",
-                  x, band.top + band.height - kMarkBaselineMm, Escape(mark.text).c_str());
+                  "text-anchor='middle' %s>%s</text>\n",
+                  x, band.top + band.height - kMarkBaselineMm - row * kMarkRowMm,
+                  mark.highlight ? "fill='#c62828' font-weight='bold'" : "fill='#2e7d32'",
+                  EscapeHtml(mark.text).c_str());
     }
 }
 
@@ -225,36 +213,46 @@ double StripWidthMm(const StripSamples& recording, const StripOptions& options)
     return TraceX(options) + seconds * options.mmPerSecond + kMarginMm;
 }
 
-void WriteStripSvg(const StripSamples& recording, const StripOptions& options, const std::string& path)
+std::string StripSvg(const StripSamples& recording, const StripOptions& options)
 {
+    const bool withDc = !recording.dc.empty();
     Band main{"main channel", &recording.main, options.mmPerMillivolt, kMainCalibrationMv, 0, 0, 0};
     const double dcScale = DcScale(recording.dc);
     Band dc{"DC channel", &recording.dc, dcScale, kCalibrationMm / dcScale, 0, 0, 0};
     PlaceBand(main, kTitleMm);
     PlaceBand(dc, main.top + main.height);
-    const double paperBottom = dc.top + dc.height;
+    const double paperBottom = withDc ? dc.top + dc.height : main.top + main.height;
     const double width = StripWidthMm(recording, options);
     const double height = paperBottom + kTimeRowMm;
 
-    SvgFile svg(path);
+    SvgText svg;
     svg.Print("<svg xmlns='http://www.w3.org/2000/svg' width='%.2fmm' height='%.2fmm' viewBox='0 0 %.2f %.2f'>\n",
               width, height, width, height);
     Paper(svg, width, kTitleMm, paperBottom - kTitleMm);
     svg.Print("<text class='title' x='%.2f' y='7' font-family='sans-serif' font-size='3.5'>%s</text>\n", kMarginMm,
-              Escape(options.title).c_str());
-    svg.Print("<text class='speed' x='%.2f' y='10.5' font-family='sans-serif' font-size='3'>%s mm/s, main %s mm/mV, "
-              "DC %s mm/mV</text>\n",
-              kMarginMm, FormatNumber(options.mmPerSecond).c_str(), FormatNumber(main.mmPerMv).c_str(),
-              FormatNumber(dc.mmPerMv).c_str());
+              EscapeHtml(options.title).c_str());
+    svg.Print("<text class='speed' x='%.2f' y='10.5' font-family='sans-serif' font-size='3'>%s mm/s, main %s mm/mV",
+              kMarginMm, FormatNumber(options.mmPerSecond).c_str(), FormatNumber(main.mmPerMv).c_str());
+    if (withDc)
+        svg.Print(", DC %s mm/mV", FormatNumber(dc.mmPerMv).c_str());
+    svg.Print("</text>\n");
     for (const Band* band : {&main, &dc}) {
+        if (band == &dc && !withDc)
+            continue;
         Calibration(svg, *band, options);
         Trace(svg, *band, recording, options);
     }
     TimeMarks(svg, recording, options, kTitleMm, paperBottom);
-    PacingMarks(svg, recording, options, main.top);
+    if (withDc)
+        PacingMarks(svg, recording, options, main.top);
     LabelledMarks(svg, options, main);
     svg.Print("</svg>\n");
-    svg.Close();
+    return std::move(svg.text());
+}
+
+void WriteStripSvg(const StripSamples& recording, const StripOptions& options, const std::string& path)
+{
+    WriteFile(path, StripSvg(recording, options));
 }
 
 }  // namespace orvo::support

@@ -60,9 +60,9 @@ std::map<std::string, std::string> OrvoctlDeviceTest::Env() const
     return {{"ORVO_PATH_FORMAT", dir_.file("ttyACM%d")}, {"ORVO_LOCK_DIR", dir_.file("lock")}};
 }
 
-ProcessResult OrvoctlDeviceTest::Run(const std::vector<std::string>& args, int timeoutMs)
+ProcessResult OrvoctlDeviceTest::Run(const std::vector<std::string>& args, int timeoutMs, const std::string& input)
 {
-    return RunOrvoctl(args, Env(), timeoutMs);
+    return RunOrvoctl(args, Env(), timeoutMs, input);
 }
 
 std::unique_ptr<ChildProcess> OrvoctlDeviceTest::Start(const std::vector<std::string>& args)

@@ -33,7 +33,7 @@ protected:
     const TempDir& dir() const { return dir_; }
     std::map<std::string, std::string> Env() const;
     std::string LockFile() const { return dir_.file("lock/korvalin.ACM0.lock"); }
-    ProcessResult Run(const std::vector<std::string>& args, int timeoutMs = 120000);
+    ProcessResult Run(const std::vector<std::string>& args, int timeoutMs = 120000, const std::string& input = "");
     std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args);
     // Waits until the simulator has played n samples since the last clear.
     void WaitForPlayed(size_t n, int timeoutMs = 20000);

@@ -81,13 +81,14 @@ std::string OrvoSimPath()
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::map<std::string, std::string>& extra)
+                           const std::map<std::string, std::string>& extra, const std::string& input)
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
         throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
@@ -200,9 +201,9 @@ double ChildProcess::SecondsFromSignalToExit() const
 }
 
 ProcessResult RunOrvoctl(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra,
-                         int timeoutMs)
+                         int timeoutMs, const std::string& input)
 {
-    ChildProcess child(OrvoctlPath(), args, extra);
+    ChildProcess child(OrvoctlPath(), args, extra, input);
     return child.Wait(timeoutMs);
 }
 

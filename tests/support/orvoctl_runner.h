@@ -26,11 +26,12 @@ struct ProcessResult {
 };
 
 // A running child. Its environment is this process's without the ORVO_
-// variables, with extra set on top (an empty value removes a variable).
+// variables, with extra set on top (an empty value removes a variable); its
+// standard input the file input (/dev/null when none is given).
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& extra = {});
+                 const std::map<std::string, std::string>& extra = {}, const std::string& input = "");
     ~ChildProcess();  // kills a child still running
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -61,7 +62,7 @@ private:
 
 // Runs orvoctl with args to its end.
 ProcessResult RunOrvoctl(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {},
-                         int timeoutMs = 60000);
+                         int timeoutMs = 60000, const std::string& input = "");
 
 bool Contains(const std::string& text, const std::string& part);
 // Splits a text into lines.

@@ -29,7 +29,14 @@ const std::vector<OptionRule> kScoreOptions = {
     {"--window", K::Real, "S", "s", 0.001, ORVOSCORE_MAX_MATCH_WINDOW_S, {}, "match window (default 0.15)"},
     {"--hr-window", K::Real, "S", "s", 0, 3600, {}, "heart rates: seconds each averages (default: since the previous)"},
     {"--json", K::Flag, "", "", 0, 0, {}, "print the score as one JSON object"},
-    {"--report", K::Text, "DIR", "", 0, 0, {}, "write score.html, score.json and score-disagreements.csv into DIR"},
+    {"--report",
+     K::Text,
+     "DIR",
+     "",
+     0,
+     0,
+     {},
+     "write score.html (with strips), score.json and score-disagreements.csv into DIR"},
 };
 
 struct ScoreFree {
@@ -148,6 +155,9 @@ std::string ScoreHelp(const std::vector<std::string>&)
            "Either file is a report folder of orvoctl run, a WFDB annotation file (rec.atr, with\n"
            "rec.hea beside it), NAME.hea, an EDF+ file or annotations.csv; a test may also be a CSV\n"
            "of time_s,label (WFDB mnemonics; times alone are N beats) or time_s,hr_bpm.\n"
+           "With --report, score.html shows strips of the played recording around the first 20\n"
+           "disagreements when it lies beside REFERENCE (a report folder, rec.hea, an EDF+ file),\n"
+           "and a sequence report's page in DIR links the score.\n"
            "No device is needed.\n\noptions:\n" +
            OptionHelp(kScoreOptions) +
            "\nexamples:\n  orvoctl score hr-report monitor.csv --from 0\n"

@@ -1,10 +1,19 @@
 // The help texts: orvoctl --help and orvoctl COMMAND --help.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvoctl {
+
+// The titles under which the play options are grouped: the groups of
+// function_table.h each title covers (0: the options every play takes).
+struct PlayGroupTitle {
+    uint32_t groups;
+    const char* title;
+};
+const std::vector<PlayGroupTitle>& PlayGroupTitles();
 
 // orvoctl --help: the commands of the command table, the global options, the
 // exit codes.
@@ -27,7 +36,9 @@ std::string RecordInfoHelp(const std::vector<std::string>& args);
 std::string PlayRecordHelp(const std::vector<std::string>& args);
 std::string RecordHelp(const std::vector<std::string>& args);
 std::string DumpTableHelp(const std::vector<std::string>& args);
-std::string RunHelp(const std::vector<std::string>& args);  // with liborvo_rhythms only
+std::string RunHelp(const std::vector<std::string>& args);      // with liborvo_rhythms only
+std::string RhythmsHelp(const std::vector<std::string>& args);  // with liborvo_rhythms only
+std::string RhythmHelp(const std::vector<std::string>& args);   // with liborvo_rhythms only
 std::string VersionHelp(const std::vector<std::string>& args);
 
 }  // namespace orvoctl

@@ -35,6 +35,7 @@ struct OptionRule {
     double high;
     std::vector<ChoiceWord> choices;
     std::string help;
+    const char* parameter = nullptr;  // the core parameter it sets ("amplitude_mv"), if any
 };
 
 // What the command line said: values by option name, and the words that are

@@ -26,6 +26,9 @@ struct PlayWait {
 // Throws DeviceLost when the device goes away or stops asking for samples.
 PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait);
 
+// Throws DeviceLost when the device has asked for no sample for kStallSeconds.
+void ThrowIfStalled();
+
 // "played WHAT on PORT for S s", with " (interrupted)" after Ctrl-C.
 void PrintPlayed(const std::string& what, const Session& session, PlayEnd end);
 // The exit code of a run that ended so: 0, or 130/143 after a signal.

@@ -14,6 +14,7 @@ using RecordingError = support::CallError;
 struct ErrorCodes {
     static constexpr int kOk = ORVOREC_OK;
     static constexpr int kMemory = ORVOREC_E_MEMORY;
+    static constexpr int kWrite = ORVOREC_E_WRITE;
     static constexpr int kOther = ORVOREC_E_DATA;
 };
 using Errors = support::LastError<ErrorCodes>;

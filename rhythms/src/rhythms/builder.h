@@ -49,10 +49,12 @@ public:
     // no beat yet (so that the first P wave lies within the strip).
     double FirstQrs(double rr, double lead) const;
 
-    // A beat of the given shape at onset, its intervals adapted to rr. Normal
+    // A beat of the given shape at onset, its intervals adapted to rr (its
+    // QRS width to widthRr when given: an irregular rhythm's mean). Normal
     // beats take the settings' QRS, ST and T; the others their morphology's
     // width (or the settings' when it is the rhythm's own), ST and T.
-    Beat MakeBeat(double onset, int morphology, int code, double rr, bool withP, bool ownWidth = false) const;
+    Beat MakeBeat(double onset, int morphology, int code, double rr, bool withP, bool ownWidth = false,
+                  double widthRr = 0.0) const;
     Beat Normal(double onset, double rr) const { return MakeBeat(onset, ORVORHY_QRS_NORMAL, kNormal, rr, true); }
 
     // Adds the beat when its onset lies within the step.

@@ -15,6 +15,7 @@ using RhythmError = support::CallError;
 struct ErrorCodes {
     static constexpr int kOk = ORVORHY_OK;
     static constexpr int kMemory = ORVORHY_E_MEMORY;
+    static constexpr int kWrite = ORVORHY_E_WRITE;
     static constexpr int kOther = ORVORHY_E_WRITE;  // the standard library's failures are file writes here
 };
 using Errors = support::LastError<ErrorCodes>;

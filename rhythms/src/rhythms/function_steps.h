@@ -33,6 +33,11 @@ const std::vector<FunctionParameter>& FunctionParameters();
 // Why the parameter does not apply to the function, or "".
 std::string ParameterMismatch(const FunctionInfo& function, const FunctionParameter& parameter);
 
+// The parameters that define what a function plays, with the values it
+// plays them at from liborvo's defaults: its size and its rate (bpm for the
+// ECG functions).
+std::vector<std::pair<std::string, double>> FunctionDefaults(const FunctionInfo& function);
+
 // The length of one pass of a table function (for a step without seconds), or 0.
 double TablePassSeconds(const FunctionInfo& function, int index);
 

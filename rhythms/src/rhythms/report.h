@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orvo_rhythms.h"
@@ -18,9 +19,10 @@ namespace orvo::rhy {
 
 class Report {
 public:
-    // Creates the directory (and its parents) and the recording files.
-    // Throws ORVORHY_E_WRITE.
-    Report(const std::string& directory, const Sequence& sequence, const Plan& plan);
+    // Creates the directory (and its parents) and the recording files; a
+    // folder that holds a report is emptied of its files when options say
+    // replace. Throws ORVORHY_E_WRITE (a file, a report not to be replaced).
+    Report(const Sequence& sequence, const Plan& plan, const ORVORhyRunOptions& options);
     ~Report();
     Report(const Report&) = delete;
     Report& operator=(const Report&) = delete;
@@ -39,6 +41,9 @@ public:
 
 private:
     void FlushStrip(size_t step);
+    void CloseOpenEpisode();
+    // The annotations of what was recorded, with a closing one of an early end.
+    std::vector<ORVORecAnnotation> Written() const;
     void WriteAnnotationsCsv() const;
     void WriteIndex(const std::string& status) const;
 
@@ -51,6 +56,8 @@ private:
     std::time_t started_;
     std::vector<std::time_t> stepStarted_;
     std::vector<bool> stripWritten_;
+    std::vector<ORVORecAnnotation> closing_;
+    std::vector<std::pair<std::string, std::string>> provenance_;
     // The current step's first samples, for its strip chart.
     size_t stripStep_ = 0;
     std::vector<double> stripMain_;

@@ -20,6 +20,7 @@ struct ReportPage {
     const std::vector<bool>& stripWritten;
     int64_t samples;  // recorded
     std::string status;
+    const std::vector<std::pair<std::string, std::string>>& provenance;  // what ran where, by whom
 };
 
 // "step-007.svg"

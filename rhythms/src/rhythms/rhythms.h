@@ -13,6 +13,8 @@ struct RhythmInfo {
     const char* name;
     const char* description;
     const char* label;
+    const char* group;     // "sinus", "atrial", "ventricular", "block", "conduction", "paced"
+    const char* settings;  // the names of the settings it uses, separated by spaces
     void (*generate)(StepBuilder& builder);
     void (*adjustDefaults)(Settings& settings);  // over BaseSettings(); may be null
 };
@@ -21,6 +23,8 @@ const std::vector<RhythmInfo>& Rhythms();
 // -1 when there is none.
 int FindRhythm(std::string_view name);
 Settings DefaultSettings(int rhythm);
+// Whether the rhythm uses the setting (seconds and the step's label aside).
+bool UsesSetting(int rhythm, std::string_view setting);
 
 // Appends seconds of the rhythm to the strip. Throws ORVORHY_E_RANGE for
 // settings out of range or a length outside 0.01..3600 s.

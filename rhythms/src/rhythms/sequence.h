@@ -25,6 +25,7 @@ struct Step {
     std::string name;        // the rhythm's or function's
     std::string label;       // the step's label, else the last mark before it
     std::string parameters;  // "bpm=90, amplitude_mv=1" as given
+    std::string effective;   // every setting the step plays with, the defaults too
     double start = 0.0;      // s into the sequence
     double seconds = 0.0;
     // A rhythm step.
@@ -43,6 +44,7 @@ struct SequenceMark {
 
 struct Sequence {
     std::string origin;  // the file, for messages
+    std::string sha256;  // of the file's text
     std::string name;
     std::string description;
     std::vector<Step> steps;

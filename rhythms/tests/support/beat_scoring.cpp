@@ -222,8 +222,13 @@ Shape MeasureShape(const std::vector<double>& x, double rate, double rTime)
     shape.qrsOnset = (onsetFlat + 0.0) / rate;
     // Sample onsetFlat is the last of the stretch (x[onsetFlat] == x[onsetFlat - 1]).
     const long j = FindFlat(x, rate, r, +1, r + reach);
-    if (j >= 0)
+    if (j >= 0) {
         shape.jPoint = (j - 1.0) / rate;
+        const long tStart = FindChange(x, j, +1, j + 2 * reach);
+        const long tEnd = tStart >= 0 ? FindFlat(x, rate, tStart, +1, tStart + 2 * reach) : -1;
+        if (tEnd >= 0)
+            shape.tEnd = (tEnd - 1.0) / rate;
+    }
     // Before the QRS: through the PR segment, the P wave, to the flat baseline.
     const long pEnd = FindChange(x, onsetFlat, -1, onsetFlat - reach);
     if (pEnd < 0)

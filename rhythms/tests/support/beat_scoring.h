@@ -65,11 +65,13 @@ std::vector<double> AverageDown(const std::vector<double>& samples, double fromR
 // clean signal: the QRS onset is the end of the last flat stretch (5 ms
 // without change) before r, the J point the start of the first one after
 // it, the P onset the end of the flat stretch before the P wave that
-// precedes the PR segment. Seconds; negative when not found.
+// precedes the PR segment, the T end the start of the first flat stretch
+// after the T wave. Seconds; negative when not found.
 struct Shape {
     double qrsOnset = -1.0;
     double jPoint = -1.0;
     double pOnset = -1.0;
+    double tEnd = -1.0;  // the first flat stretch after the one at the J point
     double QrsWidth() const { return jPoint - qrsOnset; }
     double Pr() const { return qrsOnset - pOnset; }
 };

@@ -34,6 +34,7 @@ struct HeartRate {
 
 struct Annotations {
     std::string source;       // the path, for messages and the report
+    std::string recording;    // the recording beside it that shows what was played ("" when none)
     std::vector<Beat> beats;  // in time order, as are the lists below
     std::vector<RhythmChange> rhythms;
     std::vector<VfMark> vfMarks;

@@ -14,6 +14,7 @@ using ScoringError = support::CallError;
 struct ErrorCodes {
     static constexpr int kOk = ORVOSCORE_OK;
     static constexpr int kMemory = ORVOSCORE_E_MEMORY;
+    static constexpr int kWrite = ORVOSCORE_E_WRITE;
     static constexpr int kOther = ORVOSCORE_E_DATA;
 };
 using Errors = support::LastError<ErrorCodes>;

@@ -17,4 +17,7 @@ std::string ScoreJson(const Comparison& comparison, const ORVOScoreSummary& summ
 // ("V (V)", "r (V)"), or "-" for none.
 std::string BeatLabel(int code, int beatClass);
 
+// What a disagreement is: "missed", "extra" or "V called N".
+std::string DisagreementKind(const Disagreement& d);
+
 }  // namespace orvo::score

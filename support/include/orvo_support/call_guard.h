@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "orvo_support/output_file.h"
+
 namespace orvo::support {
 
 class CallError : public std::runtime_error {
@@ -19,8 +21,8 @@ private:
     int code_;
 };
 
-// Codes: a struct with the library's kOk, kMemory and kOther (any other
-// exception) result codes.
+// Codes: a struct with the library's kOk, kMemory, kWrite (a file the
+// library writes) and kOther (any other exception) result codes.
 template <typename Codes>
 class LastError {
 public:
@@ -39,6 +41,8 @@ public:
             throw;
         } catch (const CallError& error) {
             Set(error.what(), error.code());
+        } catch (const FileError& error) {
+            Set(error.what(), Codes::kWrite);
         } catch (const std::bad_alloc&) {
             Set("out of memory", Codes::kMemory);
         } catch (const std::exception& error) {

@@ -1,7 +1,8 @@
 // Draws a recording as a strip of ECG paper (SVG, in millimetres): a 1 mm and
 // 5 mm grid, one band per channel with its scale printed and a calibration
 // pulse, time marks every second, a mark at every pacing pulse and, when
-// given, labelled marks (annotations) over the main channel. Every column of
+// given, labelled marks (annotations) in one or two rows over the main
+// channel. A recording without DC samples is drawn as the main channel alone. Every column of
 // the drawing keeps the lowest and the highest sample in it, so a pulse of
 // one sample stays visible.
 #pragma once
@@ -20,8 +21,10 @@ struct StripSamples {
 };
 
 struct StripMark {
-    double seconds;    // from the start of the recording drawn
-    std::string text;  // a few characters ("N", "V", "(AFIB")
+    double seconds;          // from the start of the recording drawn
+    std::string text;        // a few characters ("N", "V", "(AFIB")
+    int row = 0;             // 0 along the bottom of the band, 1 the line above it
+    bool highlight = false;  // drawn in red: a mark the strip is about
 };
 
 struct StripOptions {
@@ -33,6 +36,9 @@ struct StripOptions {
 
 // Millimetres of the whole drawing across.
 double StripWidthMm(const StripSamples& recording, const StripOptions& options);
+
+// The SVG document.
+std::string StripSvg(const StripSamples& recording, const StripOptions& options);
 
 // Throws Error when the file cannot be written.
 void WriteStripSvg(const StripSamples& recording, const StripOptions& options, const std::string& path);
