@@ -284,7 +284,7 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
         {{"record", "ecg", "--seconds", "1"}, 2, {"record needs --out FILE.edf, FILE.hea or FILE.csv"}},
         {{"record", "ecg", "--seconds", "1", "--out", dir().file("x.wav")},
          2,
-         {"a recording is written as FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv, not"}},
+         {"--out must end in .edf (EDF+), .hea (WFDB) or .csv, not '{dir}/x.wav'"}},
         {{"record", "ecg", "--seconds", "1", "--out", dir().file("a-b.hea")},
          2,
          {"a WFDB record name has only letters"}},
@@ -307,7 +307,7 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
          {"--capture-rate must be a multiple of 10 that divides 40000"}},
         {{"play", "ecg", "--seconds", "1", "--record", dir().file("x.wav")},
          2,
-         {"a recording is written as FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv, not"}},
+         {"--record must end in .edf (EDF+), .hea (WFDB) or .csv, not '{dir}/x.wav'"}},
         {{"record", hea, "--bpm", "60", "--out", dir().file("x.edf")}, 2, {"unknown option --bpm for record"}},
     };
     for (const auto& c : cases) {

@@ -193,7 +193,7 @@ std::string RecordPath(const ParsedOptions& options)
         return "";
     }
     const std::string path = options.text("--record");
-    CheckCaptureFileName(path);
+    CheckCaptureFileName(path, "--record");
     return path;
 }
 
@@ -216,13 +216,13 @@ std::string TakeOutOption(std::vector<std::string>& args)
     return out;
 }
 
-void CheckCaptureFileName(const std::string& path)
+void CheckCaptureFileName(const std::string& path, const std::string& option)
 {
     const std::string suffix = Suffix(path);
     if (suffix != "edf" && suffix != "hea" && suffix != "csv")
-        throw UsageError("a recording is written as FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv, not '" + path + "'");
+        throw UsageError(option + " must end in .edf (EDF+), .hea (WFDB) or .csv, not '" + path + "'");
     if (suffix == "hea" && !IsRecordName(path))
-        throw UsageError("--out " + path + ": a WFDB record name has only letters, digits and underscores");
+        throw UsageError(option + " " + path + ": a WFDB record name has only letters, digits and underscores");
     // Found now rather than after the capture, which would then be lost.
     const std::string directory = DirectoryOf(path);
     if (access(directory.c_str(), W_OK) != 0)

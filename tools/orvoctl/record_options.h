@@ -38,6 +38,6 @@ std::string RecordPath(const ParsedOptions& options);
 std::string TakeOutOption(std::vector<std::string>& args);
 
 // Throws UsageError unless path ends in .edf, .hea or .csv (any case).
-void CheckCaptureFileName(const std::string& path);
+void CheckCaptureFileName(const std::string& path, const std::string& option = "--out");
 
 }  // namespace orvoctl
