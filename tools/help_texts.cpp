@@ -360,7 +360,7 @@ std::string RhythmHelp(const std::vector<std::string>& args)
         "Ctrl-C as a 60 s strip repeated. --out writes what the library streamed with the\n"
         "rhythm's annotations (FILE.edf EDF+, FILE.hea WFDB with FILE.atr, or FILE.csv), --plot\n"
         "draws it on ECG paper with the annotations; both need --seconds (at most " +
-        FormatNumber(kMaxCaptureSeconds) +
+        FormatNumber(kMaxHeldCaptureSeconds) +
         " s: the\ncapture is held in memory). Every setting and file name is checked before connecting.\n";
     if (args.empty() || args[0].rfind("--", 0) == 0)
         return help + "\norvoctl rhythm NAME --help lists the settings of NAME.\n"

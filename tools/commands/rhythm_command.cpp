@@ -183,8 +183,8 @@ int RunRhythm(const GlobalOptions& options)
         CheckCaptureFileName(parsed.text("--out"));
     if (parsed.has("--plot"))
         CheckPlotName(parsed.text("--plot"));
-    if (capturing && (!once || seconds > kMaxCaptureSeconds))
-        throw UsageError("--out and --plot need --seconds S of at most " + FormatNumber(kMaxCaptureSeconds) +
+    if (capturing && (!once || seconds > kMaxHeldCaptureSeconds))
+        throw UsageError("--out and --plot need --seconds S of at most " + FormatNumber(kMaxHeldCaptureSeconds) +
                          " s: the capture is held in memory (640 kB per second)");
 
     std::unique_ptr<ORVORhyStrip, StripFree> strip(ORVORhyStripCreate());

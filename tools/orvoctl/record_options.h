@@ -14,6 +14,9 @@ namespace orvoctl {
 
 // A capture is written as it streams: any length (up to --seconds' range).
 constexpr double kMaxCaptureSeconds = 1e7;
+// A capture held in memory until it is drawn or written (rhythm --out and
+// --plot): 640 kB a second.
+constexpr double kMaxHeldCaptureSeconds = 300.0;
 
 // record-info: how to read the file.
 const std::vector<OptionRule>& RecordInfoOptionRules();
