@@ -9,6 +9,8 @@
 #include <csignal>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "orvoctl_fixture.h"
 #include "recording_files.h"
 #include "test_helpers.h"
@@ -267,6 +269,9 @@ protected:
 TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
 {
     const std::string hea = Data("100s.hea");
+    // Without a writer, opening a FIFO to read it would wait for ever.
+    for (const char* fifo : {"fifo.csv", "fifo.txt"})
+        ASSERT_EQ(::mkfifo(dir().file(fifo).c_str(), 0600), 0);
     const std::vector<CommandCase> cases = {
         {{"play-record", hea, "--signal", "II"}, 2, {"has no signal 'II'; its signals are 0 MLII, 1 V5"}},
         {{"play-record", hea, "--start", "60"},
@@ -278,6 +283,16 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
          {"signal 'sine 15 Hz' of " + Data("test_generator_2.edf") + " is in '°', not a voltage: --force plays"}},
         {{"play-record"}, 2, {"play-record needs one recording"}},
         {{"play-record", dir().file("none.hea")}, 1, {"cannot read the recording {dir}/none.hea"}},
+        {{"play", "file", "--file", dir().file("fifo.csv"), "--seconds", "1"},
+         1,
+         {"cannot read the recording {dir}/fifo.csv: not a regular file"}},
+        {{"play", "file", "--file", dir().file("fifo.txt"), "--seconds", "1"},
+         1,
+         {"cannot read the recording {dir}/fifo.txt: not a regular file"}},
+        {{"play", "file", "--file", "/dev/zero", "--seconds", "1"},
+         1,
+         {"cannot read the recording /dev/zero: not a regular file"}},
+        {{"plot", "/dev/zero", "--out", dir().file("z.svg")}, 1, {"/dev/zero: not a regular file"}},
         {{"record", "ecg", "--bpm", "72", "--out", dir().file("x.edf")},
          2,
          {"record needs --seconds S (0.001..10000000 s) or Ctrl-C to end"}},
