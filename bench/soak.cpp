@@ -203,7 +203,8 @@ int main(int argc, char** argv)
     }
     StartHeaviestCombination();
     std::printf("Soak, %.0f min: function 8 with every overlay, a setter every 50 ms, a text recording loaded\n"
-                "every 10 s, an unplug and replug every minute\n",
+                "every 10 s, a hostile recording opened every second (with liborvo_recordings), an unplug and\n"
+                "replug every minute\n",
                 minutes);
     PrintHeader();
 
