@@ -284,10 +284,12 @@ std::string StopHelp(const std::vector<std::string>&)
 
 std::string PlotHelp(const std::vector<std::string>&)
 {
-    return "usage: orvoctl plot FILE.csv --out FILE.svg|FILE.png [OPTIONS]\n\n"
-           "Draws a recording (play --record) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
-           "trace with its scale printed, a calibration pulse, time marks every second and\n"
-           "pacing marks. Every pixel column keeps the lowest and the highest sample, so a\n"
+    return "usage: orvoctl plot PATH --out FILE.svg|FILE.png [OPTIONS]\n\n"
+           "Draws a recording (any that record-info reads: WFDB, EDF/EDF+/BDF, CSV, and what\n"
+           "record or play --record wrote) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
+           "trace with its scale printed, a calibration pulse, time marks every second, pacing\n"
+           "marks and the recording's beats and rhythm changes. Every pixel column keeps the lowest and the highest "
+           "sample, so a\n"
            "0.1 ms pulse stays visible. A PNG is made from the SVG by rsvg-convert\n"
            "(Debian package librsvg2-bin), looked for on PATH.\n\noptions:\n" +
            OptionHelp(PlotOptionRules());
