@@ -359,11 +359,11 @@ std::string RhythmHelp(const std::vector<std::string>& args)
         "usage: orvoctl rhythm NAME [--SETTING VALUE ...] [--seconds S] [--out FILE] [--plot FILE.svg]\n\n"
         "Plays one rhythm (orvoctl rhythms lists them) with its settings as options (--f-wave-hz 6\n"
         "for f_wave_hz), every beat annotated: for S seconds, once, or without --seconds until\n"
-        "Ctrl-C as a 60 s strip repeated. --out writes what the library streamed with the\n"
-        "rhythm's annotations (FILE.edf EDF+, FILE.hea WFDB with FILE.atr, or FILE.csv), --plot\n"
-        "draws it on ECG paper with the annotations; both need --seconds (at most " +
+        "Ctrl-C as a 60 s strip repeated. --out writes what the library streamed, as it streams,\n"
+        "with the rhythm's annotations (FILE.edf EDF+, FILE.hea WFDB with FILE.atr, or FILE.csv),\n"
+        "--plot draws it on ECG paper with the annotations; both need --seconds (--plot at most " +
         FormatNumber(kMaxHeldCaptureSeconds) +
-        " s: the\ncapture is held in memory). Every setting and file name is checked before connecting.\n";
+        " s:\nwhat it draws is held in memory). Every setting and file name is checked before connecting.\n";
     if (args.empty() || args[0].rfind("--", 0) == 0)
         return help + "\norvoctl rhythm NAME --help lists the settings of NAME.\n"
                       "\nexamples:\n  orvoctl rhythm afib_coarse --bpm 110 --seconds 60 --out af.hea --plot af.svg\n"

@@ -1,6 +1,8 @@
 #include "orvoctl/stream_capture.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
@@ -14,6 +16,10 @@ namespace orvoctl {
 namespace {
 
 constexpr double kStopSeconds = 1.0;  // to close the file once the device is gone
+// The writer takes samples every 20 ms at most: two looks 50 ms apart that
+// find the same count saw them all.
+constexpr auto kSettlePause = std::chrono::milliseconds(50);
+constexpr int kSettleTurns = 40;
 
 bool EndsWithCsv(const std::string& path)
 {
@@ -67,6 +73,26 @@ void StreamCapture::Start()
     recorder_ = ORVORecRecordStart(path_.c_str(), &options_);
     if (recorder_ == nullptr)
         ThrowRecordingsFailure("cannot write " + path_);
+}
+
+int64_t StreamCapture::SettledCapturedCount() const
+{
+    ORVORecRecordStatus now{};
+    int64_t before = -1;
+    for (int turn = 0; turn < kSettleTurns && recorder_ != nullptr; ++turn) {
+        ORVORecRecordGetStatus(recorder_, &now);
+        if (now.captured == before)
+            break;
+        before = now.captured;
+        std::this_thread::sleep_for(kSettlePause);
+    }
+    return now.captured;
+}
+
+void StreamCapture::Annotate(const ORVORecAnnotation& annotation)
+{
+    if (recorder_ == nullptr || ORVORecRecordAnnotate(recorder_, &annotation) != ORVOREC_OK)
+        ThrowRecordingsFailure("cannot annotate " + path_);
 }
 
 void StreamCapture::Finish(const ORVORecord* source, const ORVORecPlayInfo* played)

@@ -29,6 +29,12 @@ public:
     // Starts writing what the library streams; before the output starts, so
     // that the file begins with its first sample.
     void Start();
+    // The stream samples taken so far, once none has come for a while (the
+    // output stopped; at most 2 s): where the recording ends.
+    int64_t SettledCapturedCount() const;
+    // An annotation written when the file is closed (onset in seconds from
+    // the first sample; one beyond the samples is left out); after Start.
+    void Annotate(const ORVORecAnnotation& annotation);
     // Stops and closes the file with the beats of a played recording (source
     // and played may be null). Throws DeviceError when nothing was captured or
     // the file could not be written.
