@@ -335,8 +335,9 @@ TEST_F(OrvoctlPlay, APortInUseByAnotherProcessIsNamed)
     EXPECT_EQ(Run({"info"}).exitCode, 0) << "the port is free again";
 }
 
-// The pacing marks of the strip are the pulses the device played.
-TEST_F(OrvoctlPlay, PlotOfARecordingMarksEveryPacingPulse)
+// The pacing marks of the strip are the pulses the device played (at the
+// device's pace, so that the recording holds every sample the simulator took).
+TEST_F(OrvoctlPlayRealTime, PlotOfARecordingMarksEveryPacingPulse)
 {
     PlayAndRecord({"ecg", "--bpm", "120", "--pacing-amplitude", "5", "--pacing-width", "0.5", "--seconds", "2"},
                   "paced.csv");
