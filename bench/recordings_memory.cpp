@@ -1,70 +1,32 @@
 // Playing recordings: memory and smoothness.
 //  1. A 30-minute two-signal WFDB record (record 100s tiled 30 times: format
-//     212, 360 samples/s) opened and loaded into liborvo with ORVORecPlay:
-//     play rate, samples handed over, time taken and the process's peak
-//     resident memory. Goal: under 200 MB.
+//     212, 360 samples/s) opened and started with ORVORecPlay (the feeder
+//     fills liborvo's ring): time taken and the process's peak resident
+//     memory. Goal: under 64 MB (it held the whole section before: 108 MB).
 //  2. How large the steps of the 40 kHz output are: the largest change from
 //     one held sample to the next for MLII of record 100s at its own 360
 //     samples/s and after resampling to the play rates.
-// No device is needed: ORVOLoadRawData loads without one.
+// No device is needed: liborvo takes a ring without one.
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "long_record.h"
 #include "orvo_recordings.h"
 
 namespace {
 
-constexpr int kTiles = 30;  // 30 x 60 s
-
-double PeakResidentMegabytes()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kB on Linux
-}
-
-std::vector<char> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The signal lines of 100s.hea with the checksums of 30 copies.
-std::string LongHeader()
-{
-    const int frames = 21600 * kTiles;
-    const int checksums[2] = {static_cast<int16_t>((21537 * kTiles) & 0xFFFF),
-                              static_cast<int16_t>((-3962 * kTiles) & 0xFFFF)};
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "long 2 360 %d\nlong.dat 212 200 11 1024 995 %d 0 MLII\nlong.dat 212 200 11 1024 1011 %d 0 V5\n",
-                  frames, checksums[0], checksums[1]);
-    return text;
-}
-
-std::string MakeLongRecord(const std::string& dir)
-{
-    const std::vector<char> minute = ReadFile(std::string(ORVOREC_TEST_DATA) + "/100s.dat");
-    std::ofstream data(dir + "/long.dat", std::ios::binary);
-    for (int i = 0; i < kTiles; ++i)
-        data.write(minute.data(), static_cast<std::streamsize>(minute.size()));
-    std::ofstream(dir + "/long.hea") << LongHeader();
-    return dir + "/long.hea";
-}
+constexpr int kMinutes = 30;
 
 int MemoryBench(const std::string& dir)
 {
-    const std::string path = MakeLongRecord(dir);
+    const std::string path = MakeLongRecord(dir, "long", kMinutes);
     const double before = PeakResidentMegabytes();
     const auto start = std::chrono::steady_clock::now();
     ORVORecord* record = ORVORecOpen(path.c_str(), nullptr);
@@ -76,14 +38,16 @@ int MemoryBench(const std::string& dir)
     const int result = ORVORecPlay(record, 0, nullptr, &info);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ORVORecClose(record);
+    ORVORecStopPlay();
     if (result != ORVOREC_OK) {
         std::printf("play failed: %s\n", ORVORecLastError());
         return 1;
     }
-    std::printf("30-minute 2-signal record (212, 360/s): played at %.0f samples/s, %d samples (%.1f MB in liborvo)\n",
-                info.rate, info.count, info.count * 16.0 / 1e6);
-    std::printf("  open + resample + load: %.2f s; peak resident memory %.1f MB (%.1f MB before)  goal < 200 MB\n",
-                seconds, PeakResidentMegabytes(), before);
+    std::printf("30-minute 2-signal record (212, 360/s): streamed at %.0f samples/s, %lld samples a pass\n", info.rate,
+                static_cast<long long>(info.count));
+    std::printf(
+        "  open + first block in the ring: %.2f s; peak resident memory %.1f MB (%.1f MB before)  goal < 64 MB\n",
+        seconds, PeakResidentMegabytes(), before);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // Soak: the library against the virtual simulator in real time for a long
 // run. Function 8 streams with every overlay; a host thread calls a setter
-// every 50 ms, another loads a text recording every 10 s, and the device is
-// unplugged and plugged back every minute. Every minute, and at the end, it
+// every 50 ms, another loads a text recording every 10 s, a third opens a
+// hostile recording through liborvo_recordings every second (where it is
+// built), and the device is unplugged and plugged back every minute. Every minute, and at the end, it
 // prints the stream's figures (late batches, underruns, sequence gaps), the
 // setters that failed while connected, the time each replug took to come
 // back, and the process's resident memory, descriptors and threads, so that
@@ -25,6 +26,9 @@
 #include <vector>
 
 #include "heaviest_combination.h"
+#if defined(ORVO_SOAK_RECORDINGS)
+#include "hostile_recordings.h"
+#endif
 #include "orvo.h"
 #include "orvo_sim.h"
 
@@ -132,24 +136,29 @@ struct Tally {
     std::atomic<long> setterFailuresConnected{0};
     std::atomic<long> loads{0};
     std::atomic<long> loadFailures{0};
+    std::atomic<long> hostile{0};
+    std::atomic<long> hostileWrong{0};  // opened when it should be refused, or the reverse
     std::vector<double> replugSeconds;
     long replugsLost = 0;
 };
 
 void PrintHeader()
 {
-    std::printf("| %6s | %8s | %5s | %9s | %7s | %8s | %14s | %11s | %7s | %5s | %7s |\n", "min", "batches", "late",
-                "underruns", "seq gaps", "samples/s", "setter fails", "loads (fail)", "RSS KiB", "fds", "threads");
+    std::printf("| %6s | %8s | %5s | %9s | %7s | %8s | %14s | %11s | %15s | %7s | %5s | %7s |\n", "min", "batches",
+                "late", "underruns", "seq gaps", "samples/s", "setter fails", "loads (fail)", "hostile (wrong)",
+                "RSS KiB", "fds", "threads");
     std::fflush(stdout);
 }
 
 void PrintRow(double minutes, const orvo::sim::Counters& c, double rate, const Tally& tally)
 {
-    std::printf("| %6.1f | %8llu | %5llu | %9llu | %8llu | %9.0f | %6ld / %6ld | %5ld (%3ld) | %7ld | %5d | %7d |\n",
-                minutes, (unsigned long long)c.batches, (unsigned long long)c.lateBatches,
-                (unsigned long long)c.underruns, (unsigned long long)c.sequenceGaps, rate,
-                tally.setterFailuresConnected.load(), tally.setterCalls.load(), tally.loads.load(),
-                tally.loadFailures.load(), ResidentKiB(), EntriesIn("/proc/self/fd"), EntriesIn("/proc/self/task"));
+    std::printf(
+        "| %6.1f | %8llu | %5llu | %9llu | %8llu | %9.0f | %6ld / %6ld | %5ld (%3ld) | %7ld (%5ld) | %7ld | %5d | "
+        "%7d |\n",
+        minutes, (unsigned long long)c.batches, (unsigned long long)c.lateBatches, (unsigned long long)c.underruns,
+        (unsigned long long)c.sequenceGaps, rate, tally.setterFailuresConnected.load(), tally.setterCalls.load(),
+        tally.loads.load(), tally.loadFailures.load(), tally.hostile.load(), tally.hostileWrong.load(), ResidentKiB(),
+        EntriesIn("/proc/self/fd"), EntriesIn("/proc/self/task"));
     std::fflush(stdout);
 }
 
@@ -194,7 +203,8 @@ int main(int argc, char** argv)
     }
     StartHeaviestCombination();
     std::printf("Soak, %.0f min: function 8 with every overlay, a setter every 50 ms, a text recording loaded\n"
-                "every 10 s, an unplug and replug every minute\n",
+                "every 10 s, a hostile recording opened every second (with liborvo_recordings), an unplug and\n"
+                "replug every minute\n",
                 minutes);
     PrintHeader();
 
@@ -214,6 +224,15 @@ int main(int argc, char** argv)
             if (LoadECGtxt(path.data(), 0) <= 0)
                 ++tally.loadFailures;
         });
+#if defined(ORVO_SOAK_RECORDINGS)
+        std::filesystem::create_directories(dir + "/hostile");
+        const auto hostileFiles = MakeHostileRecordings(dir + "/hostile");
+        Every hostile(std::chrono::seconds(1), [&] {
+            const HostileRecording& file = hostileFiles[static_cast<size_t>(tally.hostile++) % hostileFiles.size()];
+            if (ReadHostileRecording(file.path) != file.opens)
+                ++tally.hostileWrong;
+        });
+#endif
 
         const auto start = Clock::now();
         double nextReplug = 60.0;

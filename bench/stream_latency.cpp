@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "busy_processes.h"
 #include "heaviest_combination.h"
 #include "orvo.h"
 #include "orvo_sim.h"
@@ -42,30 +43,6 @@ struct Figures {
     std::vector<double> setterMs;
     double seconds = 0.0;
 };
-
-std::vector<pid_t> StartBusyProcesses(int count)
-{
-    std::vector<pid_t> children;
-    for (int i = 0; i < count; ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            volatile unsigned long spin = 0;
-            for (;;)
-                spin = spin + 1;
-        }
-        if (child > 0)
-            children.push_back(child);
-    }
-    return children;
-}
-
-void StopProcesses(const std::vector<pid_t>& children)
-{
-    for (pid_t child : children) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-}
 
 // Host threads calling setters without pause; each call's duration kept.
 class SetterLoad {

@@ -2136,6 +2136,164 @@ ORVO_API int DumpStandardWaveform(int* data, int count, int rate, const char* la
 /** @} */
 
 /**
+ * @defgroup rings Recordings of any length: sample rings (extension)
+ * @brief A recording streamed to the pump from a thread of the host's, and the
+ *        stream handed to a thread of the host's as it is built.
+ *
+ * A loaded recording is held whole (ORVOLoadRawData() copies it: 16 bytes a
+ * sample), so its length is bounded by memory. A ring holds a few seconds of
+ * samples at the stream rate (::ORVO_STREAM_SAMPLES_PER_S), one main and one DC
+ * value each, between exactly two threads: one puts samples in, the other takes
+ * them out, and neither waits for the other. Real-time audio players work so
+ * (a disk thread filling the ring that the sound card's thread empties).
+ *
+ * - Played (ORVOPlayFromRing()): the host's feeder thread writes samples ahead
+ *   of the pump (ORVOSampleRingWrite()); while the ring is attached,
+ *   ::FUNC_FILE and ::FUNC_FILE_WITH_DC play one ring sample per output sample
+ *   instead of the loaded arrays, the main value on the main channel and, for
+ *   ::FUNC_FILE_WITH_DC, the DC value on the DC channel. When the feeder falls
+ *   behind and the ring runs dry, the pump plays the last sample again and
+ *   counts it (ORVOSampleRingStatus::missed): a gap is never hidden. After
+ *   ORVOSampleRingEnd() and its last sample, the output ends as a recording
+ *   played once ends (output switched off at the next request, the graph
+ *   callback receives (-1.0, 0.0)); ORVOEnableLoop() plays no part, the feeder
+ *   repeats what it wants repeated. Any recording load (ORVOLoadRawData(),
+ *   LoadECGtxt(), LoadECGBin()) detaches the ring.
+ * - Captured (ORVOCaptureToRing()): the pump puts every streamed sample in, as
+ *   EnableRecordRaw() records it (main channel in DAC codes before truncation,
+ *   DC channel in mV); the host's writer thread takes them out
+ *   (ORVOSampleRingRead()). A sample that finds the ring full is dropped and
+ *   counted (ORVOSampleRingStatus::missed).
+ *
+ * On the pump's side a ring costs a few loads and stores per sample: no
+ * allocation, no lock, no wait, no file.
+ * @{
+ */
+
+/** A ring of samples (opaque). */
+typedef struct ORVOSampleRing ORVOSampleRing;
+
+/** What a ring has carried. */
+typedef struct ORVOSampleRingStatus {
+    int64_t written;    /**< samples put in since it was made */
+    int64_t taken;      /**< samples taken out since it was made (written - taken wait in it) */
+    int64_t missed;     /**< played: output samples for which the ring was dry (the last sample was
+                             played again); captured: streamed samples dropped because it was full */
+    int64_t missedRuns; /**< runs of missed samples: how often it ran dry, or was found full */
+    int32_t capacity;   /**< samples it holds */
+    int32_t ended;      /**< 1 after ORVOSampleRingEnd() */
+    int32_t exhausted;  /**< 1 once the pump played past the last sample of an ended ring */
+    int32_t attached;   /**< 1 played (ORVOPlayFromRing()), 2 captured (ORVOCaptureToRing()), 0 neither */
+} ORVOSampleRingStatus;
+
+/**
+ * @brief Makes a ring.
+ * @param capacity samples it holds, 1..16777216 (40000 are one second of stream:
+ *        640 kB)
+ * @return the ring, owned by the host (ORVOSampleRingFree()); NULL for a
+ *         capacity out of range or no memory
+ * @par Waits
+ * No; no lock.
+ */
+ORVO_API ORVOSampleRing* ORVOSampleRingCreate(int32_t capacity);
+
+/**
+ * @brief Detaches a ring wherever it is attached and frees it.
+ *
+ * Once it returns the pump no longer touches the ring. The host's threads must
+ * have finished with it. NULL is ignored.
+ * @param ring the ring
+ * @par Waits
+ * No pump wait; takes the library lock (at most one batch build).
+ */
+ORVO_API void ORVOSampleRingFree(ORVOSampleRing* ring);
+
+/**
+ * @brief Producer of a played ring: copies up to count samples into it.
+ *
+ * One thread at a time may write a ring. Takes as many as there is room for.
+ * @param ring the ring
+ * @param mainMv count main-channel values, mV (the output limits them to the
+ *        device's range, as it limits every function)
+ * @param dcMv count DC-channel values, mV (played by ::FUNC_FILE_WITH_DC)
+ * @param count samples offered, 0 or more
+ * @return the number taken (0 when the ring is full);
+ *         ::ORVO_ERR_RANGE (nothing taken) for a NULL ring or array, a negative
+ *         count, or a value that is not a finite number
+ * @par Waits
+ * No; no lock.
+ */
+ORVO_API int32_t ORVOSampleRingWrite(ORVOSampleRing* ring, const double* mainMv, const double* dcMv, int32_t count);
+
+/**
+ * @brief Consumer of a captured ring: copies up to count samples out of it.
+ *
+ * One thread at a time may read a ring.
+ * @param ring the ring
+ * @param mainCode receives the main-channel values, DAC codes before truncation
+ *        (mV x 6400 / respiration attenuation, as EnableRecordRaw() records them)
+ * @param dcMv receives the DC-channel values, mV
+ * @param count room in each array
+ * @return the number copied (0 when the ring is empty); ::ORVO_ERR_RANGE for a
+ *         NULL ring or array or a negative count
+ * @par Waits
+ * No; no lock.
+ */
+ORVO_API int32_t ORVOSampleRingRead(ORVOSampleRing* ring, double* mainCode, double* dcMv, int32_t count);
+
+/**
+ * @brief Producer of a played ring: no more samples will come.
+ *
+ * Once the pump has played the samples in the ring, the output ends (see the
+ * group's notes). NULL is ignored.
+ * @param ring the ring
+ * @par Waits
+ * No; no lock.
+ */
+ORVO_API void ORVOSampleRingEnd(ORVOSampleRing* ring);
+
+/**
+ * @brief What a ring has carried: counts, misses, whether it ended.
+ * @param ring the ring
+ * @param status filled on success
+ * @retval ORVO_OK filled
+ * @retval ORVO_ERR_RANGE ring or status is NULL
+ * @par Waits
+ * No; no lock. Any thread.
+ */
+ORVO_API int ORVOSampleRingGetStatus(const ORVOSampleRing* ring, ORVOSampleRingStatus* status);
+
+/**
+ * @brief Plays a ring as the loaded recording of ::FUNC_FILE and ::FUNC_FILE_WITH_DC.
+ *
+ * Replaces the ring played before (which stays the host's). While it is
+ * attached the file functions have no period: a change waiting for the end of
+ * one is applied at once. Fill the ring before selecting the function: its
+ * first batch is built at once.
+ * @param ring the ring; NULL detaches the one played, and the loaded arrays play
+ *        again
+ * @retval ORVO_OK attached (or detached)
+ * @retval ORVO_ERR_RANGE the ring is the captured one
+ * @par Waits
+ * No pump wait; takes the library lock (at most one batch build).
+ */
+ORVO_API int ORVOPlayFromRing(ORVOSampleRing* ring);
+
+/**
+ * @brief Puts every streamed sample into a ring from the next one built on.
+ *
+ * Replaces the ring captured before. Works beside EnableRecordRaw().
+ * @param ring the ring; NULL detaches the one captured
+ * @retval ORVO_OK attached (or detached)
+ * @retval ORVO_ERR_RANGE the ring is the played one
+ * @par Waits
+ * No pump wait; takes the library lock (at most one batch build).
+ */
+ORVO_API int ORVOCaptureToRing(ORVOSampleRing* ring);
+
+/** @} */
+
+/**
  * @defgroup utilities Text, date and version utilities
  * @brief Helpers exported beside the device API; none takes a lock or waits.
  * @{

@@ -53,6 +53,7 @@ extern "C" {
 #define ORVOREC_E_WRITE (-10)      /* an output file cannot be created or written */
 #define ORVOREC_E_DEVICE (-11)     /* liborvo refused (no device, recording busy) */
 #define ORVOREC_E_STATE (-12)      /* call out of order (capture still running) */
+#define ORVOREC_E_RANGE (-13)      /* samples outside the device's range, refused as asked */
 
 /** What the last failed call on this thread went wrong with, in one line of
  *  text naming the file and the field; "" when nothing failed yet. The text stays
@@ -84,7 +85,7 @@ typedef struct ORVORecOpenOptions {
     int32_t csvTimeColumn; /* CSV: column index, or ORVOREC_CSV_TIME_DETECT / _NONE */
     char csvUnits[16];     /* CSV: units of columns whose header names none ("" = mV) */
     char annotator[16];    /* WFDB: annotation file suffix read for beats ("" = none) */
-    int32_t skipChecksums; /* WFDB: non-zero = do not verify the header's checksums */
+    int32_t skipChecksums; /* WFDB: non-zero = do not add up the stored samples for the header's checksums */
 } ORVORecOpenOptions;
 
 /** Defaults: detect CSV delimiter, header and time column, no CSV rate, CSV units
@@ -95,11 +96,28 @@ ORVOREC_API void ORVORecDefaultOpenOptions(ORVORecOpenOptions* options);
  *  the name: ".hea" (or a WFDB record name without extension whose ".hea" exists),
  *  ".edf", ".bdf", ".rec" (EDF, EDF+, BDF, BDF+), ".csv", ".tsv", ".txt"; any other
  *  name is recognised by an EDF or BDF signature. The whole header and the
- *  annotations are read and checked here, and every WFDB signal's checksum unless
- *  skipped: a file that is truncated or inconsistent fails to open, with
- *  ORVOREC_E_TRUNCATED, ORVOREC_E_HEADER, ORVOREC_E_DATA or ORVOREC_E_FORMAT.
- *  Returns NULL on failure. */
+ *  annotations are read and checked here: a file that is truncated or
+ *  inconsistent fails to open, with ORVOREC_E_TRUNCATED, ORVOREC_E_HEADER,
+ *  ORVOREC_E_DATA or ORVOREC_E_FORMAT. Every WFDB signal's checksum is added up
+ *  over its samples as stored (unless skipped); one that differs is a warning
+ *  (ORVORecGetWarning), as with WFDB's tools. Files are opened without waiting
+ *  and only regular ones are read (ORVOREC_E_OPEN for a FIFO or a device); the
+ *  signal and annotation files of a WFDB header must lie in its folder (no
+ *  folder part, no "..", no link leading out: ORVOREC_E_OPEN). Sample rates
+ *  outside 1..100000 samples/s, gains or ranges that make samples infinite and
+ *  times that are not finite are refused naming the field. A CSV line longer
+ *  than 1 MiB fails; a CSV whose last line is cut (no line end, not a whole
+ *  row) keeps every whole row, with a warning. Returns NULL on failure. */
 ORVOREC_API ORVORecord* ORVORecOpen(const char* path, const ORVORecOpenOptions* options);
+
+/** How many things were found wrong in the record but read all the same (a
+ *  WFDB checksum that differs from the stored samples', a CSV whose last line
+ *  is cut); 0 for none or a NULL record. */
+ORVOREC_API int ORVORecGetWarningCount(const ORVORecord* record);
+
+/** Warning index (0 .. ORVORecGetWarningCount - 1) as one line of text naming
+ *  the file; NULL for an index out of range. Valid while the record is open. */
+ORVOREC_API const char* ORVORecGetWarning(const ORVORecord* record, int index);
 
 /** Releases a record; NULL is ignored. */
 ORVOREC_API void ORVORecClose(ORVORecord* record);
@@ -215,60 +233,103 @@ ORVOREC_API int ORVORecResample(const double* in, int64_t inCount, double inRate
 /* Playing a signal through liborvo                                          */
 /* ------------------------------------------------------------------------- */
 
-/* liborvo streams 40000 samples/s and plays a loaded recording by holding each
- * sample until the next one is due, so a 360 samples/s file would play as 2.8 ms
- * steps. The signal is therefore resampled to a play rate that divides 40000: the
- * highest of 40000, 20000, 10000, 8000, 5000, 4000, 2500, 2000 and 1000 whose
- * sample count fits the budget. liborvo keeps 16 bytes per sample (main and DC
- * array), so the default budget of 4,500,000 samples holds 72 MB: 30 minutes play
- * at 2500 samples/s (each sample held 0.4 ms), 1 minute at 40000. */
-#define ORVOREC_PLAY_DEFAULT_MAX_SAMPLES 4500000
+/* liborvo streams 40000 samples/s. A section is played through liborvo's
+ * sample ring (ORVOPlayFromRing): a feeder thread of this library reads the
+ * source a block at a time, resamples it to the play rate (40000 samples/s
+ * unless another is asked for; a lower rate is held as liborvo holds a loaded
+ * recording's samples) and keeps the ring two seconds ahead of the pump. A
+ * section of any length plays in the same memory: about 2 MB beside the
+ * record's own (its header and annotations). Starting or seeking reads the
+ * header, the section's range (see below) and one block. */
+#define ORVOREC_PLAY_DEFAULT_MAX_SAMPLES 4500000 /* ORVORecChoosePlayRate's default budget */
 #define ORVOREC_PLAY_MAX_RATE ((double)ORVO_STREAM_SAMPLES_PER_S)
 #define ORVOREC_PLAY_MIN_RATE 100.0
+
+/* The main channel's range at attenuation 1: 32767 DAC units of 6400 per mV
+ * (+-5.12 mV). The device clips what lies beyond. */
+#define ORVOREC_DEVICE_RANGE_MV (32767.0 / 6400.0)
+#define ORVOREC_RANGE_CLIP 0   /* play as it is: the device clips, the samples are counted */
+#define ORVOREC_RANGE_FIT 1    /* shift the baseline to the middle of the section's extent when it exceeds the range */
+#define ORVOREC_RANGE_STRICT 2 /* refuse a section with samples outside (ORVOREC_E_RANGE) */
 
 typedef struct ORVORecPlayOptions {
     double start;        /* seconds from the start of the signal */
     double seconds;      /* length of the section; 0 = to the end */
-    double rate;         /* play rate, 100..40000; 0 = choose as above */
-    int64_t maxSamples;  /* sample budget; 0 = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES */
-    int32_t loop;        /* repeat the section (ORVOEnableLoop) */
+    double rate;         /* play rate, 100..40000; 0 = 40000 */
+    int64_t maxSamples;  /* unused (a streamed section needs no budget); must not be negative */
+    int32_t loop;        /* repeat the section until ORVORecStopPlay or the output stops */
     int32_t force;       /* play a signal that is not a voltage, its values taken as mV */
     int32_t startOutput; /* also select FUNC_FILE, which starts the output */
+    int32_t range;       /* ORVOREC_RANGE_CLIP (default), _FIT or _STRICT */
 } ORVORecPlayOptions;
 
 typedef struct ORVORecPlayInfo {
-    double rate;       /* samples/s handed to ORVOLoadRawData */
-    int32_t count;     /* samples handed over: one pass lasts count / rate seconds */
-    int32_t signal;    /* the signal played (-1 for ORVORecPlaySamples) */
-    double start;      /* seconds into the source where the section begins */
-    double seconds;    /* length of the section */
-    double sourceRate; /* samples/s of the source */
-    int64_t clipped;   /* samples beyond +-5 mV, which liborvo limits */
-    int32_t loop;      /* the section repeats */
+    double rate;          /* play rate, samples/s */
+    int64_t count;        /* samples at the play rate: one pass lasts count / rate seconds */
+    int32_t signal;       /* the signal played (-1 for ORVORecPlaySamples) */
+    double start;         /* seconds into the source where the section begins */
+    double seconds;       /* length of the section */
+    double sourceRate;    /* samples/s of the source */
+    int64_t clipped;      /* source samples of the section outside ORVOREC_DEVICE_RANGE_MV (after a shift) */
+    int32_t loop;         /* the section repeats */
+    double minimum;       /* lowest valid sample of the section, mV (before a shift) */
+    double maximum;       /* highest */
+    double baselineShift; /* mV taken off every sample (ORVOREC_RANGE_FIT), else 0 */
 } ORVORecPlayInfo;
 
-/** Defaults: the whole signal, rate chosen, default budget, no loop, not forced,
- *  output not started. */
+/** Defaults: the whole signal at 40000 samples/s, no loop, not forced, output
+ *  not started, clipped with a count. */
 ORVOREC_API void ORVORecDefaultPlayOptions(ORVORecPlayOptions* options);
 
-/** The play rate chosen for a section of seconds under budget maxSamples (0 =
- *  default), or 0 when it does not fit even at 1000 samples/s. */
+/** The rate at which a section of seconds fits a budget of maxSamples held in
+ *  memory (0 = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES): the highest of 40000, 20000,
+ *  10000, 8000, 5000, 4000, 2500, 2000 and 1000 whose sample count fits; 0 when
+ *  none does. For callers that load samples with ORVOLoadRawData (liborvo keeps
+ *  16 bytes a sample); ORVORecPlay streams and needs no budget. */
 ORVOREC_API double ORVORecChoosePlayRate(double seconds, int64_t maxSamples);
 
-/** Reads a section of a signal as millivolts, resamples it to the play rate (with
- *  the samples around the section taken into the filter, so it starts and ends
- *  cleanly), and loads it with ORVOLoadRawData (DC array all zero), replacing the
- *  recording liborvo holds. Then sets ORVOEnableLoop(loop), and with startOutput
- *  selects FUNC_FILE. Invalid samples play as the last valid value before them.
- *  info (may be NULL) receives what was loaded. Errors: ORVOREC_E_NOT_VOLTAGE
- *  (unless forced), ORVOREC_E_ARGUMENT (section outside the signal, bad rate),
- *  ORVOREC_E_TOO_LONG (over the budget: play a shorter section or raise it),
- *  ORVOREC_E_DEVICE (liborvo refused the data or the output function). */
+/** Plays a section of a signal through liborvo's sample ring (see above),
+ *  replacing the playback before (one at a time): looks at the section's
+ *  samples first (their extent and how many lie outside the device's range;
+ *  ORVOREC_RANGE_STRICT refuses then), fills the ring, attaches it
+ *  (ORVOPlayFromRing: FUNC_FILE plays it) and starts the feeder. Then sets
+ *  ORVOEnableLoop(loop), and with startOutput selects FUNC_FILE. The samples
+ *  around the section are taken into the filter, so it starts and ends
+ *  cleanly; the numbers are those of resampling the whole section at once.
+ *  Invalid samples play as the last valid value before them. Played once, the
+ *  output ends after the section's last sample; looping, the feeder goes on
+ *  pass after pass. The record may be used and closed meanwhile: the feeder
+ *  keeps what it reads. info (may be NULL) receives what is played. Errors:
+ *  ORVOREC_E_NOT_VOLTAGE (unless forced), ORVOREC_E_ARGUMENT (section outside
+ *  the signal, bad rate or option), ORVOREC_E_RANGE (strict, samples outside),
+ *  ORVOREC_E_DEVICE (liborvo refused the ring or the output function). */
 ORVOREC_API int ORVORecPlay(ORVORecord* record, int signal, const ORVORecPlayOptions* options, ORVORecPlayInfo* info);
 
-/** As ORVORecPlay, for count samples in millivolts at rate held by the caller. */
+/** As ORVORecPlay, for count samples in millivolts at rate held by the caller
+ *  (copied: the caller may free them when it returns). */
 ORVOREC_API int ORVORecPlaySamples(const double* millivolts, int64_t count, double rate,
                                    const ORVORecPlayOptions* options, ORVORecPlayInfo* info);
+
+typedef struct ORVORecPlayStatus {
+    int64_t fed;       /* stream samples put into liborvo's ring (40000 a second) */
+    int64_t played;    /* stream samples liborvo has played from it */
+    int64_t underruns; /* times the ring ran dry: the feeder fell behind */
+    int64_t missed;    /* output samples played while it was dry (the last sample held) */
+    int32_t passes;    /* passes of the section begun */
+    int32_t ended;     /* the section, played once, has been fed to its end */
+    int32_t finished;  /* liborvo has played past the last sample fed (the output ends) */
+} ORVORecPlayStatus;
+
+/** What the current playback has done. ORVOREC_OK; ORVOREC_E_STATE when none
+ *  was started; a feeder that failed to read its source (the file changed or
+ *  could not be read) returns that failure, after which the output ends with
+ *  what was fed. status may be filled on a failure too. */
+ORVOREC_API int ORVORecGetPlayStatus(ORVORecPlayStatus* status);
+
+/** Ends the current playback: switches a file function off when it plays the
+ *  feeder's ring, stops the feeder and releases the ring. Nothing happens when
+ *  none runs. */
+ORVOREC_API void ORVORecStopPlay(void);
 
 /* ------------------------------------------------------------------------- */
 /* Capturing what liborvo streams, and exporting it                          */
@@ -318,6 +379,74 @@ ORVOREC_API int ORVORecCaptureWrite(const ORVORecCapture* capture, const char* p
 
 /** Stops a running capture and releases it; NULL is ignored. */
 ORVOREC_API void ORVORecCaptureFree(ORVORecCapture* capture);
+
+/* ------------------------------------------------------------------------- */
+/* Recording what liborvo streams, for as long as it streams                 */
+/* ------------------------------------------------------------------------- */
+
+/* liborvo's pump puts every streamed sample into a captured ring
+ * (ORVOCaptureToRing); a writer thread of this library takes them out every
+ * 20 ms and writes them as they come, so a recording of any length holds
+ * four seconds of stream in memory (2.6 MB) besides the file's own buffers.
+ * The pump never waits for the writer: a writer that falls more than four
+ * seconds behind loses samples, and they are counted (never a silent gap).
+ * For long runs the file may be written at a lower rate (the samples
+ * band-limited as ORVORecResample does; a pacing pulse on the DC channel is
+ * smoothed then): 40000 samples/s x 2 channels x 24 h are 13.8 GB of EDF+. */
+typedef struct ORVORecRecorder ORVORecRecorder;
+
+typedef struct ORVORecRecordOptions {
+    double rate;        /* samples/s written: 0 = 40000, or a multiple of 10 from 100 to 40000 that divides 40000 */
+    double attenuation; /* the main channel's divisor while respiration is on (liborvo scales its DAC
+                           codes by it); 0 = 1 */
+    double seconds;     /* stream samples of this many seconds (rounded up to whole batches of 700) are
+                           kept, later ones left out; 0 = all */
+} ORVORecRecordOptions;
+
+typedef struct ORVORecRecordStatus {
+    int64_t captured; /* stream samples taken from liborvo's ring */
+    int64_t written;  /* samples written (at the file's rate) or taken by the caller */
+    int64_t dropped;  /* stream samples liborvo dropped: the ring was full (the writer fell behind) */
+    int64_t dropRuns; /* how often it was found full */
+    double rate;      /* samples/s written */
+    int32_t failed;   /* writing failed; ORVORecRecordStop returns the failure */
+} ORVORecRecordStatus;
+
+/** Starts recording every sample liborvo streams from its next one on into
+ *  path, chosen by the name as in ORVORecWriterOpen ("NAME.edf", "NAME.hea",
+ *  "NAME.csv"; created now), at the rate of options (NULL: 40000). With path
+ *  NULL no file is written: the caller takes the samples (ORVORecRecordTake,
+ *  40000 samples/s only). Start it before the output so that the recording
+ *  begins with the output's first sample. Replaces a ring liborvo captured
+ *  into before. NULL on failure: ORVOREC_E_FORMAT (other suffix),
+ *  ORVOREC_E_ARGUMENT (a rate not taken, a WFDB record name WFDB does not
+ *  take), ORVOREC_E_WRITE, ORVOREC_E_MEMORY. */
+ORVOREC_API ORVORecRecorder* ORVORecRecordStart(const char* path, const ORVORecRecordOptions* options);
+
+/** Adds an annotation (as ORVORecWriterAnnotate; onset in seconds from the
+ *  recording's first sample), written when the recorder stops. Any thread.
+ *  ORVOREC_E_ARGUMENT for a code outside 1..49 or an onset that is not a
+ *  number. */
+ORVOREC_API int ORVORecRecordAnnotate(ORVORecRecorder* recorder, const ORVORecAnnotation* annotation);
+
+/** A recorder without a file: copies up to count samples streamed since the
+ *  last call (main and DC channel in mV, as ORVORecCaptureRead) and returns
+ *  how many. Call it often enough: the ring holds four seconds.
+ *  ORVOREC_E_STATE for a recorder that writes a file. */
+ORVOREC_API int64_t ORVORecRecordTake(ORVORecRecorder* recorder, double* mainMv, double* dcMv, int64_t count);
+
+/** What the recorder has done so far. ORVOREC_OK, or ORVOREC_E_ARGUMENT. */
+ORVOREC_API int ORVORecRecordGetStatus(const ORVORecRecorder* recorder, ORVORecRecordStatus* status);
+
+/** Stops recording (the pump no longer puts samples in), writes what is left,
+ *  the beats of source within played (as ORVORecCaptureWrite; both may be
+ *  NULL) and the annotations, closes the file(s) and releases the recorder,
+ *  also when it fails. status (may be NULL) receives the final figures.
+ *  ORVOREC_OK; ORVOREC_E_WRITE (the file could not be written: what was
+ *  written before stays), ORVOREC_E_STATE (nothing was captured). NULL is
+ *  ignored. */
+ORVOREC_API int ORVORecRecordStop(ORVORecRecorder* recorder, const ORVORecord* source, const ORVORecPlayInfo* played,
+                                  ORVORecRecordStatus* status);
 
 /* ------------------------------------------------------------------------- */
 /* Writing streamed samples piece by piece                                   */

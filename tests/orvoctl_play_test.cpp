@@ -45,6 +45,14 @@ protected:
     }
 };
 
+// Recorded at the device's pace: the writer keeps a few seconds of stream,
+// and a fast simulator streams a second's worth many times over before
+// orvoctl stops it.
+class OrvoctlPlayRealTime : public OrvoctlPlay {
+protected:
+    OrvoctlPlayRealTime() { fast_ = false; }
+};
+
 TEST_F(OrvoctlPlay, InfoPrintsIdentityHardwareAndVersionAndReleasesThePort)
 {
     const ProcessResult result = Run({"info"});
@@ -224,7 +232,7 @@ TEST_F(OrvoctlRealTime, LateDeviceRequestsAreReportedAndFailWithStrict)
 
 // The CSV holds exactly the samples the library streamed, in millivolts as
 // the device puts them out: compared with what the simulator played.
-TEST_F(OrvoctlPlay, RecordedCsvIsWhatTheSimulatorPlayed)
+TEST_F(OrvoctlPlayRealTime, RecordedCsvIsWhatTheSimulatorPlayed)
 {
     struct Case {
         std::string name;
@@ -424,8 +432,9 @@ TEST_F(OrvoctlPlay, APortInUseByAnotherProcessIsNamed)
     EXPECT_EQ(Run({"info"}).exitCode, 0) << "the port is free again";
 }
 
-// The pacing marks of the strip are the pulses the device played.
-TEST_F(OrvoctlPlay, PlotOfARecordingMarksEveryPacingPulse)
+// The pacing marks of the strip are the pulses the device played (at the
+// device's pace, so that the recording holds every sample the simulator took).
+TEST_F(OrvoctlPlayRealTime, PlotOfARecordingMarksEveryPacingPulse)
 {
     PlayAndRecord(
         {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "5", "--pacing-width", "0.5", "--seconds", "2"},

@@ -69,6 +69,8 @@ protected:
     {
         if (OrvoctlPath().empty())
             GTEST_SKIP() << "this build has no orvoctl";
+        if (!ORVOCTL_WITH_RECORDINGS)
+            GTEST_SKIP() << "plot reads through liborvo_recordings, which this build lacks";
         WriteFixture(csv_);
     }
     std::string Plot(std::vector<std::string> options, const std::string& name = "strip.svg")
@@ -202,23 +204,38 @@ TEST_F(OrvoctlPlot, UnreadableRecordingsFailWithTheFileAndLine)
     struct Case {
         std::string content;
         std::string expected;
+        int exitCode;
     };
     const std::vector<Case> cases = {
-        {"", "is empty"},
-        {"a,b,c\n0,1,2\n", "must name the columns time_s,main_mV,dc_mV"},
-        {"time_s,main_mV,dc_mV\n0,0,0\n0.000025,x,0\n", "line 3: 'x' is not a number"},
-        {"time_s,main_mV,dc_mV\n0,0,0\n0.000025,0\n", "line 3: 3 columns expected"},
-        {"time_s,main_mV,dc_mV\n0,0,0\n", "at least two samples"},
-        {"time_s,main_mV,dc_mV\n0,0,0\n0.1,0,0\n0.5,0,0\n", "not evenly spaced"},
+        {"", "bad.csv: no rows", 1},
+        {"a,b,c\n0,1,2\n", "no time column; give the sample rate with --rate R", 2},
+        {"time_s,main_mV,dc_mV\n0,0,0\n0.000025,x,0\n", "line 3: 'x' in column 2 is not a number", 1},
+        {"time_s,main_mV,dc_mV\n0,0,0\n0.000025,0\n", "line 3: 2 fields where the first row has 3", 1},
+        {"time_s,main_mV,dc_mV\n0,0,0\n", "the time column does not advance", 1},
+        {"time_s,main_mV,dc_mV\n0,0,0\n0.1,0,0\n0.5,0,0\n", "not evenly spaced", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
         const std::string path = dir_.file("bad.csv");
         std::ofstream(path) << c.content;
         const ProcessResult result = RunOrvoctl({"plot", path, "--out", dir_.file("bad.svg")});
-        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_TRUE(Contains(result.err, c.expected)) << result.err;
     }
+}
+
+// Any recording record-info reads is drawn, with its beats: a WFDB record and
+// its annotations, only the window asked for.
+TEST_F(OrvoctlPlot, DrawsAWfdbRecordWithItsBeats)
+{
+    const std::string svg = dir_.file("100s.svg");
+    const ProcessResult result = RunOrvoctl(
+        {"plot", std::string(ORVOREC_TEST_DATA) + "/100s.hea", "--start", "20", "--length", "5", "--out", svg});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Count(text, ">N<"), 6u) << "the six normal beats of 20..25 s are marked";
+    EXPECT_TRUE(Contains(text, "100s.hea: 5.000 s from 20.000 s, 360 samples/s"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "orvoctl_fixture.h"
 #include "recording_files.h"
 #include "test_helpers.h"
@@ -144,10 +146,8 @@ TEST_F(OrvoctlRecordInfo, RefusesBadFilesAndOptionsNamingThem)
         {{"record-info", dir_.file("missing.edf")},
          1,
          {"cannot read the recording {dir}/missing.edf: {dir}/missing.edf: No such file or directory"}},
-        {{"record-info", dir_.file("plain.csv")},
-         2,
-         {"no time column; give the sample rate with --rate R (1..1000000"}},
-        {{"record-info", dir_.file("plain.csv"), "--rate", "0"}, 2, {"--rate must be 1..1000000 samples/s, not 0"}},
+        {{"record-info", dir_.file("plain.csv")}, 2, {"no time column; give the sample rate with --rate R (1..100000"}},
+        {{"record-info", dir_.file("plain.csv"), "--rate", "0"}, 2, {"--rate must be 1..100000 samples/s, not 0"}},
         {{"record-info", dir_.file("plain.csv"), "--rate", "5", "--units", "mmHg"},
          2,
          {"--units must be one of mV, uV or V, not 'mmHg'"}},
@@ -265,14 +265,21 @@ protected:
     }
 };
 
+// A played section that is resampled: the feeder makes about four million
+// samples a second, fewer than a fast simulator takes, so these play at the
+// device's pace.
+class OrvoctlRecordingsRealTime : public OrvoctlRecordings {
+protected:
+    OrvoctlRecordingsRealTime() { fast_ = false; }
+};
+
 // Wrong values and files are refused before anything reaches the device.
 TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
 {
-    std::string longTrace = "value\n";
-    for (int i = 0; i < 4600; ++i)
-        longTrace += "0.5\n";
-    WriteText(dir().file("long.csv"), longTrace);
     const std::string hea = Data("100s.hea");
+    // Without a writer, opening a FIFO to read it would wait for ever.
+    for (const char* fifo : {"fifo.csv", "fifo.txt"})
+        ASSERT_EQ(::mkfifo(dir().file(fifo).c_str(), 0600), 0);
     const std::vector<CommandCase> cases = {
         {{"play-record", hea, "--signal", "II"}, 2, {"has no signal 'II'; its signals are 0 MLII, 1 V5"}},
         {{"play-record", hea, "--start", "60"},
@@ -282,22 +289,25 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
         {{"play-record", Data("test_generator_2.edf"), "--signal", "sine 15 Hz"},
          2,
          {"signal 'sine 15 Hz' of " + Data("test_generator_2.edf") + " is in '°', not a voltage: --force plays"}},
-        {{"play-record", dir().file("long.csv"), "--rate", "1"},
-         2,
-         {"a section of 4600 s is too long to play at once"}},
         {{"play-record"}, 2, {"play-record needs one recording"}},
         {{"play-record", dir().file("none.hea")}, 1, {"cannot read the recording {dir}/none.hea"}},
+        {{"play", "file", "--file", dir().file("fifo.csv"), "--seconds", "1"},
+         1,
+         {"cannot read the recording {dir}/fifo.csv: not a regular file"}},
+        {{"play", "file", "--file", dir().file("fifo.txt"), "--seconds", "1"},
+         1,
+         {"cannot read the recording {dir}/fifo.txt: not a regular file"}},
+        {{"play", "file", "--file", "/dev/zero", "--seconds", "1"},
+         1,
+         {"cannot read the recording /dev/zero: not a regular file"}},
+        {{"plot", "/dev/zero", "--out", dir().file("z.svg")}, 1, {"/dev/zero: not a regular file"}},
         {{"record", "ecg", "--bpm", "72", "--out", dir().file("x.edf")},
          2,
-         {"record needs --seconds S (0.001..300 s)"}},
-        {{"record", "ecg", "--seconds", "301", "--out", dir().file("x.edf")},
-         2,
-         {"--seconds must be 0.001..300 s, not 301"}},
+         {"record needs --seconds S (0.001..10000000 s) or Ctrl-C to end"}},
         {{"record", "ecg", "--seconds", "1"}, 2, {"record needs --out FILE.edf, FILE.hea or FILE.csv"}},
-        {{"record", "iec247", "--pattern", "4", "--loop", "off", "--out", dir().file("x.edf")},
+        {{"record", "ecg", "--seconds", "1", "--out", dir().file("x.wav")},
          2,
-         {"one pass of iec247 pattern 4 of 3600 s is longer than a capture may be"}},
-        {{"record", "ecg", "--seconds", "1", "--out", dir().file("x.wav")}, 2, {"--out must end in .edf (EDF+), .hea"}},
+         {"--out must end in .edf (EDF+), .hea (WFDB) or .csv, not '{dir}/x.wav'"}},
         {{"record", "ecg", "--seconds", "1", "--out", dir().file("a-b.hea")},
          2,
          {"a WFDB record name has only letters"}},
@@ -313,13 +323,14 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
         {{"record", "--out", dir().file("x.edf"), "ecg"}, 2, {"record needs the function or the recording first"}},
         {{"record", hea, "--loop", "--out", dir().file("x.edf")},
          2,
-         {"record with --loop needs --capture S (0.001..300 s)"}},
-        {{"record", hea, "--capture", "301", "--out", dir().file("x.edf")},
+         {"record with --loop needs --capture S (0.001..10000000 s)"}},
+        {{"play-record", hea, "--fit-baseline", "--strict"}, 2, {"--fit-baseline and --strict do not go together"}},
+        {{"record", "ecg", "--seconds", "1", "--capture-rate", "300", "--out", dir().file("x.edf")},
          2,
-         {"--capture must be 0.001..300 s, not 301"}},
-        {{"record", Data("test_generator_2.edf"), "--out", dir().file("x.edf")},
+         {"--capture-rate must be a multiple of 10 that divides 40000"}},
+        {{"play", "ecg", "--seconds", "1", "--record", dir().file("x.wav")},
          2,
-         {"the section of 600 s is longer than a capture may be: at most 300 s, held in memory"}},
+         {"--record must end in .edf (EDF+), .hea (WFDB) or .csv, not '{dir}/x.wav'"}},
         {{"record", hea, "--bpm", "60", "--out", dir().file("x.edf")}, 2, {"unknown option --bpm for record"}},
     };
     for (const auto& c : cases) {
@@ -336,13 +347,13 @@ TEST_F(OrvoctlRecordings, RefusesBeforeConnecting)
 }
 
 // A section played once ends by itself; resampled back it is the source.
-TEST_F(OrvoctlRecordings, PlayRecordPlaysTheSectionOnceResampled)
+TEST_F(OrvoctlRecordingsRealTime, PlayRecordPlaysTheSectionOnceResampled)
 {
     const ProcessResult result =
         RunOk({"play-record", Data("100s.hea"), "--signal", "MLII", "--start", "20", "--seconds", "5"});
     EXPECT_TRUE(Contains(result.out, "played MLII of " + Data("100s.hea") + ", 20..25 s on " + dir().file("ttyACM0")))
         << result.out;
-    EXPECT_TRUE(Contains(result.out, "resampled from 360 to 40000 samples/s (200000 samples)")) << result.out;
+    EXPECT_TRUE(Contains(result.out, "resampled from 360 to 40000 samples/s (200000 samples a pass)")) << result.out;
     const auto played = sim().samples();
     ASSERT_GE(played.size(), 200000u);
     EXPECT_LT(played.size(), 200000u + 2 * 700) << "it ended with the section";
@@ -416,7 +427,7 @@ TEST_F(OrvoctlRecordings, WrittenFilesHoldWhatTheSimulatorPlayed)
 // A played section of record 100, written with its beats: the WFDB export
 // and the EDF+ export carry the beats of 20..30 s at their times in the
 // output; the ECG resampled back is the source.
-TEST_F(OrvoctlRecordings, ARecordingIsWrittenWithThePlayedBeats)
+TEST_F(OrvoctlRecordingsRealTime, ARecordingIsWrittenWithThePlayedBeats)
 {
     const std::vector<double> beats = SourceBeats(20.0, 10.0, 1);
     ASSERT_GT(beats.size(), 5u);
@@ -453,10 +464,6 @@ TEST_F(OrvoctlRecordings, ALoopedSectionRepeatsItsBeatsWithEveryPass)
 
 // A device that asks in real time, so that a signal or an unplug lands while
 // the capture runs.
-class OrvoctlRecordingsRealTime : public OrvoctlRecordings {
-protected:
-    OrvoctlRecordingsRealTime() { fast_ = false; }
-};
 
 TEST_F(OrvoctlRecordingsRealTime, CtrlCAndALostDeviceKeepWhatWasCaptured)
 {

@@ -78,6 +78,8 @@ TEST_F(OrvoctlRhythm, FaultsAreFoundBeforeConnecting)
         {{"rhythm", "sinus", "--f-wave-hz", "6"}, "--f-wave-hz"},
         {{"rhythm", "sinus", "--out", dir().file("x.wav"), "--seconds", "2"}, "--out must end in .edf"},
         {{"rhythm", "sinus", "--out", dir().file("x.edf")}, "--out and --plot need --seconds"},
+        {{"rhythm", "sinus", "--plot", dir().file("x.svg"), "--seconds", "301"},
+         "--plot needs --seconds S of at most 300 s"},
         {{"rhythm", "sinus", "--plot", dir().file("x.png"), "--seconds", "2"}, "--plot must end in .svg"},
     };
     for (const auto& c : cases) {

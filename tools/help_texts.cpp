@@ -137,12 +137,13 @@ std::string PlayRecordOverview()
 {
     return std::string(
                "usage: orvoctl play-record PATH [--signal NAME|N] [--start S] [--seconds S] [--loop] [OPTIONS]\n\n"
-               "Plays one signal of a recording: the section is read in mV, resampled (band-limited) to\n"
-               "the highest rate dividing " +
-               StreamRate() + " samples/s that the memory of liborvo allows (" + StreamRate() +
-               "/s up\n"
-               "to 112 s, 2500/s for 30 min, at most 75 min at 1000/s) and played once, ending by\n"
-               "itself, or with --loop until Ctrl-C. The file, the signal and the section are checked\n"
+               "Plays one signal of a recording of any length: a thread reads the section a block at a\n"
+               "time in mV, resamples it (band-limited) to " +
+               StreamRate() +
+               " samples/s and keeps liborvo two seconds\n"
+               "ahead (about 2 MB whatever the length). It plays once, ending by itself, or with --loop\n"
+               "until Ctrl-C. Samples outside the device's +-5.12 mV are counted before playing and\n"
+               "clipped (--fit-baseline, --strict). The file, the signal and the section are checked\n"
                "before connecting.\n") +
            kRecordingFormats + "\noptions:\n" + OptionHelp(PlayRecordOptionRules()) +
            "\nexamples:\n"
@@ -162,12 +163,10 @@ std::string RecordOverview()
            StreamRate() +
            " samples/s and the played\n"
            "beats of a recording that has them (EDF+ annotations, FILE.atr); FILE.csv as\n"
-           "time_s,ECG_mV,DC_mV. The capture is held in memory until it is written, 16 bytes per\n"
-           "sample or 640 kB per second, so it lasts at most " +
-           FormatNumber(kMaxCaptureSeconds) +
-           " s (192 MB); play --record FILE.csv\n"
-           "streams longer runs to a file. After Ctrl-C or a lost device what was captured is\n"
-           "written.\n\n"
+           "time_s,ECG_mV,DC_mV. A writer thread writes the samples as they stream (four seconds\n"
+           "of stream in memory whatever the length; samples dropped when it falls behind are\n"
+           "counted and reported); --capture-rate writes fewer samples per second. After Ctrl-C,\n"
+           "SIGTERM or a lost device the file is closed properly.\n\n"
            "options with an output function:\n" +
            OptionHelp({RecordSecondsRule(), RecordOutRule()}) + "\noptions with a recording:\n" +
            OptionHelp(RecordFromFileOptionRules()) +
@@ -314,10 +313,12 @@ std::string StopHelp(const std::vector<std::string>&)
 
 std::string PlotHelp(const std::vector<std::string>&)
 {
-    return "usage: orvoctl plot FILE.csv --out FILE.svg|FILE.png [OPTIONS]\n\n"
-           "Draws a recording (play --record) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
-           "trace with its scale printed, a calibration pulse, time marks every second and\n"
-           "pacing marks. Every pixel column keeps the lowest and the highest sample, so a\n"
+    return "usage: orvoctl plot PATH --out FILE.svg|FILE.png [OPTIONS]\n\n"
+           "Draws a recording (any that record-info reads: WFDB, EDF/EDF+/BDF, CSV, and what\n"
+           "record or play --record wrote) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
+           "trace with its scale printed, a calibration pulse, time marks every second, pacing\n"
+           "marks and the recording's beats and rhythm changes. Every pixel column keeps the lowest and the highest "
+           "sample, so a\n"
            "0.1 ms pulse stays visible. A PNG is made from the SVG by rsvg-convert\n"
            "(Debian package librsvg2-bin), looked for on PATH.\n\noptions:\n" +
            OptionHelp(PlotOptionRules());
@@ -387,11 +388,11 @@ std::string RhythmHelp(const std::vector<std::string>& args)
         "usage: orvoctl rhythm NAME [--SETTING VALUE ...] [--seconds S] [--out FILE] [--plot FILE.svg]\n\n"
         "Plays one rhythm (orvoctl rhythms lists them) with its settings as options (--f-wave-hz 6\n"
         "for f_wave_hz), every beat annotated: for S seconds, once, or without --seconds until\n"
-        "Ctrl-C as a 60 s strip repeated. --out writes what the library streamed with the\n"
-        "rhythm's annotations (FILE.edf EDF+, FILE.hea WFDB with FILE.atr, or FILE.csv), --plot\n"
-        "draws it on ECG paper with the annotations; both need --seconds (at most " +
-        FormatNumber(kMaxCaptureSeconds) +
-        " s: the\ncapture is held in memory). Every setting and file name is checked before connecting.\n";
+        "Ctrl-C as a 60 s strip repeated. --out writes what the library streamed, as it streams,\n"
+        "with the rhythm's annotations (FILE.edf EDF+, FILE.hea WFDB with FILE.atr, or FILE.csv),\n"
+        "--plot draws it on ECG paper with the annotations; both need --seconds (--plot at most " +
+        FormatNumber(kMaxHeldCaptureSeconds) +
+        " s:\nwhat it draws is held in memory). Every setting and file name is checked before connecting.\n";
     if (args.empty() || args[0].rfind("--", 0) == 0)
         return help + "\norvoctl rhythm NAME --help lists the settings of NAME.\n"
                       "\nexamples:\n  orvoctl rhythm afib_coarse --bpm 110 --seconds 60 --out af.hea --plot af.svg\n"

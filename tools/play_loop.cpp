@@ -7,7 +7,6 @@
 
 #include "orvo.h"
 #include "orvoctl/connection.h"
-#include "orvoctl/csv_recorder.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/interrupts.h"
 #include "orvoctl/play_settings.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr int kTurnMs = 20;  // a signal or a lost device is noticed within it
 constexpr int kTurnsPerProgress = 10;
-constexpr double kSalvageSeconds = 1.0;  // to write the recording once the device is gone
 
 bool g_strict = false;         // --strict: late requests fail the run
 long long g_lateRequests = 0;  // of the run PrintPlayed reported
@@ -34,21 +32,6 @@ void ShowPlayProgress(const PlayWait& wait)
     else
         std::snprintf(figures, sizeof figures, ": %.1f s (Ctrl-C stops)", StreamedSeconds());
     ShowProgress(wait.label + figures);
-}
-
-// The device is gone: keep what was recorded; the error then ends the process.
-void SalvageRecording(StreamRecorder* recorder)
-{
-    if (recorder == nullptr)
-        return;
-    ArmExitDeadline(kExitFailure, kSalvageSeconds);
-    try {
-        recorder->Finish();
-        std::fprintf(stderr, "orvoctl: kept %zu samples (%.3f s) in %s\n", recorder->rows(),
-                     recorder->rows() / kStreamSampleRate, recorder->path().c_str());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "orvoctl: %s\n", error.what());
-    }
 }
 
 // Switches the output off as soon as the stream reaches its target time, from
@@ -154,15 +137,12 @@ void StopStreaming()
 
 namespace orvoctl {
 
-PlayEnd StreamAndWait(Session& session, StreamRecorder* recorder, const std::function<void()>& start,
-                      const PlayWait& wait)
+PlayEnd StreamAndWait(Session& session, const std::function<void()>& start, const PlayWait& wait)
 {
     PlayEnd end = PlayEnd::TimeUp;
     try {
-        const StreamMonitorAttachment monitor(recorder);
+        const StreamMonitorAttachment monitor;
         const StopAtTarget stopAtTarget(wait.seconds);
-        if (recorder != nullptr)
-            recorder->Start();
         start();
         end = WaitWhilePlaying(session, wait);
         ClearProgressLine();
@@ -172,11 +152,8 @@ PlayEnd StreamAndWait(Session& session, StreamRecorder* recorder, const std::fun
     } catch (const DeviceLost&) {
         session.Abandon();
         ClearProgressLine();
-        SalvageRecording(recorder);
         throw;
     }
-    if (recorder != nullptr)
-        recorder->Finish();
     return end;
 }
 

@@ -1,4 +1,5 @@
 #include "orvoctl/play_options.h"
+#include "orvoctl/record_options.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -74,7 +75,8 @@ std::vector<PlayOption> MakeOptions()
           {},
           "play this long, in seconds of output (default: until Ctrl-C)"},
          0},
-        {{"--record", K::Text, "FILE.csv", "", 0, 0, {}, "write the streamed samples as time_s,main_mV,dc_mV"}, 0},
+        {RecordToRule(), 0},
+        {CaptureRateRule(), 0},
 
         {Setting("--amplitude", "amplitude_mv", "MV",
                  "amplitude: peak-to-peak, or R to S for the ECG functions (at most " + Number(ecgMaxMv) +

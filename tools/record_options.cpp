@@ -20,7 +20,7 @@ const std::vector<OptionRule> kReadOptions = {
      "R",
      "samples/s",
      1.0,
-     1000000.0,
+     100000.0,
      {},
      "CSV: the sample rate of a file without a time column (given with one, it wins)"},
     {"--units",
@@ -54,10 +54,32 @@ const std::vector<OptionRule> kSectionOptions = {
     {"--seconds", K::Real, "S", "s", 0.001, 1e7, {}, "play a section this long (default: to the end)"},
     {"--loop", K::Flag, "", "", 0, 0, {}, "repeat the section until Ctrl-C (default: once, then end)"},
     {"--force", K::Flag, "", "", 0, 0, {}, "play a signal that is not a voltage, its values taken as mV"},
+    {"--fit-baseline",
+     K::Flag,
+     "",
+     "",
+     0,
+     0,
+     {},
+     "shift the baseline to the middle of the section's extent when it exceeds the device's +-5.12 mV"},
+    {"--strict", K::Flag, "", "", 0, 0, {}, "refuse a section with samples outside +-5.12 mV (default: clip, counted)"},
 };
 
 const OptionRule kOut = {
     "--out", K::Text, "FILE", "", 0, 0, {}, "write what was streamed: FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv"};
+
+const OptionRule kRecordTo = {
+    "--record", K::Text, "FILE", "",
+    0,          0,       {},     "write what streams as it streams: FILE.edf (EDF+), FILE.hea (WFDB) or FILE.csv"};
+
+const OptionRule kCaptureRate = {"--capture-rate",
+                                 K::Real,
+                                 "R",
+                                 "samples/s",
+                                 100.0,
+                                 ORVO_STREAM_SAMPLES_PER_S,
+                                 {},
+                                 "write R samples/s, band-limited (a multiple of 10 dividing 40000; default 40000)"};
 
 const OptionRule kRecordSeconds = {"--seconds", K::Real,
                                    "S",         "s",
@@ -127,7 +149,8 @@ const std::vector<OptionRule>& PlayRecordOptionRules()
 
 const std::vector<OptionRule>& RecordFromFileOptionRules()
 {
-    static const std::vector<OptionRule> rules = Joined({&kSectionOptions, &kReadOptions}, {kOut, kCapture});
+    static const std::vector<OptionRule> rules =
+        Joined({&kSectionOptions, &kReadOptions}, {kOut, kCapture, kCaptureRate});
     return rules;
 }
 
@@ -144,6 +167,36 @@ const OptionRule& RecordSecondsRule()
 const OptionRule& RecordCaptureRule()
 {
     return kCapture;
+}
+
+const OptionRule& RecordToRule()
+{
+    return kRecordTo;
+}
+
+const OptionRule& CaptureRateRule()
+{
+    return kCaptureRate;
+}
+
+std::string RecordPath(const ParsedOptions& options)
+{
+    if (options.has("--capture-rate")) {
+        const double rate = options.number("--capture-rate");
+        const auto whole = static_cast<long>(rate);
+        if (static_cast<double>(whole) != rate || whole % 10 != 0 || ORVO_STREAM_SAMPLES_PER_S % whole != 0)
+            throw UsageError("--capture-rate must be a multiple of 10 that divides 40000 (100, 200, 250, 400, 500, "
+                             "1000, ..., 20000, 40000), not " +
+                             FormatNumber(rate));
+    }
+    if (!options.has("--record")) {
+        if (options.has("--capture-rate") && !options.has("--out"))
+            throw UsageError("--capture-rate goes with --record FILE or --out FILE");
+        return "";
+    }
+    const std::string path = options.text("--record");
+    CheckCaptureFileName(path, "--record");
+    return path;
 }
 
 std::string TakeOutOption(std::vector<std::string>& args)
@@ -165,13 +218,13 @@ std::string TakeOutOption(std::vector<std::string>& args)
     return out;
 }
 
-void CheckCaptureFileName(const std::string& path)
+void CheckCaptureFileName(const std::string& path, const std::string& option)
 {
     const std::string suffix = Suffix(path);
     if (suffix != "edf" && suffix != "hea" && suffix != "csv")
-        throw UsageError("--out must end in .edf (EDF+), .hea (WFDB) or .csv, not '" + path + "'");
+        throw UsageError(option + " must end in .edf (EDF+), .hea (WFDB) or .csv, not '" + path + "'");
     if (suffix == "hea" && !IsRecordName(path))
-        throw UsageError("--out " + path + ": a WFDB record name has only letters, digits and underscores");
+        throw UsageError(option + " " + path + ": a WFDB record name has only letters, digits and underscores");
     // Found now rather than after the capture, which would then be lost.
     const std::string directory = DirectoryOf(path);
     if (access(directory.c_str(), W_OK) != 0)

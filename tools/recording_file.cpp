@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "orvo.h"
-#include "orvoctl/csv_reader.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/library_path.h"
 #include "orvoctl/option_parser.h"
@@ -26,19 +26,53 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::vector<std::string> FirstLines(const std::string& path, size_t count)
+constexpr size_t kHeadBytes = 4096;  // the first lines looked at to know the kind of file
+
+// The first bytes of a regular file, opened without waiting (a FIFO or a
+// device given as a recording is refused at once, never read).
+std::string Head(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in)
-        throw DeviceError("cannot read " + path + ": " + std::strerror(errno));
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw DeviceError("cannot read the recording " + path + ": " + std::strerror(errno));
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        throw DeviceError("cannot read the recording " + path + ": not a regular file");
+    }
+    std::string head(kHeadBytes, '\0');
+    const ssize_t got = read(fd, head.data(), head.size());
+    close(fd);
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return head;
+}
+
+std::vector<std::string> FirstLines(const std::string& head, size_t count)
+{
     std::vector<std::string> lines;
-    std::string line;
-    while (lines.size() < count && std::getline(in, line)) {
+    size_t at = 0;
+    while (lines.size() < count && at < head.size()) {
+        const size_t end = head.find('\n', at);
+        std::string line = head.substr(at, end == std::string::npos ? std::string::npos : end - at);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
             line.pop_back();
         lines.push_back(line);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
     }
     return lines;
+}
+
+// A file that liborvo_recordings reads rather than the library's own loaders:
+// by its name, or a CSV whose first line names a time_s column.
+bool ReadThroughRecordings(const std::string& path, const std::string& head)
+{
+    for (const char* suffix : {".csv", ".tsv", ".hea", ".edf", ".bdf", ".CSV", ".EDF", ".HEA"})
+        if (EndsWith(path, suffix))
+            return true;
+    const auto lines = FirstLines(head, 1);
+    return !lines.empty() && lines[0].find("time_s") != std::string::npos;
 }
 
 std::string NthField(const std::string& line, int index)
@@ -143,36 +177,38 @@ std::string BinaryLoadFailure(int result)
 
 RecordingFile::RecordingFile(const std::string& path, int channel, bool withDc) : path_(path), withDc_(withDc)
 {
-    if (access(path.c_str(), R_OK) != 0)
-        throw DeviceError("cannot read the recording " + path + ": " + std::strerror(errno));
-    if (LooksLikeRecording(path))
-        kind_ = Kind::Csv;
+    const std::string head = Head(path);
+    if (ReadThroughRecordings(path, head))
+        kind_ = Kind::Recording;
     else if (EndsWith(path, ".bin"))
         kind_ = Kind::Binary;
-    if (withDc && kind_ != Kind::Csv)
-        throw UsageError("file-with-dc needs a recording with a DC channel: a CSV written by play --record");
-    if (channel >= 0 && (kind_ == Kind::Csv || kind_ == Kind::Binary))
+    if (channel >= 0 && (kind_ == Kind::Recording || kind_ == Kind::Binary))
         throw UsageError("--channel applies to multi-channel text files only");
+    if (withDc && kind_ != Kind::Recording)
+        throw UsageError("file-with-dc needs a recording with a DC channel: one written by record or play --record");
 
-    if (kind_ == Kind::Csv) {
-        Recording recording = ReadRecording(path);
-        if (recording.sampleRate < kMinRate || recording.sampleRate > kMaxRate)
-            throw DeviceError(path + " has " + FormatNumber(recording.sampleRate) + " samples/s; the player takes " +
+    if (kind_ == Kind::Recording) {
+        RecordingChannels recording = ReadRecordingChannels(path);
+        if (withDc && recording.dc.empty())
+            throw UsageError("file-with-dc needs a recording with a DC channel: " + path + " has none");
+        if (recording.rate < kMinRate || recording.rate > kMaxRate)
+            throw DeviceError(path + " has " + FormatNumber(recording.rate) + " samples/s; the player takes " +
                               FormatNumber(kMinRate) + ".." + FormatNumber(kMaxRate) + " samples/s");
-        rate_ = recording.sampleRate;
+        rate_ = recording.rate;
         count_ = static_cast<double>(recording.main.size());
         main_ = std::move(recording.main);
-        dc_ = std::move(recording.dc);
+        hasDc_ = !recording.dc.empty();
+        dc_ = hasDc_ ? std::move(recording.dc) : std::vector<double>(main_.size(), 0.0);
     } else if (kind_ == Kind::Binary) {
         LoadBinary();
     } else {
-        LoadText(channel);
+        LoadText(channel, head);
     }
 }
 
-void RecordingFile::LoadText(int channel)
+void RecordingFile::LoadText(int channel, const std::string& head)
 {
-    const auto lines = FirstLines(path_, 4);
+    const auto lines = FirstLines(head, 4);
     const bool multiChannel = lines.size() == 4 && IsWholeNumber(lines[2]) && !IsNumber(lines[3]);
     if (channel >= 0 && !multiChannel)
         throw UsageError("--channel applies to multi-channel text files only; " + path_ + " has one channel");
@@ -227,7 +263,7 @@ void RecordingFile::LoadBinary()
 
 void RecordingFile::HandOver()
 {
-    if (kind_ != Kind::Csv)
+    if (kind_ != Kind::Recording)
         return;
     RAW_ECG_DATA raw{rate_, static_cast<int32_t>(main_.size()), main_.data(), dc_.data()};
     const int result = ORVOLoadRawData(&raw);
@@ -243,7 +279,7 @@ std::string RecordingFile::Describe() const
     std::string text = path_ + " (" + figures;
     if (kind_ == Kind::MultiChannelText)
         text += ", channel " + std::to_string(channel_) + (channelName_.empty() ? "" : " " + channelName_);
-    if (kind_ == Kind::Csv)
+    if (kind_ == Kind::Recording && hasDc_)
         text += withDc_ ? ", with its DC channel" : ", its main channel only: file-with-dc plays the DC channel too";
     return text + ")";
 }

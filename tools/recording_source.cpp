@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "orvoctl/errors.h"
+#include "orvoctl/play_settings.h"
 #include "orvoctl/progress.h"
+#include "orvoctl/record_options.h"
 
 namespace orvoctl {
 
@@ -65,6 +67,7 @@ void ThrowRecordingsFailure(const std::string& what)
     case ORVOREC_E_ARGUMENT:
     case ORVOREC_E_NOT_VOLTAGE:
     case ORVOREC_E_TOO_LONG:
+    case ORVOREC_E_RANGE:
         throw UsageError(message);
     default:
         throw DeviceError(message);
@@ -81,16 +84,11 @@ RecordingSource::RecordingSource(const std::string& path, const ParsedOptions& o
     if (record_ == nullptr) {
         if (ORVORecLastErrorCode() == ORVOREC_E_ARGUMENT && !options.has("--rate"))
             throw UsageError(std::string("the recording ") + ORVORecLastError() +
-                             " with --rate R (1..1000000 samples/s)");
+                             " with --rate R (1..100000 samples/s)");
         ThrowRecordingsFailure("cannot read the recording " + path);
     }
     if (ORVORecGetInfo(record_, &info_) != ORVOREC_OK)
         ThrowRecordingsFailure("cannot read the recording " + path);
-}
-
-RecordingSource::~RecordingSource()
-{
-    ORVORecClose(record_);
 }
 
 ORVORecSignalInfo RecordingSource::Signal(int index) const
@@ -153,13 +151,11 @@ void RecordingSource::ChooseSection(const ParsedOptions& options)
                          ": 0 to below " + Seconds(duration) + ", not " + FormatNumber(start_) + " s");
     seconds_ = std::min(options.numberOr("--seconds", duration), duration - start_);
     loop_ = options.has("--loop");
-    if (ORVORecChoosePlayRate(seconds_, 0) == 0.0) {
-        const double longest = ORVOREC_PLAY_DEFAULT_MAX_SAMPLES / 1000.0;
-        throw UsageError("a section of " + Seconds(seconds_) +
-                         " is too long to play at once: liborvo holds 16 bytes "
-                         "per sample, so at most " +
-                         Seconds(longest) + " play (at 1000 samples/s); give --seconds");
-    }
+    if (options.has("--fit-baseline") && options.has("--strict"))
+        throw UsageError("--fit-baseline and --strict do not go together");
+    range_ = options.has("--strict")         ? ORVOREC_RANGE_STRICT
+             : options.has("--fit-baseline") ? ORVOREC_RANGE_FIT
+                                             : ORVOREC_RANGE_CLIP;
 }
 
 std::string RecordingSource::DescribeSection() const
@@ -176,12 +172,36 @@ ORVORecPlayInfo RecordingSource::Play()
     options.seconds = seconds_;
     options.loop = loop_ ? 1 : 0;
     options.force = force_ ? 1 : 0;
-    options.startOutput = 1;
+    options.range = range_;
     ORVORecPlayInfo played{};
-    const ProgressTicker ticker("loading " + DescribeSection());
-    if (ORVORecPlay(record_, signal_, &options, &played) != ORVOREC_OK)
-        ThrowRecordingsFailure("playing " + DescribeSection());
+    {
+        const ProgressTicker ticker("reading " + DescribeSection());
+        if (ORVORecPlay(record_, signal_, &options, &played) != ORVOREC_OK)
+            ThrowRecordingsFailure("playing " + DescribeSection());
+    }
+    PrintRange(played);
+    CheckSetter(ORVOSetOutputFunction(FUNC_FILE), "the playback");
     return played;
+}
+
+RecordingSource::~RecordingSource()
+{
+    ORVORecStopPlay();
+    ORVORecClose(record_);
+}
+
+void RecordingSource::PrintPlayback() const
+{
+    ORVORecPlayStatus status{};
+    if (ORVORecGetPlayStatus(&status) != ORVOREC_OK) {
+        if (ORVORecLastErrorCode() != ORVOREC_E_STATE)
+            std::fprintf(stderr, "orvoctl: %s\n", ORVORecLastError());
+        return;
+    }
+    if (status.underruns > 0)
+        std::printf("the feeder fell behind %lld times: %lld output samples (%.3f s) held the last sample\n",
+                    static_cast<long long>(status.underruns), static_cast<long long>(status.missed),
+                    static_cast<double>(status.missed) / ORVO_STREAM_SAMPLES_PER_S);
 }
 
 PlayWait RecordingWait(const RecordingSource& source)
@@ -193,15 +213,77 @@ PlayWait RecordingWait(const RecordingSource& source)
     return wait;
 }
 
+void PrintRange(const ORVORecPlayInfo& played)
+{
+    if (played.baselineShift != 0.0)
+        std::printf("the section spans %s..%s mV: its baseline is shifted by %s mV to fit the device's +-5.12 mV\n",
+                    FormatNumber(played.minimum).c_str(), FormatNumber(played.maximum).c_str(),
+                    FormatNumber(-played.baselineShift).c_str());
+    if (played.clipped > 0)
+        std::printf("%lld samples of the section lie outside the device's +-5.12 mV (%s..%s mV): the device clips "
+                    "them (--fit-baseline shifts the baseline, --strict refuses)\n",
+                    static_cast<long long>(played.clipped), FormatNumber(played.minimum).c_str(),
+                    FormatNumber(played.maximum).c_str());
+    std::fflush(stdout);
+}
+
 void PrintResampling(const ORVORecPlayInfo& played)
 {
     if (played.count <= 0)
         return;
-    std::printf("resampled from %s to %s samples/s (%d samples)\n", FormatNumber(played.sourceRate).c_str(),
-                FormatNumber(played.rate).c_str(), played.count);
-    if (played.clipped > 0)
-        std::printf("%lld samples beyond +-5 mV were limited to it by the library\n",
-                    static_cast<long long>(played.clipped));
+    std::printf("resampled from %s to %s samples/s (%lld samples a pass)\n", FormatNumber(played.sourceRate).c_str(),
+                FormatNumber(played.rate).c_str(), static_cast<long long>(played.count));
+}
+
+}  // namespace orvoctl
+
+namespace orvoctl {
+
+namespace {
+
+// The index of the first signal named one of names that is a voltage; -1.
+int VoltageNamed(ORVORecord* record, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        const int index = ORVORecFindSignal(record, name);
+        ORVORecSignalInfo info{};
+        if (index >= 0 && ORVORecGetSignalInfo(record, index, &info) == ORVOREC_OK && info.isVoltage != 0)
+            return index;
+    }
+    return -1;
+}
+
+std::vector<double> ReadSignal(ORVORecord* record, int index, const std::string& path)
+{
+    ORVORecSignalInfo info{};
+    ORVORecGetSignalInfo(record, index, &info);
+    std::vector<double> samples(static_cast<size_t>(info.length));
+    if (ORVORecReadMillivolts(record, index, 0, info.length, samples.data(), 0) != info.length)
+        ThrowRecordingsFailure("cannot read the recording " + path);
+    return samples;
+}
+
+}  // namespace
+
+RecordingChannels ReadRecordingChannels(const std::string& path)
+{
+    const ParsedOptions none = ParseOptions({}, RecordInfoOptionRules(), "play");
+    const RecordingSource source(path, none);
+    auto* record = const_cast<ORVORecord*>(source.handle());
+    int main = VoltageNamed(record, {"ECG", "ECG_mV", "main_mV"});
+    for (int i = 0; main < 0 && i < source.info().signalCount; ++i)
+        if (source.Signal(i).isVoltage != 0)
+            main = i;
+    if (main < 0)
+        throw DeviceError("the recording " + path + " holds no signal in volts to play");
+    RecordingChannels channels;
+    channels.rate = source.Signal(main).rate;
+    channels.main = ReadSignal(record, main, path);
+    const int dc = VoltageNamed(record, {"DC", "DC_mV"});
+    if (dc >= 0 && dc != main && source.Signal(dc).rate == channels.rate)
+        channels.dc = ReadSignal(record, dc, path);
+    channels.dc.resize(channels.dc.empty() ? 0 : channels.main.size(), 0.0);
+    return channels;
 }
 
 }  // namespace orvoctl

@@ -1,6 +1,8 @@
 #include "orvoctl/stream_capture.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
@@ -13,7 +15,11 @@ namespace orvoctl {
 
 namespace {
 
-constexpr double kStopSeconds = 1.0;  // to stop the capture once the device is gone
+constexpr double kStopSeconds = 1.0;  // to close the file once the device is gone
+// The writer takes samples every 20 ms at most: two looks 50 ms apart that
+// find the same count saw them all.
+constexpr auto kSettlePause = std::chrono::milliseconds(50);
+constexpr int kSettleTurns = 40;
 
 bool EndsWithCsv(const std::string& path)
 {
@@ -21,17 +27,16 @@ bool EndsWithCsv(const std::string& path)
            (path.compare(path.size() - 4, 4, ".csv") == 0 || path.compare(path.size() - 4, 4, ".CSV") == 0);
 }
 
-// After a failure: writes what was captured, saying so, and lets the failure
-// go on (a write error is printed, not thrown).
+// After a failure: closes the file with what was captured, saying so, and
+// lets the failure go on (a write error is printed, not thrown).
 void KeepCapture(StreamCapture& capture, const ORVORecord* source, const ORVORecPlayInfo* played)
 {
     ClearProgressLine();
     try {
-        if (capture.Stop() == 0)
-            return;
-        capture.Write(source, played);
-        std::fprintf(stderr, "orvoctl: kept %lld samples (%.3f s) in %s\n", static_cast<long long>(capture.samples()),
-                     capture.samples() / kStreamSampleRate, capture.path().c_str());
+        capture.Finish(source, played);
+        std::fprintf(stderr, "orvoctl: kept %lld samples (%.3f s) in %s\n",
+                     static_cast<long long>(capture.status().written),
+                     static_cast<double>(capture.status().written) / capture.status().rate, capture.path().c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orvoctl: %s\n", error.what());
     }
@@ -46,43 +51,60 @@ int64_t WrittenBeats(const std::string& path)
     ORVORecInfo info{};
     const bool read = ORVORecGetInfo(written, &info) == ORVOREC_OK;
     ORVORecClose(written);
-    if (!read)
-        return -1;
-    return std::string(info.format) == "WFDB" ? info.beatCount : info.annotationCount;
+    return read ? info.beatCount : -1;
 }
 
 }  // namespace
 
-StreamCapture::StreamCapture(std::string path, double seconds) : path_(std::move(path)), seconds_(seconds)
-{}
+StreamCapture::StreamCapture(std::string path, double rate, double seconds, double attenuation) : path_(std::move(path))
+{
+    options_.rate = rate;
+    options_.seconds = seconds;
+    options_.attenuation = attenuation;
+}
 
 StreamCapture::~StreamCapture()
 {
-    ORVORecCaptureFree(capture_);
+    ORVORecRecordStop(recorder_, nullptr, nullptr, nullptr);
 }
 
 void StreamCapture::Start()
 {
-    capture_ = ORVORecCaptureStart(seconds_);
-    if (capture_ == nullptr)
-        ThrowRecordingsFailure("cannot capture " + FormatNumber(seconds_) + " s of output");
+    recorder_ = ORVORecRecordStart(path_.c_str(), &options_);
+    if (recorder_ == nullptr)
+        ThrowRecordingsFailure("cannot write " + path_);
 }
 
-int64_t StreamCapture::Stop()
+int64_t StreamCapture::SettledCapturedCount() const
 {
-    if (capture_ != nullptr && samples_ == 0)
-        samples_ = ORVORecCaptureStop(capture_);
-    return samples_;
+    ORVORecRecordStatus now{};
+    int64_t before = -1;
+    for (int turn = 0; turn < kSettleTurns && recorder_ != nullptr; ++turn) {
+        ORVORecRecordGetStatus(recorder_, &now);
+        if (now.captured == before)
+            break;
+        before = now.captured;
+        std::this_thread::sleep_for(kSettlePause);
+    }
+    return now.captured;
 }
 
-void StreamCapture::Write(const ORVORecord* source, const ORVORecPlayInfo* played)
+void StreamCapture::Annotate(const ORVORecAnnotation& annotation)
 {
-    if (Stop() <= 0)
+    if (recorder_ == nullptr || ORVORecRecordAnnotate(recorder_, &annotation) != ORVOREC_OK)
+        ThrowRecordingsFailure("cannot annotate " + path_);
+}
+
+void StreamCapture::Finish(const ORVORecord* source, const ORVORecPlayInfo* played)
+{
+    if (recorder_ == nullptr)
         throw DeviceError("nothing was captured: " + path_ + " was not written");
-    // The device is released: the file may take longer than a signal's deadline.
+    // The device is released: closing may take longer than a signal's deadline.
     const ExitDeadlineHold hold;
-    const ProgressTicker ticker("writing " + path_);
-    if (ORVORecCaptureWrite(capture_, path_.c_str(), source, played) != ORVOREC_OK)
+    const ProgressTicker ticker("closing " + path_);
+    ORVORecRecorder* recorder = recorder_;
+    recorder_ = nullptr;
+    if (ORVORecRecordStop(recorder, source, played, &status_) != ORVOREC_OK)
         ThrowRecordingsFailure("cannot write " + path_);
 }
 
@@ -92,7 +114,7 @@ PlayEnd CaptureAndWait(Session& session, StreamCapture& capture, const std::func
     PlayEnd end = PlayEnd::TimeUp;
     try {
         end = StreamAndWait(
-            session, nullptr,
+            session,
             [&] {
                 capture.Start();
                 start();
@@ -106,33 +128,45 @@ PlayEnd CaptureAndWait(Session& session, StreamCapture& capture, const std::func
         KeepCapture(capture, source, played);
         throw;
     }
-    capture.Stop();
     session.Release();
-    if (end == PlayEnd::Interrupted && capture.samples() == 0) {
-        std::fprintf(stderr, "orvoctl: nothing was captured; %s was not written\n", capture.path().c_str());
-        return end;
-    }
-    capture.Write(source, played);
+    capture.Finish(source, played);
+    return end;
+}
+
+PlayEnd StreamAndRecord(Session& session, const std::string& record, double captureRate, double attenuation,
+                        const std::function<void()>& start, const PlayWait& wait)
+{
+    if (record.empty())
+        return StreamAndWait(session, start, wait);
+    // Every sample streamed until the output stopped, also past --seconds.
+    StreamCapture capture(record, captureRate, 0.0, attenuation);
+    const PlayEnd end = CaptureAndWait(session, capture, start, wait, nullptr, nullptr);
+    const ORVORecRecordStatus& status = capture.status();
+    std::printf("recorded %lld samples (%.3f s at %s samples/s) to %s\n", static_cast<long long>(status.written),
+                static_cast<double>(status.written) / status.rate, FormatNumber(status.rate).c_str(), record.c_str());
+    if (status.dropped > 0)
+        std::printf("the writer fell behind: %lld streamed samples were dropped (%lld times); the file has gaps\n",
+                    static_cast<long long>(status.dropped), static_cast<long long>(status.dropRuns));
     return end;
 }
 
 void ReportCapture(const StreamCapture& capture, bool sourceHasBeats)
 {
+    const ORVORecRecordStatus& status = capture.status();
     std::printf("wrote %lld samples (%.3f s at %s samples/s, ECG and DC in mV) to %s",
-                static_cast<long long>(capture.samples()), capture.samples() / kStreamSampleRate,
-                FormatNumber(kStreamSampleRate).c_str(), capture.path().c_str());
-    if (!sourceHasBeats) {
-        std::printf("\n");
-        return;
+                static_cast<long long>(status.written), static_cast<double>(status.written) / status.rate,
+                FormatNumber(status.rate).c_str(), capture.path().c_str());
+    if (sourceHasBeats && !EndsWithCsv(capture.path())) {
+        const int64_t beats = WrittenBeats(capture.path());
+        if (beats >= 0)
+            std::printf(" with %lld played beats", static_cast<long long>(beats));
     }
-    if (EndsWithCsv(capture.path())) {
-        std::printf("\n(a CSV file holds no beats: write FILE.edf or FILE.hea for them)\n");
-        return;
-    }
-    const int64_t beats = WrittenBeats(capture.path());
-    if (beats >= 0)
-        std::printf(" with %lld played beats", static_cast<long long>(beats));
     std::printf("\n");
+    if (sourceHasBeats && EndsWithCsv(capture.path()))
+        std::printf("(a CSV file holds no beats: write FILE.edf or FILE.hea for them)\n");
+    if (status.dropped > 0)
+        std::printf("the writer fell behind: %lld streamed samples were dropped (%lld times); the file has gaps\n",
+                    static_cast<long long>(status.dropped), static_cast<long long>(status.dropRuns));
 }
 
 }  // namespace orvoctl

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "orvo.h"
-#include "orvoctl/csv_recorder.h"
 
 namespace orvoctl {
 
@@ -17,7 +16,6 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<double> g_streamedSeconds{0.0};
 std::atomic<Clock::rep> g_lastSampleTicks{0};
-std::atomic<StreamRecorder*> g_recorder{nullptr};
 std::atomic<bool> g_scanEnded{false};
 
 std::atomic<double> g_target{0.0};  // 0: none
@@ -45,8 +43,6 @@ void OnGraphSample(double time, double)
     const double target = g_target.load();
     if (target > 0.0 && time >= target && !g_targetReached.exchange(true))
         g_targetChanged.notify_all();
-    if (StreamRecorder* recorder = g_recorder.load())
-        recorder->OnStreamTime(time);
 }
 
 // Called after every batch of a scan with the frequency, and with -1 at its end.
@@ -66,9 +62,8 @@ void OnFrequency(double hz)
 
 }  // namespace
 
-void AttachStreamMonitor(StreamRecorder* recorder)
+void AttachStreamMonitor()
 {
-    g_recorder.store(recorder);
     Touch();
     ORVORegisterSignalOutputCallback(OnGraphSample);
     ORVORegisterFrequencyCallback(OnFrequency);
@@ -78,7 +73,6 @@ void DetachStreamMonitor()
 {
     ORVORegisterSignalOutputCallback(nullptr);
     ORVORegisterFrequencyCallback(nullptr);
-    g_recorder.store(nullptr);
 }
 
 void RestartStallClock()

@@ -7,19 +7,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace {
 
-std::string& ScratchPath()
+// Scratch file paths by suffix ("" for WriteScratchFile's).
+std::map<std::string, std::string>& ScratchPaths()
 {
-    static std::string path;
-    return path;
+    static std::map<std::string, std::string> paths;
+    return paths;
 }
 
-void RemoveScratchFile()
+void RemoveScratchFiles()
 {
-    if (!ScratchPath().empty())
-        unlink(ScratchPath().c_str());
+    for (const auto& [suffix, path] : ScratchPaths())
+        unlink(path.c_str());
 }
 
 // Memory-backed where possible: on a disk file system each truncation of a
@@ -34,16 +36,17 @@ std::string ScratchDirectory()
     return "/tmp";
 }
 
-std::string CreateScratchFile()
+std::string CreateScratchFile(const std::string& suffix)
 {
-    std::string pattern = ScratchDirectory() + "/orvo-fuzz-XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    std::string pattern = ScratchDirectory() + "/orvo-fuzz-XXXXXX" + suffix;
+    const int fd = mkstemps(pattern.data(), static_cast<int>(suffix.size()));
     if (fd < 0) {
-        std::perror("mkstemp");
+        std::perror("mkstemps");
         std::abort();
     }
     close(fd);
-    std::atexit(RemoveScratchFile);
+    if (ScratchPaths().empty())
+        std::atexit(RemoveScratchFiles);
     return pattern;
 }
 
@@ -68,9 +71,15 @@ std::unique_ptr<char[]> ExactString(const uint8_t* data, size_t size)
 
 const std::string& WriteScratchFile(const uint8_t* data, size_t size)
 {
-    std::string& path = ScratchPath();
-    if (path.empty())
-        path = CreateScratchFile();
+    return WriteScratchFileNamed(data, size, "");
+}
+
+const std::string& WriteScratchFileNamed(const uint8_t* data, size_t size, const std::string& suffix)
+{
+    auto found = ScratchPaths().find(suffix);
+    if (found == ScratchPaths().end())
+        found = ScratchPaths().emplace(suffix, CreateScratchFile(suffix)).first;
+    const std::string& path = found->second;
     const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
     size_t written = 0;
     while (fd >= 0 && written < size) {

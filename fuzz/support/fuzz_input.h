@@ -24,6 +24,10 @@ std::unique_ptr<char[]> ExactString(const uint8_t* data, size_t size);
 // bytes on every call and removed when the process exits.
 const std::string& WriteScratchFile(const uint8_t* data, size_t size);
 
+// The same for loaders that go by the file's extension: one scratch file per
+// suffix (".csv"), rewritten on every call.
+const std::string& WriteScratchFileNamed(const uint8_t* data, size_t size, const std::string& suffix);
+
 // The same path as the wide-character string the wide loaders take.
 std::wstring WidePath(const std::string& path);
 

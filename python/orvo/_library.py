@@ -12,6 +12,7 @@ from ctypes import (
     c_double,
     c_int,
     c_int32,
+    c_int64,
     c_long,
     c_size_t,
     c_uint,
@@ -19,6 +20,7 @@ from ctypes import (
     c_uint32,
     c_ulong,
     c_ushort,
+    c_void_p,
     c_ubyte,
     c_wchar,
     c_wchar_p,
@@ -49,6 +51,19 @@ class MODEL_INFORMATION(Structure):
 
 class HW_INFORMATION(Structure):
     _fields_ = [(f"HwInfo{i}", c_uint32) for i in range(5)]
+
+
+class SampleRingStatus(Structure):
+    _fields_ = [
+        ("written", c_int64),
+        ("taken", c_int64),
+        ("missed", c_int64),
+        ("missedRuns", c_int64),
+        ("capacity", c_int32),
+        ("ended", c_int32),
+        ("exhausted", c_int32),
+        ("attached", c_int32),
+    ]
 
 
 class RAW_ECG_DATA(Structure):
@@ -270,6 +285,14 @@ PROTOTYPES = {
     "DumpRawData": (c_int, (POINTER(c_double), c_int, c_wchar_p)),
     "OutputRaw": (c_int, (c_int, c_int, POINTER(c_double), c_char_p, c_wchar_p)),
     "DumpStandardWaveform": (c_int, (POINTER(c_int), c_int, c_int, c_char_p, c_wchar_p)),
+    "ORVOSampleRingCreate": (c_void_p, (c_int32,)),
+    "ORVOSampleRingFree": (None, (c_void_p,)),
+    "ORVOSampleRingWrite": (c_int32, (c_void_p, POINTER(c_double), POINTER(c_double), c_int32)),
+    "ORVOSampleRingRead": (c_int32, (c_void_p, POINTER(c_double), POINTER(c_double), c_int32)),
+    "ORVOSampleRingEnd": (None, (c_void_p,)),
+    "ORVOSampleRingGetStatus": (c_int, (c_void_p, POINTER(SampleRingStatus))),
+    "ORVOPlayFromRing": (c_int, (c_void_p,)),
+    "ORVOCaptureToRing": (c_int, (c_void_p,)),
     "StringTrimRight": (None, (c_char_p,)),
     "StringTrimLeft": (None, (c_char_p,)),
     "StringTrim": (None, (c_char_p,)),

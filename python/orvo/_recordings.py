@@ -74,25 +74,61 @@ class PlayOptions(Structure):
         ("loop", c_int32),
         ("force", c_int32),
         ("startOutput", c_int32),
+        ("range", c_int32),
     ]
 
 
 class PlayInfo(Structure):
     _fields_ = [
         ("rate", c_double),
-        ("count", c_int32),
+        ("count", c_int64),
         ("signal", c_int32),
         ("start", c_double),
         ("seconds", c_double),
         ("sourceRate", c_double),
         ("clipped", c_int64),
         ("loop", c_int32),
+        ("minimum", c_double),
+        ("maximum", c_double),
+        ("baselineShift", c_double),
+    ]
+
+
+class PlayStatus(Structure):
+    _fields_ = [
+        ("fed", c_int64),
+        ("played", c_int64),
+        ("underruns", c_int64),
+        ("missed", c_int64),
+        ("passes", c_int32),
+        ("ended", c_int32),
+        ("finished", c_int32),
+    ]
+
+
+class RecordOptions(Structure):
+    _fields_ = [
+        ("rate", c_double),
+        ("attenuation", c_double),
+        ("seconds", c_double),
+    ]
+
+
+class RecordStatus(Structure):
+    _fields_ = [
+        ("captured", c_int64),
+        ("written", c_int64),
+        ("dropped", c_int64),
+        ("dropRuns", c_int64),
+        ("rate", c_double),
+        ("failed", c_int32),
     ]
 
 
 _RECORD = c_void_p   # ORVORecord*
 _CAPTURE = c_void_p  # ORVORecCapture*
 _WRITER = c_void_p   # ORVORecWriter*
+_RECORDER = c_void_p  # ORVORecRecorder*
 _DOUBLES = POINTER(c_double)
 
 # Name: (result type, argument types), in the order of include/orvo_recordings.h.
@@ -101,6 +137,8 @@ PROTOTYPES = {
     "ORVORecLastErrorCode": (c_int, ()),
     "ORVORecDefaultOpenOptions": (None, (POINTER(OpenOptions),)),
     "ORVORecOpen": (_RECORD, (c_char_p, POINTER(OpenOptions))),
+    "ORVORecGetWarningCount": (c_int, (_RECORD,)),
+    "ORVORecGetWarning": (c_char_p, (_RECORD, c_int)),
     "ORVORecClose": (None, (_RECORD,)),
     "ORVORecGetInfo": (c_int, (_RECORD, POINTER(Info))),
     "ORVORecGetSignalInfo": (c_int, (_RECORD, c_int, POINTER(SignalInfo))),
@@ -117,12 +155,19 @@ PROTOTYPES = {
     "ORVORecChoosePlayRate": (c_double, (c_double, c_int64)),
     "ORVORecPlay": (c_int, (_RECORD, c_int, POINTER(PlayOptions), POINTER(PlayInfo))),
     "ORVORecPlaySamples": (c_int, (_DOUBLES, c_int64, c_double, POINTER(PlayOptions), POINTER(PlayInfo))),
+    "ORVORecGetPlayStatus": (c_int, (POINTER(PlayStatus),)),
+    "ORVORecStopPlay": (None, ()),
     "ORVORecCaptureStart": (_CAPTURE, (c_double,)),
     "ORVORecCaptureStop": (c_int64, (_CAPTURE,)),
     "ORVORecCaptureLength": (c_int64, (_CAPTURE,)),
     "ORVORecCaptureRead": (c_int64, (_CAPTURE, c_int, c_int64, c_int64, _DOUBLES)),
     "ORVORecCaptureWrite": (c_int, (_CAPTURE, c_char_p, _RECORD, POINTER(PlayInfo))),
     "ORVORecCaptureFree": (None, (_CAPTURE,)),
+    "ORVORecRecordStart": (_RECORDER, (c_char_p, POINTER(RecordOptions))),
+    "ORVORecRecordAnnotate": (c_int, (_RECORDER, POINTER(Annotation))),
+    "ORVORecRecordTake": (c_int64, (_RECORDER, _DOUBLES, _DOUBLES, c_int64)),
+    "ORVORecRecordGetStatus": (c_int, (_RECORDER, POINTER(RecordStatus))),
+    "ORVORecRecordStop": (c_int, (_RECORDER, _RECORD, POINTER(PlayInfo), POINTER(RecordStatus))),
     "ORVORecIsBeatCode": (c_int, (c_int,)),
     "ORVORecWriterOpen": (_WRITER, (c_char_p,)),
     "ORVORecWriterAppend": (c_int, (_WRITER, _DOUBLES, _DOUBLES, c_int64)),

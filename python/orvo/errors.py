@@ -46,6 +46,7 @@ ORVOREC_E_MEMORY = -9
 ORVOREC_E_WRITE = -10
 ORVOREC_E_DEVICE = -11
 ORVOREC_E_STATE = -12
+ORVOREC_E_RANGE = -13
 
 
 class OrvoError(Exception):
@@ -359,6 +360,7 @@ RECORDINGS_RESULTS = {
     -10: (FileError, "ORVOREC_E_WRITE", "an output file cannot be created or written"),
     -11: (DeviceError, "ORVOREC_E_DEVICE", "liborvo refused"),
     -12: (StateError, "ORVOREC_E_STATE", "out of order (the capture still runs, or nothing was captured)"),
+    -13: (RangeError, "ORVOREC_E_RANGE", "samples outside the device's range, refused as asked (strict)"),
 }
 # What ORVOREC_E_DEVICE means for the calls that reach liborvo.
 RECORDINGS_DEVICE_RESULTS = {

@@ -1,5 +1,7 @@
 // C API: resampling, playing through liborvo, capturing and exporting.
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "recordings/api_handles.h"
 #include "recordings/error.h"
@@ -72,8 +74,9 @@ ORVOREC_API double ORVORecChoosePlayRate(double seconds, int64_t maxSamples)
 ORVOREC_API int ORVORecPlay(ORVORecord* record, int signal, const ORVORecPlayOptions* options, ORVORecPlayInfo* info)
 {
     return GuardedCode([&] {
-        Record& r = RecordOf(record);
-        const SignalDescription& s = SignalOf(r, signal);
+        RecordOf(record);
+        const std::shared_ptr<const Record> r = record->record;
+        const SignalDescription& s = SignalOf(*r, signal);
         const ORVORecPlayOptions chosen = ChosenOptions(options);
         const double factor = MillivoltFactor(s, chosen.force != 0);
         if (s.length < 1 || !(s.rate > 0.0))
@@ -82,8 +85,8 @@ ORVOREC_API int ORVORecPlay(ORVORecord* record, int signal, const ORVORecPlayOpt
         source.rate = s.rate;
         source.length = s.length;
         source.signal = signal;
-        source.read = [&r, signal, factor](int64_t first, int64_t count, double* out) {
-            r.ReadPhysical(signal, first, count, out);
+        source.read = [r, signal, factor](int64_t first, int64_t count, double* out) {
+            r->ReadPhysical(signal, first, count, out);
             for (int64_t i = 0; i < count; ++i)
                 out[i] *= factor;
         };
@@ -102,16 +105,34 @@ ORVOREC_API int ORVORecPlaySamples(const double* millivolts, int64_t count, doub
         CheckRate(rate, "sample");
         if (millivolts == nullptr || count < 1)
             Fail(ORVOREC_E_ARGUMENT, "no samples to play");
+        const auto copy = std::make_shared<const std::vector<double>>(millivolts, millivolts + count);
         PlaySource source;
         source.rate = rate;
         source.length = count;
-        source.read = [millivolts](int64_t first, int64_t n, double* out) {
-            std::copy(millivolts + first, millivolts + first + n, out);
+        source.read = [copy](int64_t first, int64_t n, double* out) {
+            std::copy(copy->begin() + first, copy->begin() + first + n, out);
         };
         ORVORecPlayInfo played;
         PlaySection(source, ChosenOptions(options), played);
         if (info != nullptr)
             *info = played;
+        return ORVOREC_OK;
+    });
+}
+
+ORVOREC_API int ORVORecGetPlayStatus(ORVORecPlayStatus* status)
+{
+    return GuardedCode([&] {
+        if (status == nullptr)
+            Fail(ORVOREC_E_ARGUMENT, "no status struct (NULL)");
+        return PlayStatus(*status);
+    });
+}
+
+ORVOREC_API void ORVORecStopPlay(void)
+{
+    GuardedCode([] {
+        StopPlaying();
         return ORVOREC_OK;
     });
 }

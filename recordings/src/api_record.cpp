@@ -6,6 +6,7 @@
 #include "recordings/api_handles.h"
 #include "recordings/error.h"
 #include "recordings/mit_annotations.h"
+#include "recordings/record.h"
 #include "recordings/text.h"
 #include "recordings/units.h"
 
@@ -52,6 +53,8 @@ void CheckOptions(const ORVORecOpenOptions& options)
     if (std::memchr(options.csvUnits, 0, sizeof options.csvUnits) == nullptr ||
         std::memchr(options.annotator, 0, sizeof options.annotator) == nullptr)
         Fail(ORVOREC_E_ARGUMENT, "the CSV units or the annotator are not NUL-terminated");
+    if (options.csvRate != 0.0 && !IsRecordingRate(options.csvRate))
+        Fail(ORVOREC_E_ARGUMENT, "the CSV sample rate must be 1..100000 samples/s");
 }
 
 // The checked range of a read: the number of samples there are to read.
@@ -103,6 +106,19 @@ ORVOREC_API ORVORecord* ORVORecOpen(const char* path, const ORVORecOpenOptions* 
         handle->record = OpenRecord(path, chosen);
         return handle.release();
     });
+}
+
+ORVOREC_API int ORVORecGetWarningCount(const ORVORecord* record)
+{
+    return record != nullptr && record->record ? static_cast<int>(record->record->warnings().size()) : 0;
+}
+
+ORVOREC_API const char* ORVORecGetWarning(const ORVORecord* record, int index)
+{
+    if (record == nullptr || !record->record || index < 0 ||
+        static_cast<size_t>(index) >= record->record->warnings().size())
+        return nullptr;
+    return record->record->warnings()[static_cast<size_t>(index)].c_str();
 }
 
 ORVOREC_API void ORVORecClose(ORVORecord* record)

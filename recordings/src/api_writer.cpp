@@ -11,8 +11,6 @@ using namespace orvo::rec;
 
 namespace {
 
-constexpr int kMaxAnnotationCode = 49;
-
 SignalWriter& WriterOf(ORVORecWriter* handle)
 {
     if (handle == nullptr || !handle->writer)
@@ -50,15 +48,7 @@ ORVOREC_API int ORVORecWriterAnnotate(ORVORecWriter* writer, const ORVORecAnnota
 {
     return GuardedCode([&] {
         SignalWriter& w = WriterOf(writer);
-        if (annotation == nullptr)
-            Fail(ORVOREC_E_ARGUMENT, "no annotation (NULL)");
-        if (annotation->code < 1 || annotation->code > kMaxAnnotationCode)
-            Fail(ORVOREC_E_ARGUMENT, "annotation code " + std::to_string(annotation->code) + " outside 1..49");
-        if (!std::isfinite(annotation->onset))
-            Fail(ORVOREC_E_ARGUMENT, "an annotation onset that is not a number");
-        std::string text(annotation->text, strnlen(annotation->text, sizeof annotation->text));
-        w.Annotate(WrittenAnnotation{std::llround(annotation->onset * WRITER_RATE), annotation->code,
-                                     annotation->subtype, text});
+        w.Annotate(CheckedAnnotation(annotation, w.rate()));
         return ORVOREC_OK;
     });
 }

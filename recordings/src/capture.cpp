@@ -92,27 +92,27 @@ void Capture::Write(const std::string& path, const Record* source, const ORVORec
         writer->Append(main, dc, n);
     }
     if (source != nullptr && played != nullptr)
-        for (const auto& beat : PlayedBeats(*source, *played, count))
+        for (const auto& beat : PlayedBeats(*source, *played, count, ORVOREC_CAPTURE_RATE))
             writer->Annotate(WrittenAnnotation{beat.sample, beat.code, 0, ""});
     writer->Close();
 }
 
-std::vector<PlayedBeat> PlayedBeats(const Record& source, const ORVORecPlayInfo& played, int64_t end)
+std::vector<PlayedBeat> PlayedBeats(const Record& source, const ORVORecPlayInfo& played, int64_t end, double rate)
 {
     std::vector<PlayedBeat> beats;
     if (!(played.rate > 0.0) || played.count <= 0)
         return beats;
-    const double period = played.count / played.rate;
+    const double period = static_cast<double>(played.count) / played.rate;
     for (int pass = 0;; ++pass) {
         const double passStart = pass * period;
-        if (pass > 0 && (played.loop == 0 || passStart * ORVOREC_CAPTURE_RATE >= static_cast<double>(end)))
+        if (pass > 0 && (played.loop == 0 || passStart * rate >= static_cast<double>(end)))
             break;
         for (const size_t index : source.beats()) {
             const Annotation& beat = source.annotations()[index];
             const double within = beat.onset - played.start;
             if (within < 0.0 || within >= played.seconds)
                 continue;
-            const int64_t sample = std::llround((passStart + within) * ORVOREC_CAPTURE_RATE);
+            const int64_t sample = std::llround((passStart + within) * rate);
             if (sample < end)
                 beats.push_back(PlayedBeat{sample, beat.code});
         }

@@ -2,6 +2,7 @@
 // as "name (mV)", "name [uV]" or in a second row), and either a time column
 // or a sample rate given by the caller.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr int64_t kMaxCsvBytes = int64_t(2) << 30;
 constexpr size_t kDetectionLines = 20;
 constexpr size_t kMaxColumns = 4096;
+constexpr size_t kMaxLineBytes = 1 << 20;  // 4096 columns of 256 characters
 
 struct Column {
     std::string name;
@@ -81,30 +83,30 @@ bool AnyText(const CsvRow& row, char delimiter)
     return false;
 }
 
+// The file is read twice, a chunk at a time: once to count the rows (and
+// take the first and last time), once to keep the values in arrays of
+// exactly that size; nothing else of the file is held.
 class CsvRecord : public Record {
 public:
-    CsvRecord(const std::string& path, const ORVORecOpenOptions& options) : path_(path)
+    CsvRecord(const std::string& path, const ORVORecOpenOptions& options) : path_(path), file_(path)
     {
-        const Bytes bytes = ReadWholeFile(path, kMaxCsvBytes);
-        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        delimiter_ = options.csvDelimiter != 0 ? static_cast<char>(options.csvDelimiter)
-                                               : DetectCsvDelimiter(CsvContentLines(text, kDetectionLines));
-        if (delimiter_ != ',' && delimiter_ != ';' && delimiter_ != '\t')
-            Fail(ORVOREC_E_ARGUMENT, "the CSV delimiter must be ',', ';' or tab");
-        const std::vector<CsvRow> rows = SplitCsvRows(text, delimiter_);
-        if (rows.empty())
+        if (file_.size() > kMaxCsvBytes)
+            Fail(ORVOREC_E_FORMAT,
+                 path + ": " + std::to_string(file_.size()) + " bytes, more than a CSV file may have");
+        const std::vector<CsvRow> head = FirstRows(options);
+        if (head.empty())
             Fail(ORVOREC_E_DATA, path + ": no rows");
-        const size_t firstData = ReadHeader(rows, options);
+        headerRows_ = ReadHeader(head, options);
         if (options.csvRate == 0.0 && timeColumn_ < 0)
             Fail(ORVOREC_E_ARGUMENT, path + ": no time column; give the sample rate");
-        ReadColumns(rows, firstData);
-        SetRate(options.csvRate);
+        CountRows();
+        ReadColumns(options.csvRate);
         FinishOpening();
     }
 
     std::string format() const override { return "CSV"; }
 
-    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) override
+    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) const override
     {
         const std::vector<double>& values = values_[static_cast<size_t>(signal)];
         std::copy(values.begin() + first, values.begin() + first + count, out);
@@ -116,7 +118,33 @@ private:
         Fail(code, path_ + " line " + std::to_string(line) + ": " + what);
     }
 
-    // Names, units and the role of each column; returns the first data row.
+    // The content rows before the data, and the delimiter they show.
+    std::vector<CsvRow> FirstRows(const ORVORecOpenOptions& options)
+    {
+        std::vector<std::string> lines;
+        std::vector<size_t> numbers;
+        try {
+            ForEachCsvLine(file_, kMaxLineBytes, [&](size_t number, std::string_view line, bool) {
+                if (!IsCsvContent(line))
+                    return;
+                lines.emplace_back(line);
+                numbers.push_back(number);
+                if (lines.size() == kDetectionLines)
+                    throw EnoughLines{};
+            });
+        } catch (const EnoughLines&) {}
+        delimiter_ = options.csvDelimiter != 0
+                         ? static_cast<char>(options.csvDelimiter)
+                         : DetectCsvDelimiter(std::vector<std::string_view>(lines.begin(), lines.end()));
+        if (delimiter_ != ',' && delimiter_ != ';' && delimiter_ != '\t')
+            Fail(ORVOREC_E_ARGUMENT, "the CSV delimiter must be ',', ';' or tab");
+        std::vector<CsvRow> rows;
+        for (size_t i = 0; i < lines.size(); ++i)
+            rows.push_back(CsvRow{numbers[i], SplitCsvFields(lines[i], delimiter_)});
+        return rows;
+    }
+
+    // Names, units and the role of each column; returns the rows of header.
     size_t ReadHeader(const std::vector<CsvRow>& rows, const ORVORecOpenOptions& options)
     {
         const size_t width = rows.front().fields.size();
@@ -160,78 +188,139 @@ private:
             signals_.push_back(signal);
             signalColumns_.push_back(c);
         }
+        if (signalColumns_.empty())
+            Fail(ORVOREC_E_DATA, path_ + ": no signal columns");
         width_ = width;
         return firstData;
     }
 
-    void ReadColumns(const std::vector<CsvRow>& rows, size_t firstData)
+    // Calls row(number, fields) for every data row. A last line that lacks
+    // its line end and does not read (a recording cut while it was written)
+    // is left out with a warning: the rows before it are whole.
+    void ForEachDataRow(const std::function<void(size_t, const std::vector<std::string>&)>& row)
     {
-        if (signalColumns_.empty())
-            Fail(ORVOREC_E_DATA, path_ + ": no signal columns");
-        values_.assign(signalColumns_.size(), {});
-        for (auto& column : values_)
-            column.reserve(rows.size() - firstData);
-        for (size_t r = firstData; r < rows.size(); ++r) {
-            const CsvRow& row = rows[r];
-            if (row.fields.size() != width_)
-                Error(ORVOREC_E_DATA, row.line,
-                      std::to_string(row.fields.size()) + " fields where the first row has " + std::to_string(width_));
-            if (timeColumn_ >= 0) {
-                double seconds = 0.0;
-                if (!ParseCsvTime(row.fields[static_cast<size_t>(timeColumn_)], delimiter_, seconds) ||
-                    !std::isfinite(seconds))
-                    Error(ORVOREC_E_DATA, row.line,
-                          "time '" + row.fields[static_cast<size_t>(timeColumn_)] + "' is not a time");
-                times_.push_back(seconds * timeScale_);
+        size_t content = 0;
+        ForEachCsvLine(file_, kMaxLineBytes, [&](size_t number, std::string_view line, bool ended) {
+            if (!IsCsvContent(line) || content++ < headerRows_)
+                return;
+            const std::vector<std::string> fields = SplitCsvFields(line, delimiter_);
+            if (!ended && !Readable(fields)) {
+                if (cutLine_ == 0)
+                    warnings_.push_back(path_ + " line " + std::to_string(number) +
+                                        ": cut short (no line end, not a whole row): left out");
+                cutLine_ = number;
+                return;
             }
-            for (size_t s = 0; s < signalColumns_.size(); ++s)
-                values_[s].push_back(Value(row, signalColumns_[s]));
-        }
-        if (values_.front().empty())
-            Fail(ORVOREC_E_DATA, path_ + ": no data rows");
+            row(number, fields);
+        });
     }
 
-    double Value(const CsvRow& row, size_t column) const
+    bool Readable(const std::vector<std::string>& fields) const
     {
-        const std::string& field = row.fields[column];
+        if (fields.size() != width_)
+            return false;
         double value = 0.0;
-        if (field.empty() || EqualsIgnoringCase(field, "nan"))
-            return std::numeric_limits<double>::quiet_NaN();
-        if (!ParseCsvNumber(field, delimiter_, value) || !std::isfinite(value))
-            Error(ORVOREC_E_DATA, row.line,
-                  "'" + field + "' in column " + std::to_string(column + 1) + " is not a number");
-        return value;
+        for (const auto& field : fields)
+            if (!field.empty() && !EqualsIgnoringCase(field, "nan") && !ParseCsvTime(field, delimiter_, value))
+                return false;
+        return true;
+    }
+
+    double Time(size_t number, const std::vector<std::string>& fields) const
+    {
+        const std::string& field = fields[static_cast<size_t>(timeColumn_)];
+        double seconds = 0.0;
+        if (!ParseCsvTime(field, delimiter_, seconds) || !std::isfinite(seconds))
+            Error(ORVOREC_E_DATA, number, "time '" + field + "' is not a time");
+        return seconds * timeScale_;
+    }
+
+    void CheckWidth(size_t number, const std::vector<std::string>& fields) const
+    {
+        if (fields.size() != width_)
+            Error(ORVOREC_E_DATA, number,
+                  std::to_string(fields.size()) + " fields where the first row has " + std::to_string(width_));
+    }
+
+    // The number of data rows, and the first and last time.
+    void CountRows()
+    {
+        ForEachDataRow([&](size_t number, const std::vector<std::string>& fields) {
+            CheckWidth(number, fields);
+            if (timeColumn_ >= 0) {
+                lastTime_ = Time(number, fields);
+                if (rows_ == 0)
+                    firstTime_ = lastTime_;
+            }
+            ++rows_;
+        });
+        if (rows_ == 0)
+            Fail(ORVOREC_E_DATA, path_ + ": no data rows");
     }
 
     // The given rate, or the rate of an evenly spaced time column: every time
     // within half a sample period of its place on the grid.
-    void SetRate(double rate)
+    double Rate(double given) const
     {
-        const size_t count = values_.front().size();
-        if (rate == 0.0) {
-            if (count < 2 || !(times_.back() > times_.front()))
-                Fail(ORVOREC_E_DATA, path_ + ": the time column does not advance");
-            rate = static_cast<double>(count - 1) / (times_.back() - times_.front());
-            for (size_t i = 0; i < count; ++i)
-                if (std::fabs(times_[i] - (times_.front() + static_cast<double>(i) / rate)) > 0.5 / rate)
-                    Fail(ORVOREC_E_DATA, path_ + ": the time column is not evenly spaced (row " +
-                                             std::to_string(i + 1) + " of the data)");
-        }
-        if (!(rate > 0.0) || !std::isfinite(rate))
-            Fail(ORVOREC_E_ARGUMENT, path_ + ": the sample rate must be above 0");
+        if (given != 0.0)
+            return given;
+        if (rows_ < 2 || !(lastTime_ > firstTime_))
+            Fail(ORVOREC_E_DATA, path_ + ": the time column does not advance");
+        return static_cast<double>(rows_ - 1) / (lastTime_ - firstTime_);
+    }
+
+    void ReadColumns(double given)
+    {
+        const double rate = Rate(given);
+        if (!IsRecordingRate(rate))
+            Fail(given != 0.0 ? ORVOREC_E_ARGUMENT : ORVOREC_E_DATA,
+                 path_ + ": the sample rate " + std::to_string(rate) + " is outside 1..100000 samples/s");
+        values_.assign(signalColumns_.size(), {});
+        for (auto& column : values_)
+            column.reserve(rows_);
+        size_t index = 0;
+        ForEachDataRow([&](size_t number, const std::vector<std::string>& fields) {
+            CheckWidth(number, fields);
+            if (timeColumn_ >= 0 && given == 0.0 &&
+                std::fabs(Time(number, fields) - (firstTime_ + static_cast<double>(index) / rate)) > 0.5 / rate)
+                Fail(ORVOREC_E_DATA, path_ + ": the time column is not evenly spaced (row " +
+                                         std::to_string(index + 1) + " of the data)");
+            for (size_t s = 0; s < signalColumns_.size(); ++s)
+                values_[s].push_back(Value(number, fields, signalColumns_[s]));
+            ++index;
+        });
         for (auto& signal : signals_) {
             signal.rate = rate;
-            signal.length = static_cast<int64_t>(count);
+            signal.length = static_cast<int64_t>(rows_);
         }
     }
 
+    double Value(size_t number, const std::vector<std::string>& fields, size_t column) const
+    {
+        const std::string& field = fields[column];
+        double value = 0.0;
+        if (field.empty() || EqualsIgnoringCase(field, "nan"))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (!ParseCsvNumber(field, delimiter_, value) || !std::isfinite(value))
+            Error(ORVOREC_E_DATA, number,
+                  "'" + field + "' in column " + std::to_string(column + 1) + " is not a number");
+        return value;
+    }
+
+    struct EnoughLines {};
+
     std::string path_;
+    InputFile file_;
     char delimiter_ = ',';
     size_t width_ = 0;
+    size_t headerRows_ = 0;
     int timeColumn_ = ORVOREC_CSV_TIME_NONE;
     double timeScale_ = 1.0;
     std::vector<size_t> signalColumns_;
-    std::vector<double> times_;
+    size_t rows_ = 0;
+    double firstTime_ = 0.0;
+    double lastTime_ = 0.0;
+    size_t cutLine_ = 0;
     std::vector<std::vector<double>> values_;
 };
 

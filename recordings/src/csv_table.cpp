@@ -2,19 +2,19 @@
 
 #include <algorithm>
 
+#include "recordings/error.h"
+#include "recordings/file_bytes.h"
 #include "recordings/text.h"
 
 namespace orvo::rec {
 
-namespace {
-
-bool IsContent(std::string_view line)
+bool IsCsvContent(std::string_view line)
 {
     const std::string_view trimmed = TrimView(line);
     return !trimmed.empty() && trimmed.front() != '#';
 }
 
-std::vector<std::string> SplitFields(std::string_view line, char delimiter)
+std::vector<std::string> SplitCsvFields(std::string_view line, char delimiter)
 {
     std::vector<std::string> fields;
     std::string field;
@@ -47,7 +47,32 @@ std::vector<std::string> SplitFields(std::string_view line, char delimiter)
     return fields;
 }
 
-}  // namespace
+void ForEachCsvLine(const InputFile& file, size_t maxLine,
+                    const std::function<void(size_t, std::string_view, bool)>& line)
+{
+    constexpr int64_t kChunk = 1 << 20;
+    std::string pending;  // the start of a line the last chunk cut
+    size_t number = 0;
+    for (int64_t at = 0; at < file.size(); at += kChunk) {
+        const Bytes chunk = file.Read(at, std::min(kChunk, file.size() - at));
+        std::string_view text(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+        if (at == 0 && text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);  // UTF-8 byte order mark
+        for (size_t end; (end = text.find('\n')) != std::string_view::npos; text.remove_prefix(end + 1)) {
+            pending.append(text.substr(0, end));
+            if (!pending.empty() && pending.back() == '\r')
+                pending.pop_back();
+            line(++number, pending, true);
+            pending.clear();
+        }
+        pending.append(text);
+        if (pending.size() > maxLine)
+            Fail(ORVOREC_E_DATA, file.path() + " line " + std::to_string(number + 1) + ": longer than " +
+                                     std::to_string(maxLine) + " bytes");
+    }
+    if (!pending.empty())
+        line(++number, pending, false);
+}
 
 std::vector<std::string_view> CsvContentLines(std::string_view text, size_t most)
 {
@@ -55,7 +80,7 @@ std::vector<std::string_view> CsvContentLines(std::string_view text, size_t most
     for (const auto line : SplitLines(text)) {
         if (lines.size() >= most)
             break;
-        if (IsContent(line))
+        if (IsCsvContent(line))
             lines.push_back(line);
     }
     return lines;
@@ -66,11 +91,11 @@ char DetectCsvDelimiter(const std::vector<std::string_view>& lines)
     for (const char delimiter : {'\t', ';', ','}) {
         if (lines.empty())
             break;
-        const size_t fields = SplitFields(lines.front(), delimiter).size();
+        const size_t fields = SplitCsvFields(lines.front(), delimiter).size();
         if (fields < 2)
             continue;
         const bool same = std::all_of(lines.begin(), lines.end(), [&](std::string_view line) {
-            return SplitFields(line, delimiter).size() == fields;
+            return SplitCsvFields(line, delimiter).size() == fields;
         });
         if (same)
             return delimiter;
@@ -85,8 +110,8 @@ std::vector<CsvRow> SplitCsvRows(std::string_view text, char delimiter)
     std::vector<CsvRow> rows;
     const auto lines = SplitLines(text);
     for (size_t i = 0; i < lines.size(); ++i)
-        if (IsContent(lines[i]))
-            rows.push_back(CsvRow{i + 1, SplitFields(lines[i], delimiter)});
+        if (IsCsvContent(lines[i]))
+            rows.push_back(CsvRow{i + 1, SplitCsvFields(lines[i], delimiter)});
     return rows;
 }
 

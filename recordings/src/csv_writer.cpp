@@ -1,6 +1,7 @@
 // A capture as CSV: columns time_s, ECG_mV, DC_mV (read back by the CSV
-// reader); annotations are not written.
-#include <cstdio>
+// reader); annotations are not written. Rows go out whole, a block at a
+// time, so a writer killed in the middle leaves no row cut in two.
+#include <charconv>
 
 #include "recordings/error.h"
 #include "recordings/file_bytes.h"
@@ -12,21 +13,27 @@ namespace {
 
 class CsvSignalWriter : public SignalWriter {
 public:
-    explicit CsvSignalWriter(const std::string& path) : path_(path), file_(path)
+    CsvSignalWriter(const std::string& path, double rate) : SignalWriter(rate), path_(path), file_(path)
     {
         file_.Write("time_s,ECG_mV,DC_mV\n");
     }
 
     void Append(const double* main, const double* dc, size_t count) override
     {
-        std::string text;
+        text_.clear();
         char line[96];
+        char* const end = line + sizeof line;
         for (size_t i = 0; i < count; ++i, ++written_) {
-            const int length = std::snprintf(line, sizeof line, "%.6f,%.9g,%.9g\n",
-                                             static_cast<double>(written_) / WRITER_RATE, main[i], dc[i]);
-            text.append(line, static_cast<size_t>(length));
+            char* out =
+                std::to_chars(line, end, static_cast<double>(written_) / rate(), std::chars_format::fixed, 6).ptr;
+            *out++ = ',';
+            out = std::to_chars(out, end, main[i], std::chars_format::general, 9).ptr;
+            *out++ = ',';
+            out = std::to_chars(out, end, dc[i], std::chars_format::general, 9).ptr;
+            *out++ = '\n';
+            text_.append(line, static_cast<size_t>(out - line));
         }
-        file_.Write(text);
+        file_.Write(text_);
     }
 
     void Close() override
@@ -39,14 +46,15 @@ public:
 private:
     std::string path_;
     OutputFile file_;
+    std::string text_;  // the rows of one block
     int64_t written_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<SignalWriter> OpenCsvWriter(const std::string& path)
+std::unique_ptr<SignalWriter> OpenCsvWriter(const std::string& path, double rate)
 {
-    return std::make_unique<CsvSignalWriter>(path);
+    return std::make_unique<CsvSignalWriter>(path, rate);
 }
 
 }  // namespace orvo::rec

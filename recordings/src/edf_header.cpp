@@ -110,6 +110,12 @@ EdfSignalHeader ReadSignal(const HeaderFields& fields, const EdfHeader& edf, siz
         fields.Error(name + "digital maximum is not above its minimum");
     if (signal.physicalMax == signal.physicalMin && !signal.isAnnotation)
         fields.Error(name + "physical maximum equals its minimum");
+    // Every digital value must scale to a finite physical one.
+    const double span = signal.physicalMax - signal.physicalMin;
+    if (!signal.isAnnotation &&
+        (!std::isfinite(span) || !std::isfinite(span / static_cast<double>(signal.digitalMax - signal.digitalMin) *
+                                                2.0 * static_cast<double>(limit))))
+        fields.Error(name + "physical minimum and maximum make the samples infinite");
     return signal;
 }
 
@@ -150,6 +156,13 @@ EdfHeader ParseEdfHeader(const Bytes& header, const std::string& where)
     }
     if (hasSignals && edf.recordDuration == 0.0)
         fields.Error("signals in data records that last 0 s");
+    for (const auto& signal : edf.signals) {
+        const double rate = static_cast<double>(signal.samplesPerRecord) / edf.recordDuration;
+        if (!signal.isAnnotation && !(rate >= 1.0 && rate <= 100000.0))
+            fields.Error("signal '" + signal.label + "': " + std::to_string(signal.samplesPerRecord) +
+                         " samples per data record of " + std::to_string(edf.recordDuration) +
+                         " s (data record duration) are outside 1..100000 samples/s");
+    }
     return edf;
 }
 
@@ -178,10 +191,13 @@ std::vector<EdfTal> ParseEdfTals(const uint8_t* data, size_t size, const std::st
         const std::string_view timing = tal.substr(0, firstSeparator);
         const size_t durationMark = timing.find(kTalDuration);
         EdfTal parsed;
-        if (!ParseDouble(timing.substr(0, durationMark), parsed.onset))
-            bad("an onset that is not a number");
-        if (durationMark != std::string_view::npos && !ParseDouble(timing.substr(durationMark + 1), parsed.duration))
-            bad("a duration that is not a number");
+        // Times beyond a few centuries are no times: nan, inf, 1e300.
+        constexpr double kLongestSeconds = 1e10;
+        if (!ParseDouble(timing.substr(0, durationMark), parsed.onset) || !(std::fabs(parsed.onset) <= kLongestSeconds))
+            bad("an onset that is not a number of seconds");
+        if (durationMark != std::string_view::npos && (!ParseDouble(timing.substr(durationMark + 1), parsed.duration) ||
+                                                       !(parsed.duration >= 0.0 && parsed.duration <= kLongestSeconds)))
+            bad("a duration that is not a number of seconds");
         std::string_view texts = tal.substr(firstSeparator + 1);
         while (!texts.empty()) {
             const size_t next = texts.find(kTalSeparator);

@@ -7,6 +7,7 @@
 #include "recordings/edf_header.h"
 #include "recordings/error.h"
 #include "recordings/file_bytes.h"
+#include "recordings/mit_annotations.h"
 #include "recordings/record.h"
 
 namespace orvo::rec {
@@ -37,7 +38,7 @@ public:
         return header_.plus ? family + (header_.discontinuous ? "+D" : "+C") : family;
     }
 
-    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) override
+    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) const override
     {
         const EdfSignalHeader& edf = header_.signals[ordinary_[static_cast<size_t>(signal)]];
         const double scale = (edf.physicalMax - edf.physicalMin) / static_cast<double>(edf.digitalMax - edf.digitalMin);
@@ -119,7 +120,7 @@ private:
                 for (const EdfTal& tal : ParseEdfTals(bytes.data(), bytes.size(), where)) {
                     for (const auto& text : tal.texts)
                         if (!text.empty())
-                            annotations_.push_back(Annotation{tal.onset, tal.duration, 0, false, text, 0});
+                            annotations_.push_back(EdfAnnotation(tal, text));
                     if (timekeeping)
                         AddRecordOnset(record, tal.onset);
                     timekeeping = false;
@@ -128,6 +129,15 @@ private:
             if (timekeeping)
                 Fail(ORVOREC_E_DATA, file_.path() + ": data record " + std::to_string(record) + " has no onset");
         }
+    }
+
+    // A text that is exactly a beat's mnemonic ("N", "V", as this library
+    // writes the beats of a capture) is that beat.
+    static Annotation EdfAnnotation(const EdfTal& tal, const std::string& text)
+    {
+        const int code = MitCodeOf(text);
+        const bool beat = IsBeatCode(code);
+        return Annotation{tal.onset, tal.duration, beat ? code : 0, beat, text, 0};
     }
 
     void AddRecordOnset(int64_t record, double onset)

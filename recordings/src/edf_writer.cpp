@@ -53,7 +53,8 @@ int Digital(const EdfSignal& signal, double physical)
 
 class EdfSignalWriter : public SignalWriter {
 public:
-    EdfSignalWriter(const std::string& path, std::time_t start) : path_(path)
+    EdfSignalWriter(const std::string& path, std::time_t start, double rate)
+        : SignalWriter(rate), path_(path), recordSamples_(EdfRecordSamples(rate))
     {
         std::lock_guard<std::mutex> lock(s_edflibMutex);
         handle_ = edfopen_file_writeonly(path.c_str(), EDFLIB_FILETYPE_EDFPLUS, static_cast<int>(kSignalCount));
@@ -63,7 +64,7 @@ public:
         DescribeSignals();
         SetStart(start);
         for (auto& record : records_)
-            record.reserve(WRITER_EDF_RECORD);
+            record.reserve(static_cast<size_t>(recordSamples_));
     }
 
     ~EdfSignalWriter() override
@@ -79,7 +80,7 @@ public:
         for (size_t i = 0; i < count; ++i) {
             for (size_t s = 0; s < kSignalCount; ++s)
                 records_[s].push_back(Digital(kSignals[s], channels[s][i]));
-            if (records_[0].size() == static_cast<size_t>(WRITER_EDF_RECORD))
+            if (records_[0].size() == static_cast<size_t>(recordSamples_))
                 WriteRecord();
         }
         written_ += static_cast<int64_t>(count);
@@ -92,7 +93,7 @@ public:
         if (!records_[0].empty()) {
             // The last record is filled up with its last value.
             for (auto& record : records_)
-                record.resize(static_cast<size_t>(WRITER_EDF_RECORD), record.back());
+                record.resize(static_cast<size_t>(recordSamples_), record.back());
             WriteRecord();
         }
         const std::vector<WrittenAnnotation> annotations = AnnotationsBefore(written_);
@@ -101,9 +102,10 @@ public:
                                       std::to_string(recordsWritten_ * kAnnotationSignals) + " EDF+ data records hold");
         std::lock_guard<std::mutex> lock(s_edflibMutex);
         for (const auto& annotation : annotations)
-            Check(edfwrite_annotation_utf8(handle_,
-                                           std::llround(annotation.sample / WRITER_RATE * kAnnotationUnitsPerSecond),
-                                           -1, EdfAnnotationText(annotation).c_str()),
+            Check(edfwrite_annotation_utf8(
+                      handle_,
+                      std::llround(static_cast<double>(annotation.sample) / rate() * kAnnotationUnitsPerSecond), -1,
+                      EdfAnnotationText(annotation).c_str()),
                   "annotation");
         const int result = edfclose_file(handle_);
         handle_ = -1;
@@ -120,11 +122,11 @@ private:
     void DescribeSignals() const
     {
         Check(edf_set_datarecord_duration(
-                  handle_, static_cast<int>(std::lround(WRITER_EDF_RECORD / WRITER_RATE * kDurationUnitsPerSecond))),
+                  handle_, static_cast<int>(std::lround(recordSamples_ / rate() * kDurationUnitsPerSecond))),
               "data record duration");
         for (size_t i = 0; i < kSignalCount; ++i) {
             const int s = static_cast<int>(i);
-            Check(edf_set_samplefrequency(handle_, s, WRITER_EDF_RECORD), "samples per record");
+            Check(edf_set_samplefrequency(handle_, s, recordSamples_), "samples per record");
             Check(edf_set_physical_maximum(handle_, s, kSignals[i].physicalMax), "physical maximum");
             Check(edf_set_physical_minimum(handle_, s, kSignals[i].physicalMin), "physical minimum");
             Check(edf_set_digital_maximum(handle_, s, kSignals[i].digitalMax), "digital maximum");
@@ -154,6 +156,7 @@ private:
     }
 
     std::string path_;
+    int recordSamples_;
     int handle_ = -1;
     std::vector<int> records_[kSignalCount];
     int64_t written_ = 0;
@@ -162,9 +165,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SignalWriter> OpenEdfWriter(const std::string& path, std::time_t start)
+std::unique_ptr<SignalWriter> OpenEdfWriter(const std::string& path, std::time_t start, double rate)
 {
-    return std::make_unique<EdfSignalWriter>(path, start);
+    return std::make_unique<EdfSignalWriter>(path, start, rate);
 }
 
 }  // namespace orvo::rec

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "recordings/error.h"
@@ -61,34 +62,43 @@ Bytes ReadWholeFile(const std::string& path, int64_t maxBytes)
     return file.Read(0, file.size());
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb"))
+OutputFile::OutputFile(const std::string& path) : path_(path)
 {
-    if (file_ == nullptr)
-        Fail(ORVOREC_E_WRITE, path + ": " + std::strerror(errno));
+    // A link planted where the file goes is not written through.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        Fail(ORVOREC_E_WRITE, path + ": " + (errno == ELOOP ? std::string("a symbolic link") : std::strerror(errno)));
 }
 
 OutputFile::~OutputFile()
 {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void OutputFile::Write(const void* data, size_t size)
 {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         Fail(ORVOREC_E_WRITE, path_ + ": written after closing");
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size)
-        Fail(ORVOREC_E_WRITE, path_ + ": write failed");
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t done = ::write(fd_, bytes, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            Fail(ORVOREC_E_WRITE, path_ + ": write failed: " + std::strerror(errno));
+        bytes += done;
+        size -= static_cast<size_t>(done);
+    }
 }
 
 void OutputFile::Close()
 {
-    if (file_ == nullptr)
+    if (fd_ < 0)
         return;
-    const bool failed = std::ferror(file_) != 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (failed || !closed)
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!closed)
         Fail(ORVOREC_E_WRITE, path_ + ": write failed");
 }
 
@@ -103,6 +113,23 @@ bool FileExists(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ConfinedPath(const std::string& directory, const std::string& name, const std::string& where)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        Fail(ORVOREC_E_OPEN, where + ": the file '" + name +
+                                 "' must lie in the header's own folder (no folder part, no '..', no absolute path)");
+    const std::string path = directory + name;
+    char* folder = ::realpath(directory.empty() ? "." : directory.c_str(), nullptr);
+    char* target = ::realpath(path.c_str(), nullptr);
+    const std::string inside = folder != nullptr ? std::string(folder) + "/" : std::string();
+    const bool confined = target == nullptr || (folder != nullptr && std::string(target).rfind(inside, 0) == 0);
+    std::free(folder);
+    std::free(target);
+    if (!confined)
+        Fail(ORVOREC_E_OPEN, where + ": the file '" + name + "' is a link leading out of the header's folder");
+    return path;
 }
 
 std::string DirectoryOf(const std::string& path)

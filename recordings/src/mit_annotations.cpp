@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "recordings/error.h"
+#include "recordings/text.h"
 
 namespace orvo::rec {
 
@@ -109,8 +110,13 @@ MitAnnotations ParseMitAnnotations(const Bytes& bytes, const std::string& where)
     // The first annotation may be a note giving the tick rate of the times.
     if (!result.annotations.empty()) {
         const MitAnnotation& first = result.annotations.front();
-        if (first.time == 0 && first.code == MIT_NOTE && first.aux.rfind(kResolutionNote, 0) == 0)
-            result.timeResolution = std::atof(first.aux.c_str() + std::strlen(kResolutionNote));
+        if (first.time == 0 && first.code == MIT_NOTE && first.aux.rfind(kResolutionNote, 0) == 0) {
+            const std::string field = first.aux.substr(std::strlen(kResolutionNote));
+            double resolution = 0.0;
+            if (!ParseDouble(TrimView(field), resolution) || !(resolution >= 1.0 && resolution <= 1e7))
+                Fail(ORVOREC_E_DATA, where + ": time resolution '" + field + "' is not 1..10000000 ticks/s");
+            result.timeResolution = resolution;
+        }
     }
     return result;
 }
@@ -153,6 +159,14 @@ const char* MitCodeName(int code)
     if (code < 0 || code >= static_cast<int>(sizeof kNames / sizeof kNames[0]) || kNames[code][0] == '\0')
         return "?";
     return kNames[code];
+}
+
+int MitCodeOf(const std::string& mnemonic)
+{
+    for (int code = 1; code < static_cast<int>(sizeof kNames / sizeof kNames[0]); ++code)
+        if (kNames[code][0] != '\0' && mnemonic == kNames[code])
+            return code;
+    return 0;
 }
 
 bool IsBeatCode(int code)

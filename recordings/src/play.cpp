@@ -1,15 +1,16 @@
 #include "recordings/play.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "orvo.h"
 #include "orvo_support/number_text.h"
 #include "recordings/error.h"
-#include "recordings/resampler.h"
+#include "recordings/player.h"
+#include "recordings/section_stream.h"
 
 namespace orvo::rec {
 
@@ -20,88 +21,108 @@ namespace {
 constexpr double kStreamRate = ORVO_STREAM_SAMPLES_PER_S;
 constexpr double kPlayRates[] = {kStreamRate,      kStreamRate / 2,  kStreamRate / 4,  kStreamRate / 5, kStreamRate / 8,
                                  kStreamRate / 10, kStreamRate / 16, kStreamRate / 20, kStreamRate / 40};
-constexpr double kLibraryLimitMv = 5.0;  // ORVOLoadRawData limits the main channel to this
+constexpr int64_t kRangeBlock = 1 << 16;  // source samples looked at a time before playing
 
-struct FreeDeleter {
-    void operator()(double* p) const { std::free(p); }
+std::mutex s_playerMutex;
+std::unique_ptr<Player> s_player;
+
+double PlayRate(const ORVORecPlayOptions& options)
+{
+    if (options.rate == 0.0)
+        return kStreamRate;
+    if (!(options.rate >= ORVOREC_PLAY_MIN_RATE && options.rate <= ORVOREC_PLAY_MAX_RATE))
+        Fail(ORVOREC_E_ARGUMENT, "the play rate must be " + support::FormatNumber(ORVOREC_PLAY_MIN_RATE) + ".." +
+                                     support::FormatNumber(ORVOREC_PLAY_MAX_RATE) + " samples/s");
+    return options.rate;
+}
+
+struct Extent {
+    double minimum = HUGE_VAL;
+    double maximum = -HUGE_VAL;
 };
 
-// Invalid samples (NaN) take the last valid value before them, or the first
-// valid one at the start; a section without any plays 0 mV.
-void HoldOverInvalid(std::vector<double>& samples)
+// The lowest and highest valid sample of the section (not its margins).
+Extent SectionExtent(const PlaySource& source, const SectionPlan& plan)
 {
-    double held = 0.0;
-    for (const double value : samples)
-        if (!std::isnan(value)) {
-            held = value;
-            break;
+    const auto first = static_cast<int64_t>(std::floor(plan.start * source.rate));
+    const int64_t end = std::min(
+        source.length, std::max(first + 1, static_cast<int64_t>(std::ceil((plan.start + plan.seconds) * source.rate))));
+    std::vector<double> block(static_cast<size_t>(std::min(kRangeBlock, end - first)));
+    Extent extent;
+    for (int64_t at = first; at < end; at += kRangeBlock) {
+        const int64_t n = std::min(kRangeBlock, end - at);
+        source.read(at, n, block.data());
+        for (int64_t i = 0; i < n; ++i) {
+            const double value = block[static_cast<size_t>(i)];
+            if (std::isnan(value))
+                continue;
+            extent.minimum = std::fmin(extent.minimum, value);
+            extent.maximum = std::fmax(extent.maximum, value);
         }
-    for (double& value : samples) {
-        if (std::isnan(value))
-            value = held;
-        else
-            held = value;
     }
+    return extent;
 }
 
-// The section [start, start + seconds) at rate: the source samples around it
-// go into the filter too, so that its ends are not cut off sharply.
-std::vector<double> ResampledSection(const PlaySource& source, double start, double seconds, double rate, size_t count)
+int64_t CountOutside(const PlaySource& source, const SectionPlan& plan)
 {
-    const int64_t margin = ResamplerReach(source.rate, rate);
-    const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor(start * source.rate)) - margin);
-    const int64_t end =
-        std::min<int64_t>(source.length, static_cast<int64_t>(std::ceil((start + seconds) * source.rate)) + margin);
-    std::vector<double> input(static_cast<size_t>(end - first));
-    source.read(first, end - first, input.data());
-    HoldOverInvalid(input);
-    std::vector<double> output(count);
-    const double startInSamples = start * source.rate;
-    if (rate == source.rate && startInSamples == std::floor(startInSamples)) {
-        // Already at the play rate: the samples as they are.
-        const auto offset = static_cast<size_t>(startInSamples) - static_cast<size_t>(first);
-        for (size_t k = 0; k < count; ++k)
-            output[k] = input[std::min(offset + k, input.size() - 1)];
-    } else {
-        Resample(input.data(), input.size(), source.rate, start - static_cast<double>(first) / source.rate,
-                 output.data(), count, rate);
+    const auto first = static_cast<int64_t>(std::floor(plan.start * source.rate));
+    const int64_t end = std::min(
+        source.length, std::max(first + 1, static_cast<int64_t>(std::ceil((plan.start + plan.seconds) * source.rate))));
+    std::vector<double> block(static_cast<size_t>(std::min(kRangeBlock, end - first)));
+    int64_t outside = 0;
+    for (int64_t at = first; at < end; at += kRangeBlock) {
+        const int64_t n = std::min(kRangeBlock, end - at);
+        source.read(at, n, block.data());
+        for (int64_t i = 0; i < n; ++i)
+            if (std::fabs(block[static_cast<size_t>(i)] - plan.shift) > ORVOREC_DEVICE_RANGE_MV)
+                ++outside;
     }
-    return output;
+    return outside;
 }
 
-double PlayRate(const ORVORecPlayOptions& options, double seconds, int64_t budget)
+// Fits the section into the device's range as the options ask: the
+// baseline shifted to the middle of its extent, or a refusal.
+void FitRange(const PlaySource& source, SectionPlan& plan, const ORVORecPlayOptions& options, ORVORecPlayInfo& info)
 {
-    if (options.rate != 0.0) {
-        if (!(options.rate >= ORVOREC_PLAY_MIN_RATE && options.rate <= ORVOREC_PLAY_MAX_RATE))
-            Fail(ORVOREC_E_ARGUMENT, "the play rate must be " + support::FormatNumber(ORVOREC_PLAY_MIN_RATE) + ".." +
-                                         support::FormatNumber(ORVOREC_PLAY_MAX_RATE) + " samples/s");
-        return options.rate;
-    }
-    const double rate = ChoosePlayRate(seconds, budget);
-    if (rate == 0.0)
-        Fail(ORVOREC_E_TOO_LONG, std::to_string(seconds) + " s do not fit " + std::to_string(budget) +
-                                     " samples even at 1000 samples/s: play a shorter section or raise the budget");
-    return rate;
+    const Extent extent = SectionExtent(source, plan);
+    info.minimum = extent.minimum <= extent.maximum ? extent.minimum : 0.0;
+    info.maximum = extent.minimum <= extent.maximum ? extent.maximum : 0.0;
+    if (options.range == ORVOREC_RANGE_FIT &&
+        (info.minimum < -ORVOREC_DEVICE_RANGE_MV || info.maximum > ORVOREC_DEVICE_RANGE_MV))
+        plan.shift = (info.minimum + info.maximum) / 2.0;
+    info.baselineShift = plan.shift;
+    const bool fits =
+        info.minimum - plan.shift >= -ORVOREC_DEVICE_RANGE_MV && info.maximum - plan.shift <= ORVOREC_DEVICE_RANGE_MV;
+    info.clipped = fits ? 0 : CountOutside(source, plan);
+    if (options.range == ORVOREC_RANGE_STRICT && info.clipped > 0)
+        Fail(ORVOREC_E_RANGE, std::to_string(info.clipped) + " samples of the section lie outside the device's +-" +
+                                  support::FormatNumber(ORVOREC_DEVICE_RANGE_MV) + " mV (from " +
+                                  support::FormatNumber(info.minimum) + " to " + support::FormatNumber(info.maximum) +
+                                  " mV)");
 }
 
-void LoadIntoLibrary(const std::vector<double>& samples, double rate, const ORVORecPlayOptions& options)
+void StartOutput(const ORVORecPlayOptions& options)
 {
-    // liborvo copies both arrays; the DC array stays all zero, and calloc's
-    // untouched pages cost no memory while it is read.
-    std::unique_ptr<double, FreeDeleter> dc(static_cast<double*>(std::calloc(samples.size(), sizeof(double))));
-    if (!dc)
-        Fail(ORVOREC_E_MEMORY, "out of memory for the DC array");
-    RAW_ECG_DATA raw{rate, static_cast<int32_t>(samples.size()), const_cast<double*>(samples.data()), dc.get()};
-    const int loaded = ORVOLoadRawData(&raw);
-    if (loaded != raw.count)
-        Fail(ORVOREC_E_DEVICE, "ORVOLoadRawData refused the samples (" + std::to_string(loaded) + ")");
     ORVOEnableLoop(options.loop != 0);
-    if (options.startOutput != 0) {
-        const int result = ORVOSetOutputFunction(FUNC_FILE);
-        if (result != 0)
-            Fail(ORVOREC_E_DEVICE,
-                 "the output did not start (" + std::to_string(result) + "): is the simulator connected?");
-    }
+    if (options.startOutput == 0)
+        return;
+    const int result = ORVOSetOutputFunction(FUNC_FILE);
+    if (result != 0)
+        Fail(ORVOREC_E_DEVICE,
+             "the output did not start (" + std::to_string(result) + "): is the simulator connected?");
+}
+
+void CheckSection(const ORVORecPlayOptions& options, double duration)
+{
+    if (!(options.start >= 0.0) || !(options.start < duration))
+        Fail(ORVOREC_E_ARGUMENT, "the start " + std::to_string(options.start) + " s lies outside the signal (0.." +
+                                     std::to_string(duration) + " s)");
+    if (!(options.seconds >= 0.0) || !std::isfinite(options.seconds))
+        Fail(ORVOREC_E_ARGUMENT, "the length of the section must be 0 (to the end) or more");
+    if (options.maxSamples < 0)
+        Fail(ORVOREC_E_ARGUMENT, "the sample budget must not be negative");
+    if (options.range < ORVOREC_RANGE_CLIP || options.range > ORVOREC_RANGE_STRICT)
+        Fail(ORVOREC_E_ARGUMENT, "range must be one of ORVOREC_RANGE_...");
 }
 
 }  // namespace
@@ -118,39 +139,61 @@ double ChoosePlayRate(double seconds, int64_t maxSamples)
 void PlaySection(const PlaySource& source, const ORVORecPlayOptions& options, ORVORecPlayInfo& info)
 {
     const double duration = static_cast<double>(source.length) / source.rate;
-    if (!(options.start >= 0.0) || !(options.start < duration))
-        Fail(ORVOREC_E_ARGUMENT, "the start " + std::to_string(options.start) + " s lies outside the signal (0.." +
-                                     std::to_string(duration) + " s)");
-    if (!(options.seconds >= 0.0) || !std::isfinite(options.seconds))
-        Fail(ORVOREC_E_ARGUMENT, "the length of the section must be 0 (to the end) or more");
-    if (options.maxSamples < 0)
-        Fail(ORVOREC_E_ARGUMENT, "the sample budget must not be negative");
+    CheckSection(options, duration);
     const double rest = duration - options.start;
     const double seconds = options.seconds == 0.0 || options.seconds > rest ? rest : options.seconds;
-    const int64_t budget = options.maxSamples > 0 ? options.maxSamples : ORVOREC_PLAY_DEFAULT_MAX_SAMPLES;
-    const double rate = PlayRate(options, seconds, budget);
-    const int64_t count = std::max<int64_t>(1, std::llround(seconds * rate));
-    if (count > budget || count > INT32_MAX)
-        Fail(ORVOREC_E_TOO_LONG, std::to_string(count) + " samples at " + std::to_string(rate) +
-                                     " samples/s exceed the budget of " + std::to_string(budget));
-
-    const std::vector<double> samples =
-        ResampledSection(source, options.start, seconds, rate, static_cast<size_t>(count));
-    int64_t clipped = 0;
-    for (const double value : samples)
-        if (std::fabs(value) > kLibraryLimitMv)
-            ++clipped;
-    LoadIntoLibrary(samples, rate, options);
-
     info = ORVORecPlayInfo{};
-    info.rate = rate;
-    info.count = static_cast<int32_t>(count);
+    SectionPlan plan = PlanSection(source, options.start, seconds, PlayRate(options));
+    FitRange(source, plan, options, info);
+
+    auto player = std::make_unique<Player>(source, plan, options.loop != 0);
+    std::unique_ptr<Player> previous;
+    {
+        std::lock_guard<std::mutex> lock(s_playerMutex);
+        if (ORVOPlayFromRing(player->ring()) != ORVO_OK)
+            Fail(ORVOREC_E_DEVICE, "liborvo did not take the ring");
+        player->Start();
+        previous = std::move(s_player);
+        s_player = std::move(player);
+    }
+    previous.reset();
+    StartOutput(options);
+
+    info.rate = plan.rate;
+    info.count = plan.count;
     info.signal = source.signal;
     info.start = options.start;
     info.seconds = seconds;
     info.sourceRate = source.rate;
-    info.clipped = clipped;
     info.loop = options.loop != 0 ? 1 : 0;
+}
+
+int PlayStatus(ORVORecPlayStatus& status)
+{
+    std::lock_guard<std::mutex> lock(s_playerMutex);
+    if (!s_player)
+        Fail(ORVOREC_E_STATE, "nothing was played (ORVORecPlay first)");
+    std::string failure;
+    const int code = s_player->Status(status, failure);
+    if (code != ORVOREC_OK)
+        Fail(code, "the playback stopped: " + failure);
+    return ORVOREC_OK;
+}
+
+void StopPlaying()
+{
+    std::unique_ptr<Player> player;
+    {
+        std::lock_guard<std::mutex> lock(s_playerMutex);
+        player = std::move(s_player);
+    }
+    if (!player)
+        return;
+    ORVOSampleRingStatus ring{};
+    ORVOSampleRingGetStatus(player->ring(), &ring);
+    const int function = ORVOGetOutputFunction();
+    if (ring.attached == 1 && (function == FUNC_FILE || function == FUNC_FILE_WITH_DC))
+        ORVOSetOutputFunction(FUNC_OFF);
 }
 
 }  // namespace orvo::rec

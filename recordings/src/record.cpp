@@ -7,6 +7,11 @@
 
 namespace orvo::rec {
 
+bool IsRecordingRate(double rate)
+{
+    return rate >= RECORDING_MIN_RATE && rate <= RECORDING_MAX_RATE;
+}
+
 double Record::duration() const
 {
     double longest = 0.0;

@@ -1,5 +1,6 @@
 #include "recordings/resampler.h"
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -49,35 +50,78 @@ int64_t ResamplerReach(double inRate, double outRate)
     return static_cast<int64_t>(std::ceil(RESAMPLER_ZERO_CROSSINGS / cutoff)) + 1;
 }
 
+ResamplerKernel::ResamplerKernel(double inRate, double outRate)
+    : table_(KernelTable()), inRate_(inRate), outRate_(outRate),
+      cutoff_(RESAMPLER_CUTOFF * std::fmin(1.0, outRate / inRate)), reach_(RESAMPLER_ZERO_CROSSINGS / cutoff_),
+      tableScale_(cutoff_ * kTableStepsPerCrossing)
+{}
+
 void Resample(const double* in, size_t inCount, double inRate, double offset, double* out, size_t outCount,
               double outRate)
 {
     if (inCount == 0)
         return;
-    const std::vector<double>& table = KernelTable();
-    // Cutoff in cycles per input sample, times two: the kernel's zero crossings
-    // lie 1 / cutoff input samples apart.
-    const double cutoff = RESAMPLER_CUTOFF * std::fmin(1.0, outRate / inRate);
-    const double reach = RESAMPLER_ZERO_CROSSINGS / cutoff;
-    const double tableScale = cutoff * kTableStepsPerCrossing;
+    const ResamplerKernel kernel(inRate, outRate);
     const auto last = static_cast<int64_t>(inCount) - 1;
-    for (size_t k = 0; k < outCount; ++k) {
-        const double x = (offset + static_cast<double>(k) / outRate) * inRate;  // position in input samples
-        const auto low = static_cast<int64_t>(std::ceil(x - reach));
-        const auto high = static_cast<int64_t>(std::floor(x + reach));
-        double sum = 0.0;
-        for (int64_t j = low; j <= high; ++j) {
-            const double position = std::fabs(x - static_cast<double>(j)) * tableScale;
-            const auto step = static_cast<size_t>(position);
-            if (step + 1 >= table.size())
-                continue;
-            const double fraction = position - static_cast<double>(step);
-            const double weight = table[step] + (table[step + 1] - table[step]) * fraction;
-            const int64_t index = j < 0 ? 0 : (j > last ? last : j);
-            sum += weight * in[index];
-        }
-        out[k] = sum * cutoff;
+    for (size_t k = 0; k < outCount; ++k)
+        out[k] = kernel.At(kernel.Position(offset, static_cast<int64_t>(k)), last,
+                           [in](int64_t index) { return in[index]; });
+}
+
+StreamResampler::StreamResampler(double inRate, double outRate, double offset)
+    : kernel_(inRate, outRate), offset_(offset)
+{}
+
+void StreamResampler::Push(const double* in, size_t count)
+{
+    window_.insert(window_.end(), in, in + count);
+    pushed_ += static_cast<int64_t>(count);
+}
+
+bool StreamResampler::Ready(int64_t k) const
+{
+    if (pushed_ == 0)
+        return false;
+    const double x = kernel_.Position(offset_, k);
+    return ended_ || kernel_.Highest(x) <= pushed_ - 1;
+}
+
+int64_t StreamResampler::InputWanted() const
+{
+    if (ended_)
+        return 0;
+    const int64_t highest = kernel_.Highest(kernel_.Position(offset_, next_));
+    return std::max<int64_t>(1, highest + 1 - pushed_);
+}
+
+size_t StreamResampler::Pull(double* out, size_t most)
+{
+    size_t done = 0;
+    const int64_t last = ended_ ? pushed_ - 1 : INT64_MAX;
+    while (done < most && Ready(next_)) {
+        const double x = kernel_.Position(offset_, next_);
+        const double* window = window_.data();
+        const int64_t shift = static_cast<int64_t>(head_) - windowStart_;
+        out[done++] = kernel_.At(x, std::min(last, pushed_ - 1),
+                                 [window, shift](int64_t index) { return window[index + shift]; });
+        ++next_;
     }
+    Forget();
+    return done;
+}
+
+// Drops the input no later output reaches.
+void StreamResampler::Forget()
+{
+    const int64_t lowest = std::min(pushed_ - 1, kernel_.Lowest(kernel_.Position(offset_, next_)));
+    if (lowest <= windowStart_)
+        return;
+    head_ += static_cast<size_t>(lowest - windowStart_);
+    windowStart_ = lowest;
+    if (head_ < kForgetAtLeast || 2 * head_ < window_.size())
+        return;
+    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
 }
 
 }  // namespace orvo::rec

@@ -51,8 +51,8 @@ public:
             // frequency[/counter frequency[(base counter)]]
             const std::string_view field = tokens[2].text;
             header.frameRate = Number(line, field.substr(0, field.find('/')), "sampling frequency");
-            if (!(header.frameRate > 0.0))
-                Error(line, "the sampling frequency must be above 0");
+            if (!(header.frameRate >= 1.0 && header.frameRate <= 100000.0))
+                Error(line, "the sampling frequency " + std::string(field) + " is outside 1..100000 frames/s");
         }
         if (tokens.size() > 3) {
             header.hasFrameCount = true;
@@ -110,6 +110,9 @@ public:
         }
         const double gain = Number(line, field, "gain");
         signal.gain = gain == 0.0 ? WFDB_DEFAULT_GAIN : gain;
+        // Every stored value (at most 32 bits) over the gain must be a number.
+        if (!std::isfinite(2147483648.0 / signal.gain))
+            Error(line, "gain '" + std::string(field) + "' makes the samples infinite");
         return hasBaseline;
     }
 

@@ -1,7 +1,7 @@
 // A WFDB record: the header, the signal files it names and, when present, the
 // annotation file of the chosen annotator.
+#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <memory>
 
@@ -42,18 +42,19 @@ public:
         const Bytes text = ReadWholeFile(headerPath, kMaxHeaderBytes);
         header_ =
             ParseWfdbHeader(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), headerPath);
-        OpenSignalFiles(DirectoryOf(headerPath));
+        OpenSignalFiles(DirectoryOf(headerPath), headerPath);
         DescribeSignals();
         if (!options.skipChecksums)
             VerifyChecksums();
         if (options.annotator[0] != '\0')
-            ReadAnnotations(WithoutSuffix(headerPath) + "." + options.annotator);
+            ReadAnnotations(ConfinedPath(DirectoryOf(headerPath),
+                                         BaseName(WithoutSuffix(headerPath)) + "." + options.annotator, headerPath));
         FinishOpening();
     }
 
     std::string format() const override { return "WFDB"; }
 
-    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) override
+    void ReadPhysical(int signal, int64_t first, int64_t count, double* out) const override
     {
         const WfdbSignalLine& layout = header_.signals[static_cast<size_t>(signal)];
         const int64_t invalid = InvalidSampleMarker(files_[places_[static_cast<size_t>(signal)].file].format);
@@ -71,13 +72,13 @@ private:
         return header_.signals[signal].fileName + " (signal " + std::to_string(signal) + ")";
     }
 
-    void OpenSignalFiles(const std::string& directory)
+    void OpenSignalFiles(const std::string& directory, const std::string& headerPath)
     {
         for (size_t i = 0; i < header_.signals.size(); ++i) {
             const WfdbSignalLine& layout = header_.signals[i];
             if (i == 0 || layout.fileName != header_.signals[i - 1].fileName) {
                 SignalFile file;
-                file.file = std::make_unique<InputFile>(directory + layout.fileName);
+                file.file = std::make_unique<InputFile>(ConfinedPath(directory, layout.fileName, headerPath));
                 file.format = layout.format;
                 file.byteOffset = layout.byteOffset;
                 files_.push_back(std::move(file));
@@ -112,6 +113,9 @@ private:
             signal.units = layout.units;
             signal.storage = std::to_string(layout.format);
             signal.rate = header_.frameRate * layout.samplesPerFrame;
+            if (!IsRecordingRate(signal.rate))
+                Fail(ORVOREC_E_HEADER, Where(i) + ": " + std::to_string(signal.rate) +
+                                           " samples/s (sampling frequency x samples per frame) is outside 1..100000");
             signal.length = frames > 0 ? frames * layout.samplesPerFrame : 0;
             signal.gain = layout.gain;
             signal.baseline = layout.baseline;
@@ -120,18 +124,21 @@ private:
     }
 
     // Calls visit(index, stored value) for samples [begin, end) of a signal,
-    // decoding its file a chunk of frames at a time. Format 8 stores
-    // differences, so it is always decoded from the first frame on.
-    void ForEachStoredSample(int signal, int64_t begin, int64_t end,
-                             const std::function<void(int64_t, int64_t)>& visit) const
+    // decoding its file a chunk of frames at a time. The skew makes sample k
+    // the one stored in frame k / perFrame + skew; asStored counts from the
+    // first stored frame instead. Format 8 stores differences, so it is
+    // always decoded from the first frame on.
+    template <typename Visit>
+    void ForEachStoredSample(int signal, int64_t begin, int64_t end, Visit visit, bool asStored = false) const
     {
         const auto s = static_cast<size_t>(signal);
         const WfdbSignalLine& layout = header_.signals[s];
         const SignalFile& file = files_[places_[s].file];
         const int perFrame = layout.samplesPerFrame;
+        const int64_t skew = asStored ? 0 : layout.skew;
         const bool differences = file.format == 8;
-        const int64_t firstFrame = differences ? 0 : begin / perFrame + layout.skew;
-        const int64_t endFrame = (end + perFrame - 1) / perFrame + layout.skew;
+        const int64_t firstFrame = differences ? 0 : begin / perFrame + skew;
+        const int64_t endFrame = (end + perFrame - 1) / perFrame + skew;
         const SampleGroup group = GroupOf(file.format);
         std::vector<int32_t> stored;
         int64_t value = layout.initialValue;
@@ -150,7 +157,7 @@ private:
                 for (int k = 0; k < perFrame; ++k) {
                     const int64_t sample = stored[static_cast<size_t>(at + k)];
                     value = differences ? value + sample : sample;
-                    const int64_t index = (frame - layout.skew) * perFrame + k;
+                    const int64_t index = (frame - skew) * perFrame + k;
                     if (index >= begin && index < end)
                         visit(index, value);
                 }
@@ -158,19 +165,24 @@ private:
         }
     }
 
-    void VerifyChecksums() const
+    // The checksum is the 16-bit sum of the samples as stored, from the first
+    // frame of the file on (a skew does not shift it), as WFDB writes it; a
+    // sum that differs is a warning, as WFDB's tools give it.
+    void VerifyChecksums()
     {
         for (size_t i = 0; i < header_.signals.size(); ++i) {
             if (!header_.signals[i].hasChecksum || !header_.hasFrameCount)
                 continue;
             uint32_t sum = 0;
-            ForEachStoredSample(static_cast<int>(i), 0, signals_[i].length,
-                                [&sum](int64_t, int64_t value) { sum += static_cast<uint32_t>(value); });
+            const int64_t stored = header_.frameCount * header_.signals[i].samplesPerFrame;
+            ForEachStoredSample(
+                static_cast<int>(i), 0, stored, [&sum](int64_t, int64_t value) { sum += static_cast<uint32_t>(value); },
+                true);
             const auto found = static_cast<int16_t>(sum & 0xFFFF);
             const auto declared = static_cast<int16_t>(header_.signals[i].checksum & 0xFFFF);
             if (found != declared)
-                Fail(ORVOREC_E_DATA, Where(i) + ": checksum " + std::to_string(found) + " where the header declares " +
-                                         std::to_string(declared) + " (wrong format, or damaged data)");
+                warnings_.push_back(Where(i) + ": checksum " + std::to_string(found) + " where the header declares " +
+                                    std::to_string(declared) + " (wrong format, or damaged data)");
         }
     }
 
@@ -179,7 +191,7 @@ private:
         if (!FileExists(path))
             return;
         const MitAnnotations parsed = ParseMitAnnotations(ReadWholeFile(path, kMaxAnnotationBytes), path);
-        const double ticksPerSecond = parsed.timeResolution > 0.0 ? parsed.timeResolution : header_.frameRate;
+        const double ticksPerSecond = parsed.timeResolution != 0.0 ? parsed.timeResolution : header_.frameRate;
         for (const auto& mit : parsed.annotations) {
             Annotation annotation;
             annotation.onset = static_cast<double>(mit.time) / ticksPerSecond;

@@ -50,8 +50,8 @@ std::string CheckedName(const std::string& headerPath)
 
 class WfdbSignalWriter : public SignalWriter {
 public:
-    explicit WfdbSignalWriter(const std::string& headerPath)
-        : headerPath_(headerPath), name_(CheckedName(headerPath)), base_(WithoutSuffix(headerPath)),
+    WfdbSignalWriter(const std::string& headerPath, double rate)
+        : SignalWriter(rate), headerPath_(headerPath), name_(CheckedName(headerPath)), base_(WithoutSuffix(headerPath)),
           data_(base_ + ".dat")
     {}
 
@@ -99,7 +99,7 @@ private:
     {
         std::ostringstream text;
         text.precision(12);
-        text << name_ << ' ' << kSignalCount << ' ' << WRITER_RATE << ' ' << frames_ << '\n';
+        text << name_ << ' ' << kSignalCount << ' ' << rate() << ' ' << frames_ << '\n';
         for (size_t s = 0; s < kSignalCount; ++s) {
             const auto checksum = static_cast<int16_t>(sums_[s] & 0xFFFF);
             text << name_ << ".dat 16 " << kSignals[s].gain << "(0)/mV 16 0 " << first_[s] << ' ' << checksum << " 0 "
@@ -120,9 +120,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SignalWriter> OpenWfdbWriter(const std::string& headerPath)
+std::unique_ptr<SignalWriter> OpenWfdbWriter(const std::string& headerPath, double rate)
 {
-    return std::make_unique<WfdbSignalWriter>(headerPath);
+    return std::make_unique<WfdbSignalWriter>(headerPath, rate);
 }
 
 }  // namespace orvo::rec

@@ -35,8 +35,11 @@ std::vector<double> CaptureChannel(const ORVORecCapture* capture, int channel, i
 }
 
 // Plays 10 s of MLII from 20 s on, once, while capturing it.
+// At the device's pace: the feeder resamples about four million samples a
+// second, fewer than a fast simulator takes.
 class PlayedRecordingTest : public ConnectedTest {
 protected:
+    PlayedRecordingTest() { fast_ = false; }
     void SetUp() override
     {
         ConnectedTest::SetUp();
@@ -194,7 +197,7 @@ public:
         FinishOpening();
     }
     std::string format() const override { return "test"; }
-    void ReadPhysical(int, int64_t, int64_t, double*) override {}
+    void ReadPhysical(int, int64_t, int64_t, double*) const override {}
 };
 
 TEST(PlayedBeats, BeatsOfTheSectionRepeatWithEachPassOfALoop)
@@ -206,14 +209,14 @@ TEST(PlayedBeats, BeatsOfTheSectionRepeatWithEachPassOfALoop)
     played.start = 1.0;
     played.seconds = 1.0;
     played.loop = 1;
-    const auto beats = orvo::rec::PlayedBeats(source, played, 110000);  // 2.75 s of capture
+    const auto beats = orvo::rec::PlayedBeats(source, played, 110000, 40000.0);  // 2.75 s of capture
     ASSERT_EQ(beats.size(), 3u);
     for (size_t i = 0; i < beats.size(); ++i) {
         EXPECT_EQ(beats[i].sample, 20000 + 40000 * static_cast<int64_t>(i));
         EXPECT_EQ(beats[i].code, 5);
     }
     played.loop = 0;
-    EXPECT_EQ(orvo::rec::PlayedBeats(source, played, 110000).size(), 1u);
+    EXPECT_EQ(orvo::rec::PlayedBeats(source, played, 110000, 40000.0).size(), 1u);
 }
 
 }  // namespace

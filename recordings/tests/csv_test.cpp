@@ -2,6 +2,8 @@
 // delimiters, units from the header, and malformed files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "recording_files.h"
@@ -167,6 +169,11 @@ TEST(CsvRecord, MalformedFilesFailToOpenNamingTheLine)
         {"no data rows", "t,ECG\n", ORVOREC_E_DATA, "no data"},
         {"only a time column", "t\n0\n1\n", ORVOREC_E_DATA, "no signal"},
         {"empty file", "", ORVOREC_E_DATA, "no rows"},
+        {"an infinite value", "t,ECG\n0,0.1\n0.01,inf\n", ORVOREC_E_DATA, "line 3"},
+        {"a value beyond a double", "t,ECG\n0,0.1\n0.01,1e400\n", ORVOREC_E_DATA, "line 3"},
+        {"a time step of 1e-300 s", "t,ECG\n0,0.1\n1e-300,0.2\n", ORVOREC_E_DATA, "outside 1..100000"},
+        {"a time step of a day", "t,ECG\n0,0.1\n86400,0.2\n", ORVOREC_E_DATA, "outside 1..100000"},
+        {"a cut row that is not the last", "t,ECG\n0,0.1\n0.01\n0.02,0.3", ORVOREC_E_DATA, "line 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,6 +183,49 @@ TEST(CsvRecord, MalformedFilesFailToOpenNamingTheLine)
         EXPECT_EQ(failure.code, c.code) << failure.message;
         EXPECT_NE(failure.message.find(c.mentions), std::string::npos) << failure.message;
     }
+}
+
+// A recording cut while it was written (its last line without a line end,
+// not a whole row) keeps every whole row, with a warning; a last line that is
+// whole but lacks its line end is a row like the others.
+TEST(CsvRecord, LastLineCutShortIsLeftOutWithAWarning)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        int64_t rows;
+        int warnings;
+    } cases[] = {
+        {"cut inside a number's row", "time_s,ECG_mV,DC_mV\n0,0.1,0\n0.001,0.2,0\n0.002,0.3,0\n0.003,0.", 3, 1},
+        {"cut after a delimiter", "time_s,ECG_mV,DC_mV\n0,0.1,0\n0.001,0.2,0\n0.002,0.3,0\n0.003,", 3, 1},
+        {"whole without its line end", "time_s,ECG_mV,DC_mV\n0,0.1,0\n0.001,0.2,0\n0.002,0.3,0", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        WriteText(dir.file("cut.csv"), c.text);
+        auto record = Open(dir.file("cut.csv"));
+        ASSERT_TRUE(record) << ORVORecLastError();
+        EXPECT_EQ(SignalInfo(record.get(), 0).length, c.rows);
+        EXPECT_EQ(SignalInfo(record.get(), 0).rate, 1000.0);
+        ASSERT_EQ(ORVORecGetWarningCount(record.get()), c.warnings);
+        if (c.warnings > 0) {
+            EXPECT_NE(std::string(ORVORecGetWarning(record.get(), 0)).find("line 5: cut short"), std::string::npos);
+        }
+    }
+}
+
+// A line without an end is refused once it passes 1 MiB, before the file is
+// read further; a FIFO given as the file is refused at once.
+TEST(CsvRecord, EndlessLinesAndFifosAreRefusedWithoutReadingOn)
+{
+    TempDir dir;
+    WriteText(dir.file("long.csv"), "t,ECG\n" + std::string(3 << 20, '1'));
+    const OpenFailure failure = OpenError(dir.file("long.csv"));
+    EXPECT_EQ(failure.code, ORVOREC_E_DATA);
+    EXPECT_NE(failure.message.find("line 2: longer than 1048576 bytes"), std::string::npos) << failure.message;
+    ASSERT_EQ(mkfifo(dir.file("fifo.csv").c_str(), 0600), 0);
+    EXPECT_EQ(OpenError(dir.file("fifo.csv")).code, ORVOREC_E_OPEN);
 }
 
 }  // namespace

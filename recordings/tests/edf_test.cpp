@@ -6,6 +6,7 @@
 
 #include <edflib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -297,6 +298,17 @@ TEST(EdfRecord, DamagedOrInconsistentFilesFailToOpenWithAClearError)
          ORVOREC_E_DATA},
         {"records out of order", [&](Bytes& b) { b[768 + 2 * 80 + 20 + 1] = '0'; },  // record 2 onset "+5" becomes "+0"
          ORVOREC_E_DATA},
+        // Hostile numbers: endless or empty rates, infinite samples, times that are none.
+        {"record duration 1e-15", [](Bytes& b) { PatchField(b, 244, 8, "1e-15"); }, ORVOREC_E_HEADER},
+        {"record duration 1e300", [](Bytes& b) { PatchField(b, 244, 8, "1e300"); }, ORVOREC_E_HEADER},
+        {"physical range of +-1e308",
+         [&](Bytes& b) {
+             PatchField(b, EdfSignalFieldOffset(n, 3, 0), 8, "-1e308");
+             PatchField(b, EdfSignalFieldOffset(n, 4, 0), 8, "1e308");
+         },
+         ORVOREC_E_HEADER},
+        {"annotation onset nan", [](Bytes& b) { std::copy_n("+nan", 4, b.begin() + 953); }, ORVOREC_E_DATA},
+        {"annotation onset inf", [](Bytes& b) { std::copy_n("+inf", 4, b.begin() + 953); }, ORVOREC_E_DATA},
     };
     const Bytes valid = BuildEdf(DiscontinuousLayout());
     for (const auto& c : cases) {

@@ -1,9 +1,15 @@
 // Choosing the play rate and handing a signal to liborvo, without a device:
-// what is refused and what the load reports. (Playing through the virtual
-// simulator is in capture_test.cpp.)
+// what is refused, what the playback reports, the device's range, and the
+// numbers a section streams block by block against resampling it whole.
+// (Playing through the virtual simulator is in capture_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "recording_files.h"
+#include "recordings/resampler.h"
+#include "recordings/section_stream.h"
 
 namespace {
 
@@ -56,20 +62,127 @@ TEST(Play, LoadsASectionAtTheChosenRateAndReportsIt)
     ASSERT_EQ(ORVORecPlay(record.get(), 0, &options, &info), ORVOREC_OK) << ORVORecLastError();
     EXPECT_EQ(info.seconds, 2.0);
     EXPECT_EQ(info.count, 2000);
+    ORVORecPlayStatus status{};
+    ASSERT_EQ(ORVORecGetPlayStatus(&status), ORVOREC_OK);
+    EXPECT_EQ(status.fed, 80000) << "the ring is filled before the output starts";
+    ORVORecStopPlay();
+    EXPECT_EQ(ORVORecGetPlayStatus(&status), ORVOREC_E_STATE);
 }
 
-TEST(Play, CountsTheSamplesLiborvoWillLimit)
+TEST(Play, CountsFitsOrRefusesTheSamplesOutsideTheDevicesRange)
 {
-    std::vector<double> samples(1000, 1.0);
-    samples[10] = 7.0;
-    samples[11] = -5.5;
-    ORVORecPlayOptions options = Options();
-    options.rate = 1000.0;  // the source rate: the samples go over as they are
-    ORVORecPlayInfo info{};
-    ASSERT_EQ(ORVORecPlaySamples(samples.data(), 1000, 1000.0, &options, &info), ORVOREC_OK) << ORVORecLastError();
-    EXPECT_EQ(info.clipped, 2);
-    EXPECT_EQ(info.count, 1000);
-    EXPECT_EQ(info.signal, -1);
+    std::vector<double> wide(1000, 1.0);
+    wide[10] = 7.0;
+    wide[11] = -5.5;  // 12.5 mV from end to end: more than the range holds
+    std::vector<double> high(1000, 1.0);
+    high[10] = 6.0;  // fits once shifted by 3.5 mV
+    const struct {
+        const char* what;
+        const std::vector<double>& samples;
+        int range;
+        int result;
+        int64_t clipped;
+        double shift;
+    } cases[] = {
+        {"clipped, counted", wide, ORVOREC_RANGE_CLIP, ORVOREC_OK, 2, 0.0},
+        {"fitted, still too wide", wide, ORVOREC_RANGE_FIT, ORVOREC_OK, 2, 0.75},
+        {"fitted", high, ORVOREC_RANGE_FIT, ORVOREC_OK, 0, 3.5},
+        {"clipped", high, ORVOREC_RANGE_CLIP, ORVOREC_OK, 1, 0.0},
+        {"strict refuses", high, ORVOREC_RANGE_STRICT, ORVOREC_E_RANGE, 1, 0.0},
+        {"strict plays what fits", std::vector<double>(1000, 5.1), ORVOREC_RANGE_STRICT, ORVOREC_OK, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ORVORecPlayOptions options = Options();
+        options.rate = 1000.0;  // the source rate: the samples go over as they are
+        options.range = c.range;
+        ORVORecPlayInfo info{};
+        ASSERT_EQ(ORVORecPlaySamples(c.samples.data(), 1000, 1000.0, &options, &info), c.result) << ORVORecLastError();
+        if (c.result != ORVOREC_OK)
+            continue;
+        EXPECT_EQ(info.clipped, c.clipped);
+        EXPECT_EQ(info.baselineShift, c.shift);
+        EXPECT_EQ(info.count, 1000);
+        EXPECT_EQ(info.signal, -1);
+    }
+    ORVORecStopPlay();
+}
+
+// The section of source that plays, resampled whole as the library did
+// before it streamed: the input around the section with invalid samples held,
+// resampled at once.
+std::vector<double> WholeSection(const std::vector<double>& source, double rate, double start, double seconds,
+                                 double playRate)
+{
+    orvo::rec::PlaySource play;
+    play.rate = rate;
+    play.length = static_cast<int64_t>(source.size());
+    const auto plan = orvo::rec::PlanSection(play, start, seconds, playRate);
+    std::vector<double> input(source.begin() + plan.first, source.begin() + plan.end);
+    double held = 0.0;
+    for (double value : input)
+        if (!std::isnan(value)) {
+            held = value;
+            break;
+        }
+    for (double& value : input)
+        value = std::isnan(value) ? held : (held = value);
+    std::vector<double> out(static_cast<size_t>(plan.count));
+    const double startInSamples = start * rate;
+    if (playRate == rate && startInSamples == std::floor(startInSamples)) {
+        const auto offset = static_cast<size_t>(startInSamples) - static_cast<size_t>(plan.first);
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k] = input[std::min(offset + k, input.size() - 1)];
+    } else {
+        orvo::rec::Resample(input.data(), input.size(), rate, start - static_cast<double>(plan.first) / rate,
+                            out.data(), out.size(), playRate);
+    }
+    return out;
+}
+
+TEST(SectionStream, GivesTheNumbersOfResamplingTheWholeSectionHeldAtTheStreamRate)
+{
+    const struct {
+        double rate;
+        double start;
+        double seconds;
+        double playRate;
+        bool invalidStart;
+    } cases[] = {
+        {360.0, 1.234, 7.0, 40000.0, false},   // the usual: a database record at the stream rate
+        {360.0, 0.0, 3.0, 40000.0, true},      // invalid samples first, held from the first valid one
+        {250.0, 2.0, 50.0, 2500.0, false},     // a lower play rate, each sample held 16 stream samples
+        {1000.0, 3.5, 4.0, 500.0, false},      // down, filtered
+        {40000.0, 0.25, 1.0, 40000.0, false},  // the stream rate from a whole sample: as it is
+        {500.0, 58.0, 10.0, 40000.0, false},   // running past the end of the source
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " -> " + std::to_string(c.playRate) + " from " + std::to_string(c.start));
+        std::vector<double> source(static_cast<size_t>(60.0 * c.rate));
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = std::sin(0.01 * static_cast<double>(i)) + 0.3 * std::sin(0.37 * static_cast<double>(i));
+        if (c.invalidStart)
+            for (size_t i = 0; i < 500; ++i)
+                source[i] = std::numeric_limits<double>::quiet_NaN();
+        orvo::rec::PlaySource play;
+        play.rate = c.rate;
+        play.length = static_cast<int64_t>(source.size());
+        play.read = [&source](int64_t first, int64_t n, double* out) {
+            std::copy(source.begin() + first, source.begin() + first + n, out);
+        };
+        const double seconds = std::min(c.seconds, 60.0 - c.start);
+        const auto plan = orvo::rec::PlanSection(play, c.start, seconds, c.playRate);
+        const std::vector<double> whole = WholeSection(source, c.rate, c.start, seconds, c.playRate);
+        orvo::rec::SectionStream stream(play, plan);
+        std::vector<double> streamed(static_cast<size_t>(plan.streamed) + 10);
+        size_t got = 0;
+        for (size_t n; (n = stream.Next(streamed.data() + got, 3000)) > 0;)
+            got += n;
+        ASSERT_EQ(got, static_cast<size_t>(plan.streamed));
+        const double hold = 40000.0 / c.playRate;
+        for (size_t i = 0; i < got; ++i)
+            ASSERT_EQ(streamed[i], whole[static_cast<size_t>(std::floor(static_cast<double>(i) / hold))]) << i;
+    }
 }
 
 TEST(Play, RefusesWhatCannotPlayFaithfully)
@@ -92,14 +205,8 @@ TEST(Play, RefusesWhatCannotPlayFaithfully)
         {"a negative length", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.seconds = -1.0; }, ORVOREC_E_ARGUMENT},
         {"a rate liborvo does not play", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.rate = 50.0; },
          ORVOREC_E_ARGUMENT},
-        {"more samples than the budget", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.maxSamples = 50000; },
-         ORVOREC_E_TOO_LONG},
-        {"a given rate over the budget", ecg.get(), 0,
-         [](ORVORecPlayOptions& o) {
-             o.rate = 40000;
-             o.maxSamples = 1000000;
-         },
-         ORVOREC_E_TOO_LONG},
+        {"a negative budget", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.maxSamples = -1; }, ORVOREC_E_ARGUMENT},
+        {"an unknown range mode", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.range = 3; }, ORVOREC_E_ARGUMENT},
         {"no such signal", ecg.get(), 2, [](ORVORecPlayOptions&) {}, ORVOREC_E_ARGUMENT},
         {"starting output without a device", ecg.get(), 0, [](ORVORecPlayOptions& o) { o.startOutput = 1; },
          ORVOREC_E_DEVICE},
@@ -115,6 +222,7 @@ TEST(Play, RefusesWhatCannotPlayFaithfully)
     forced.force = 1;
     forced.seconds = 1.0;
     EXPECT_EQ(ORVORecPlay(generator.get(), degrees, &forced, nullptr), ORVOREC_OK) << ORVORecLastError();
+    ORVORecStopPlay();
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <numeric>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "recording_files.h"
 #include "recordings/wfdb_formats.h"
 #include "sim_fixture.h"
@@ -251,6 +254,7 @@ struct BrokenRecord {
     std::string header;
     int dataBytes;  // bytes of format-16 data written to r.dat
     int code;
+    const char* says = "r";  // in the message
 };
 
 TEST(WfdbRecord, DamagedOrInconsistentRecordsFailToOpenWithAClearError)
@@ -270,8 +274,18 @@ TEST(WfdbRecord, DamagedOrInconsistentRecordsFailToOpenWithAClearError)
         {"null signal format", "r 1 100 5\nr.dat 0\n", 20, ORVOREC_E_FORMAT},
         {"multi-segment record", "r/2 1 100 5\nr_1 5\nr_2 5\n", 20, ORVOREC_E_FORMAT},
         {"one file, two formats", "r 2 100 5\nr.dat 16\nr.dat 212\n", 20, ORVOREC_E_HEADER},
-        {"checksum mismatch", "r 1 100 10\nr.dat 16 200/mV 16 0 0 12345 0 ECG\n", 20, ORVOREC_E_DATA},
         {"signal file missing", "r 1 100 5\nnone.dat 16\n", 20, ORVOREC_E_OPEN},
+        // Hostile headers: files outside the folder, endless or empty rates, infinite samples.
+        {"signal file up a folder", "r 1 100 5\n../r.dat 16\n", 20, ORVOREC_E_OPEN,
+         "must lie in the header's own folder"},
+        {"absolute signal file", "r 1 100 5\n/etc/passwd 16\n", 20, ORVOREC_E_OPEN, "no absolute path"},
+        {"frequency 1e15", "r 1 1e15 5\nr.dat 16\n", 20, ORVOREC_E_HEADER, "sampling frequency 1e15 is outside"},
+        {"frequency 1e-300", "r 1 1e-300 5\nr.dat 16\n", 20, ORVOREC_E_HEADER, "outside 1..100000"},
+        {"frequency inf", "r 1 inf 5\nr.dat 16\n", 20, ORVOREC_E_HEADER, "sampling frequency"},
+        {"rate over 100000 by samples per frame", "r 1 60000 5\nr.dat 16x2\n", 40, ORVOREC_E_HEADER,
+         "outside 1..100000"},
+        {"gain 1e-308", "r 1 100 5\nr.dat 16 1e-308/mV\n", 20, ORVOREC_E_HEADER, "makes the samples infinite"},
+        {"gain nan", "r 1 100 5\nr.dat 16 nan/mV\n", 20, ORVOREC_E_HEADER, "gain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,8 +294,86 @@ TEST(WfdbRecord, DamagedOrInconsistentRecordsFailToOpenWithAClearError)
         WriteBytes(dir.file("r.dat"), Bytes(static_cast<size_t>(c.dataBytes), 0x01));
         const OpenFailure failure = OpenError(dir.file("r.hea"));
         EXPECT_EQ(failure.code, c.code) << failure.message;
-        EXPECT_NE(failure.message.find("r"), std::string::npos);
+        EXPECT_NE(failure.message.find(c.says), std::string::npos) << failure.message;
     }
+}
+
+TEST(WfdbRecord, FilesOutsideTheHeadersFolderOrNoRegularFileAreRefusedAtOnce)
+{
+    TempDir dir;
+    TempDir elsewhere;
+    WriteBytes(elsewhere.file("secret.dat"), Bytes(20, 0x01));
+    ASSERT_EQ(symlink(elsewhere.file("secret.dat").c_str(), dir.file("link.dat").c_str()), 0);
+    WriteText(dir.file("l.hea"), "l 1 100 5\nlink.dat 16\n");
+    EXPECT_EQ(OpenError(dir.file("l.hea")).code, ORVOREC_E_OPEN);
+    EXPECT_NE(OpenError(dir.file("l.hea")).message.find("a link leading out of the header's folder"),
+              std::string::npos);
+    // A link within the folder is the folder's own file.
+    WriteBytes(dir.file("inside.dat"), Bytes(20, 0x01));
+    ASSERT_EQ(symlink("inside.dat", dir.file("in.dat").c_str()), 0);
+    WriteText(dir.file("i.hea"), "i 1 100 5\nin.dat 16\n");
+    EXPECT_TRUE(Open(dir.file("i.hea")));
+    // A FIFO as the signal file is refused, never waited on.
+    ASSERT_EQ(mkfifo(dir.file("f.dat").c_str(), 0600), 0);
+    WriteText(dir.file("f.hea"), "f 1 100 5\nf.dat 16\n");
+    const OpenFailure fifo = OpenError(dir.file("f.hea"));
+    EXPECT_EQ(fifo.code, ORVOREC_E_OPEN);
+    EXPECT_NE(fifo.message.find("not a regular file"), std::string::npos) << fifo.message;
+    // An annotator reaching out of the folder.
+    ORVORecOpenOptions options;
+    ORVORecDefaultOpenOptions(&options);
+    std::snprintf(options.annotator, sizeof options.annotator, "%s", "/../../x");
+    EXPECT_EQ(OpenError(dir.file("i.hea"), &options).code, ORVOREC_E_OPEN);
+}
+
+// A checksum is the sum of the samples as stored, skew or not; one that
+// differs is a warning, not a refusal. A skewed multi-frequency record (a file
+// of our own: "212x4:2") opens, and its signal starts two frames on.
+TEST(WfdbRecord, SkewedMultiFrequencyRecordReadsWithItsStoredChecksumAndAMismatchOnlyWarns)
+{
+    constexpr int kFrames = 12;
+    // Two signals in format 212: four samples a frame of A, one of B.
+    std::vector<int32_t> stored;
+    int sumA = 0, sumB = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (int k = 0; k < 4; ++k) {
+            stored.push_back(frame * 10 + k);
+            sumA += frame * 10 + k;
+        }
+        stored.push_back(-frame);
+        sumB += -frame;
+    }
+    Bytes data;
+    for (size_t i = 0; i < stored.size(); i += 2) {
+        const auto a = static_cast<uint32_t>(stored[i]) & 0xFFF;
+        const auto b = static_cast<uint32_t>(stored[i + 1]) & 0xFFF;
+        data.push_back(static_cast<uint8_t>(a & 0xFF));
+        data.push_back(static_cast<uint8_t>((a >> 8) | ((b >> 8) << 4)));
+        data.push_back(static_cast<uint8_t>(b & 0xFF));
+    }
+    TempDir dir;
+    WriteBytes(dir.file("sk.dat"), data);
+    const auto header = [&](int checksumA) {
+        return "sk 2 100 " + std::to_string(kFrames) + "\nsk.dat 212x4:2 200 12 0 0 " + std::to_string(checksumA) +
+               " 0 A\nsk.dat 212 200 12 0 0 " + std::to_string(sumB) + " 0 B\n";
+    };
+    WriteText(dir.file("sk.hea"), header(sumA));
+    auto record = Open(dir.file("sk.hea"));
+    ASSERT_TRUE(record) << ORVORecLastError();
+    EXPECT_EQ(ORVORecGetWarningCount(record.get()), 0) << ORVORecGetWarning(record.get(), 0);
+    EXPECT_EQ(SignalInfo(record.get(), 0).rate, 400.0);
+    const std::vector<double> a = ReadAllPhysical(record.get(), 0);
+    ASSERT_EQ(a.size(), static_cast<size_t>((kFrames - 2) * 4));
+    EXPECT_EQ(a[0], 20.0 / 200.0) << "sample 0 of A is the first of frame 2";
+    EXPECT_EQ(a[5], 31.0 / 200.0);
+    EXPECT_EQ(ReadAllPhysical(record.get(), 1).size(), static_cast<size_t>(kFrames));
+
+    WriteText(dir.file("sk.hea"), header(sumA + 1));
+    record = Open(dir.file("sk.hea"));
+    ASSERT_TRUE(record) << "a checksum that differs does not refuse the record: " << ORVORecLastError();
+    ASSERT_EQ(ORVORecGetWarningCount(record.get()), 1);
+    EXPECT_NE(std::string(ORVORecGetWarning(record.get(), 0)).find("checksum"), std::string::npos);
+    EXPECT_EQ(ORVORecGetWarning(record.get(), 1), nullptr);
 }
 
 TEST(WfdbRecord, DamagedAnnotationFileFailsToOpenUnlessNoAnnotatorIsAsked)

@@ -9,6 +9,7 @@
 #include "engine/parameters.h"
 #include "engine/upward_calls.h"
 #include "platform/globals.h"
+#include "waveforms/attached_rings.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/standard_tables.h"
 
@@ -47,7 +48,8 @@ double TablePeriod(uint32_t function, double period)
         return g_nSpecialWaveform == IEC247_PATTERN_4 ? 3600.0 : 60.0;
     case FUNC_FILE:
     case FUNC_FILE_WITH_DC:
-        return ECGFileSize / ECGFileFreq;
+        // A played ring has no period: it streams until its producer ends it.
+        return PlayedRing() != nullptr ? HUGE_VAL : ECGFileSize / ECGFileFreq;
     default:
         return period;
     }

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "engine/upward_calls.h"
+#include "waveforms/attached_rings.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/standard_tables.h"
 
@@ -42,6 +43,8 @@ double Iec247Sample(double t)
 
 double FileSample(double t)
 {
+    if (PlayedRing() != nullptr)
+        return CurrentRingSample().main;
     if (ECGFile == nullptr)
         return 0.0;
     const long index = SampleIndex(ECGFileFreq, t, ECGFileSize);
@@ -81,6 +84,8 @@ double DataFunctionVoltage(uint32_t function, double t)
 
 double FileDcVoltage(double t)
 {
+    if (PlayedRing() != nullptr)
+        return CurrentRingSample().dc;
     if (g_DcRawData == nullptr)
         return 0.0;
     // The DC array may hold fewer samples than the main one after a text or

@@ -2,15 +2,30 @@
 #include "engine/engine.h"
 #include "engine/parameters.h"
 #include "orvo.h"
+#include "waveforms/attached_rings.h"
 
 #include <cmath>
 
 std::atomic<bool> s_loopFile{true};
 
+namespace {
+
+bool PlaysFile()
+{
+    return g_MainOutput == FUNC_FILE || g_MainOutput == FUNC_FILE_WITH_DC;
+}
+
+}  // namespace
+
 bool IsEndOfFile()
 {
-    return (g_MainOutput == FUNC_FILE || g_MainOutput == FUNC_FILE_WITH_DC) && !s_loopFile &&
-           g_fOutputTime > g_fTimePeriod;
+    if (!PlaysFile())
+        return false;
+    // A played ring ends when its producer's last sample has been played,
+    // whether the file functions loop or not: looping is the producer's.
+    if (const ORVOSampleRing* ring = PlayedRing())
+        return ring->exhausted.load(std::memory_order_acquire);
+    return !s_loopFile && g_fOutputTime > g_fTimePeriod;
 }
 
 double InPeriodTime()
@@ -28,6 +43,9 @@ AssembledSample AssembleSample(SampleUse use)
         sample.shownMv = sample.mainMv;
         return sample;
     }
+    if (PlaysFile())
+        if (ORVOSampleRing* ring = PlayedRing())
+            CurrentRingSample() = TakeRingSample(*ring);
     const bool fileEnded = IsEndOfFile();
     double pacing = 0.0;
     double main = fileEnded ? 0.0 : _GetMainFunctionVoltage(sample.t);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/globals.h"
+#include "waveforms/attached_rings.h"
 
 double* ECGFile = nullptr;
 int ECGFileSize = 0;
@@ -16,6 +17,8 @@ namespace {
 
 double* SwapMainRecording(double* samples, int count)
 {
+    // A load replaces a played ring too.
+    AttachPlayedRing(nullptr);
     double* previous = ECGFile;
     ECGFile = samples;
     ECGFileSize = count;

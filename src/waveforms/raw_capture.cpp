@@ -5,6 +5,7 @@
 #include "waveforms/raw_capture.h"
 #include "orvo.h"
 #include "platform/globals.h"
+#include "waveforms/attached_rings.h"
 
 namespace {
 bool s_EnableRecord = false;
@@ -16,6 +17,8 @@ int s_RecordIndex = 0;
 
 void RecordStreamedSample(double mainCode, double dcMillivolts)
 {
+    if (ORVOSampleRing* ring = CapturedRing())
+        PutRingSample(*ring, mainCode, dcMillivolts);
     if (!s_EnableRecord || s_RecordIndex >= s_RecordLength || s_AcBuffer == nullptr || s_DcBuffer == nullptr)
         return;
     s_AcBuffer[s_RecordIndex] = mainCode;

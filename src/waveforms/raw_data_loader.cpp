@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/globals.h"
+#include "waveforms/attached_rings.h"
 #include "waveforms/loaded_recording.h"
 #include "waveforms/recording_limits.h"
 
@@ -39,6 +40,7 @@ bool CopyRawArrays(const RAW_ECG_DATA& raw, RawArrays* out, bool* variableDc)
 
 RawArrays SwapRawArrays(RawArrays arrays, int count, double rate)
 {
+    AttachPlayedRing(nullptr);  // a load replaces a played ring too
     RawArrays previous{ECGFile, g_DcRawData};
     ECGFile = arrays.main;
     g_DcRawData = arrays.dc;
@@ -54,6 +56,7 @@ void DropRawArrays()
     RawArrays previous;
     {
         CAutoCriticalSection lock(g_CriticalSection);
+        AttachPlayedRing(nullptr);
         previous = RawArrays{ECGFile, g_DcRawData};
         ECGFile = nullptr;
         g_DcRawData = nullptr;

@@ -25,7 +25,7 @@ std::vector<CsvRow> ReadRecordingCsv(const std::string& path)
         ADD_FAILURE() << path << " is empty";
         return rows;
     }
-    EXPECT_EQ(line, "time_s,main_mV,dc_mV");
+    EXPECT_EQ(line, "time_s,ECG_mV,DC_mV");
     while (std::getline(in, line)) {
         CsvRow row{};
         char* end = nullptr;

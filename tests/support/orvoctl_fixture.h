@@ -15,13 +15,13 @@
 
 namespace orvo::test {
 
-// One row of a recording written by orvoctl play --record.
+// One row of a recording written as CSV by orvoctl play --record.
 struct CsvRow {
     double time;
     double main;
     double dc;
 };
-// Reads a "time_s,main_mV,dc_mV" file; fails the test on another header.
+// Reads a "time_s,ECG_mV,DC_mV" file; fails the test on another header.
 std::vector<CsvRow> ReadRecordingCsv(const std::string& path);
 
 class OrvoctlDeviceTest : public ::testing::Test {

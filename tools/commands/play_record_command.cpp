@@ -25,11 +25,12 @@ int RunPlayRecord(const GlobalOptions& options)
     session.Connect();
     ORVORecPlayInfo played{};
     const PlayEnd end = StreamAndWait(
-        session, nullptr, [&] { played = source.Play(); }, RecordingWait(source));
+        session, [&] { played = source.Play(); }, RecordingWait(source));
     session.Release();
 
     PrintPlayed(source.DescribeSection(), session, end);
     PrintResampling(played);
+    source.PrintPlayback();
     return PlayExitCode(end);
 }
 

@@ -1,68 +1,170 @@
-// plot FILE.csv --out FILE.svg|FILE.png: a recording on ECG paper.
+// plot PATH --out FILE.svg|FILE.png: any recording record-info reads (WFDB,
+// EDF/EDF+/BDF, CSV), read through liborvo_recordings, on ECG paper with its
+// beat annotations. Only the window drawn is read.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "orvo_support/strip_plot.h"
 #include "orvoctl/commands.h"
-#include "orvoctl/csv_reader.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/png_converter.h"
 #include "orvoctl/progress.h"
+#include "orvoctl/record_options.h"
+#include "orvoctl/recording_source.h"
 
 namespace orvoctl {
 
 namespace {
 
 using K = ValueKind;
+using orvo::support::StripMark;
 using orvo::support::StripOptions;
+using orvo::support::StripSamples;
 using orvo::support::StripWidthMm;
 using orvo::support::WriteStripSvg;
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kPngDpi = 200.0;          // 1 mm = 7.9 pixels: the 1 mm grid stays clear
 constexpr double kMaxPngPixels = 32767.0;  // across, what renderers take
+constexpr double kMaxPlotSeconds = 600.0;  // drawn without --length; a longer recording needs it
+constexpr int kRhythmCode = 28;
 
-const std::vector<OptionRule> kPlotOptions = {
-    {"--out", K::Text, "FILE", "", 0, 0, {}, "the picture: FILE.svg, or FILE.png (through rsvg-convert)"},
-    {"--speed", K::Choice, "MM_S", "", 0, 0, {{"25", 25}, {"50", 50}}, "paper speed in mm/s (default 25)"},
-    {"--gain", K::Choice, "MM_MV", "", 0, 0, {{"5", 5}, {"10", 10}, {"20", 20}}, "main channel in mm/mV (default 10)"},
-    {"--start", K::Real, "S", "s", 0.0, 1e7, {}, "begin this many seconds into the recording"},
-    {"--length", K::Real, "S", "s", 0.01, 1e7, {}, "draw this many seconds (default: to the end)"},
-};
+std::vector<OptionRule> MakePlotOptions()
+{
+    std::vector<OptionRule> rules = {
+        {"--out", K::Text, "FILE", "", 0, 0, {}, "the picture: FILE.svg, or FILE.png (through rsvg-convert)"},
+        {"--speed", K::Choice, "MM_S", "", 0, 0, {{"25", 25}, {"50", 50}}, "paper speed in mm/s (default 25)"},
+        {"--gain",
+         K::Choice,
+         "MM_MV",
+         "",
+         0,
+         0,
+         {{"5", 5}, {"10", 10}, {"20", 20}},
+         "main channel in mm/mV (default 10)"},
+        {"--start", K::Real, "S", "s", 0.0, 1e7, {}, "begin this many seconds into the recording"},
+        {"--length", K::Real, "S", "s", 0.01, 1e7, {}, "draw this many seconds (default: to the end, at most 600 s)"},
+        {"--signal", K::Text, "NAME|N", "", 0, 0, {}, "the main channel (default: ECG, else the first voltage)"},
+    };
+    const auto& read = RecordInfoOptionRules();
+    rules.insert(rules.end(), read.begin(), read.end());
+    return rules;
+}
+
+const std::vector<OptionRule>& PlotRules()
+{
+    static const std::vector<OptionRule> rules = MakePlotOptions();
+    return rules;
+}
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-void CutWindow(Recording& recording, const ParsedOptions& options)
+// The main channel: --signal, a signal named ECG, or the first voltage.
+int MainSignal(const RecordingSource& source, const ParsedOptions& options)
 {
-    const size_t count = recording.main.size();
-    const size_t first = static_cast<size_t>(options.numberOr("--start", 0.0) * recording.sampleRate);
-    if (first >= count)
-        throw UsageError("--start lies beyond the end of the recording (" +
-                         std::to_string(count / recording.sampleRate) + " s)");
-    size_t last = count;
-    if (options.has("--length"))
-        last = std::min(count, first + static_cast<size_t>(options.number("--length") * recording.sampleRate));
-    recording.main = std::vector<double>(recording.main.begin() + first, recording.main.begin() + last);
-    recording.dc = std::vector<double>(recording.dc.begin() + first, recording.dc.begin() + last);
-    recording.startSeconds += first / recording.sampleRate;
+    if (options.has("--signal")) {
+        const int index = ORVORecFindSignal(source.handle(), options.text("--signal").c_str());
+        if (index < 0)
+            throw UsageError("--signal: " + source.path() + " has no signal '" + options.text("--signal") + "'");
+        return index;
+    }
+    for (const char* name : {"ECG", "ECG_mV", "main_mV"}) {
+        const int index = ORVORecFindSignal(source.handle(), name);
+        if (index >= 0 && source.Signal(index).isVoltage != 0)
+            return index;
+    }
+    for (int i = 0; i < source.info().signalCount; ++i)
+        if (source.Signal(i).isVoltage != 0)
+            return i;
+    throw UsageError(source.path() + " holds no signal in volts to draw");
+}
+
+// The DC channel a capture carries (DC, DC_mV, dc_mV) at the main channel's rate; -1 when none.
+int DcSignal(const RecordingSource& source, const ORVORecSignalInfo& main, int mainIndex)
+{
+    for (const char* name : {"DC", "DC_mV"}) {
+        const int index = ORVORecFindSignal(source.handle(), name);
+        if (index >= 0 && index != mainIndex && source.Signal(index).rate == main.rate &&
+            source.Signal(index).isVoltage != 0)
+            return index;
+    }
+    return -1;
+}
+
+std::vector<double> ReadWindow(const RecordingSource& source, int signal, int64_t first, int64_t count)
+{
+    std::vector<double> samples(static_cast<size_t>(count));
+    const int64_t read =
+        ORVORecReadMillivolts(const_cast<ORVORecord*>(source.handle()), signal, first, count, samples.data(), 0);
+    if (read < 0)
+        ThrowRecordingsFailure("cannot read " + source.path());
+    samples.resize(static_cast<size_t>(read));
+    return samples;
+}
+
+// The beats (by their mnemonic) and rhythm changes within the window.
+std::vector<StripMark> Marks(const RecordingSource& source, double from, double seconds)
+{
+    std::vector<StripMark> marks;
+    for (int64_t i = 0; i < source.info().annotationCount; ++i) {
+        ORVORecAnnotation a{};
+        if (ORVORecGetAnnotation(source.handle(), i, &a) != ORVOREC_OK || a.onset < from || a.onset >= from + seconds)
+            continue;
+        std::string text = a.isBeat ? ORVORecAnnotationCodeName(a.code) : a.text;
+        if (a.code == kRhythmCode && text.rfind("+ ", 0) == 0)
+            text = text.substr(2);
+        else if (!a.isBeat && a.code != 0)
+            continue;
+        marks.push_back(StripMark{a.onset - from, text});
+    }
+    return marks;
+}
+
+StripSamples ReadStrip(const RecordingSource& source, const ParsedOptions& options)
+{
+    const int mainIndex = MainSignal(source, options);
+    const ORVORecSignalInfo main = source.Signal(mainIndex);
+    const double duration = static_cast<double>(main.length) / main.rate;
+    const double from = options.numberOr("--start", 0.0);
+    if (from >= duration)
+        throw UsageError("--start lies beyond the end of the recording (" + FormatNumber(duration) + " s)");
+    double seconds = options.numberOr("--length", duration - from);
+    if (!options.has("--length") && seconds > kMaxPlotSeconds)
+        throw UsageError(source.path() + " lasts " + FormatNumber(duration) +
+                         " s: draw part of it with --length S (and "
+                         "--start S)");
+    seconds = std::min(seconds, duration - from);
+    const auto first = static_cast<int64_t>(from * main.rate);
+    const int64_t count =
+        std::max<int64_t>(1, std::min(main.length - first, static_cast<int64_t>(seconds * main.rate)));
+    StripSamples strip;
+    strip.sampleRate = main.rate;
+    strip.startSeconds = static_cast<double>(first) / main.rate;
+    strip.main = ReadWindow(source, mainIndex, first, count);
+    const int dc = DcSignal(source, main, mainIndex);
+    strip.dc = dc >= 0 ? ReadWindow(source, dc, first, static_cast<int64_t>(strip.main.size()))
+                       : std::vector<double>(strip.main.size(), 0.0);
+    strip.dc.resize(strip.main.size(), 0.0);
+    return strip;
 }
 
 }  // namespace
 
 const std::vector<OptionRule>& PlotOptionRules()
 {
-    return kPlotOptions;
+    return PlotRules();
 }
 
 int RunPlot(const GlobalOptions& options)
 {
-    const ParsedOptions parsed = ParseOptions(options.args, kPlotOptions, "plot");
+    const ParsedOptions parsed = ParseOptions(options.args, PlotRules(), "plot");
     if (parsed.words().size() != 1)
-        throw UsageError("plot needs one recording: orvoctl plot FILE.csv --out FILE.svg|FILE.png");
+        throw UsageError("plot needs one recording: orvoctl plot PATH --out FILE.svg|FILE.png");
     if (!parsed.has("--out"))
         throw UsageError("plot needs --out FILE.svg or --out FILE.png");
     const std::string input = parsed.words()[0];
@@ -73,9 +175,11 @@ int RunPlot(const GlobalOptions& options)
     if (png)
         CheckPngRenderer();
 
-    Recording recording = ReadRecording(input);
-    CutWindow(recording, parsed);
+    const RecordingSource source(input, parsed);
+    const StripSamples recording = ReadStrip(source, parsed);
     StripOptions strip;
+    strip.marks =
+        Marks(source, recording.startSeconds, static_cast<double>(recording.main.size()) / recording.sampleRate);
     strip.mmPerSecond = parsed.numberOr("--speed", 25.0);
     strip.mmPerMillivolt = parsed.numberOr("--gain", 10.0);
     char title[512];

@@ -13,13 +13,10 @@
 #include "orvoctl/record_options.h"
 #include "orvoctl/recording_source.h"
 #include "orvoctl/stream_capture.h"
-#include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
 
 namespace {
-
-constexpr double kBatchSeconds = 700.0 / kStreamSampleRate;  // the library streams whole batches
 
 bool NamesFunction(const std::string& word)
 {
@@ -32,29 +29,6 @@ bool NamesFunction(const std::string& word)
     return false;
 }
 
-std::string TooLong(const std::string& what, double seconds)
-{
-    return what + " of " + FormatNumber(seconds) + " s is longer than a capture may be: at most " +
-           FormatNumber(kMaxCaptureSeconds) + " s, held in memory (640 kB per second)";
-}
-
-// --seconds, or what plays once and ends by itself; checked against the
-// capture's limit.
-double FunctionCaptureSeconds(const PlaySettings& settings)
-{
-    if (settings.has("--seconds")) {
-        CheckValue(RecordSecondsRule(), settings.options.text("--seconds"));
-        return settings.options.number("--seconds");
-    }
-    const double once = MayEndByItself(settings) ? settings.periodSeconds : PlaySeconds(settings);
-    if (once <= 0.0)
-        throw UsageError("record needs --seconds S (" + DescribeRange(RecordSecondsRule()) +
-                         "): the capture is held in memory; play --record FILE.csv streams to a file without limit");
-    if (once > kMaxCaptureSeconds)
-        throw UsageError(TooLong("one pass of " + DescribeSettings(settings), once) + "; give --seconds");
-    return once + kBatchSeconds;
-}
-
 PlaySettings ParseFunction(std::vector<std::string> args, std::string& out)
 {
     out = TakeOutOption(args);
@@ -63,7 +37,7 @@ PlaySettings ParseFunction(std::vector<std::string> args, std::string& out)
         throw UsageError("record writes --out FILE; --record does not go with it");
     if (settings.has("--resp-rate"))
         throw UsageError("record does not take respiration: the library scales the captured main channel by the "
-                         "network's attenuation; play --record FILE.csv records respiration");
+                         "network's attenuation; play --record FILE records respiration");
     return settings;
 }
 
@@ -74,7 +48,12 @@ int RecordFunction(const GlobalOptions& options)
     if (out.empty())
         throw UsageError("record needs --out FILE.edf, FILE.hea or FILE.csv");
     CheckCaptureFileName(out);
-    StreamCapture capture(out, FunctionCaptureSeconds(settings));
+    RecordPath(settings.options);
+    if (!settings.has("--seconds") && !MayEndByItself(settings) && PlaySeconds(settings) <= 0.0)
+        throw UsageError("record needs --seconds S (" + DescribeRange(RecordSecondsRule()) +
+                         ") or Ctrl-C to end: the output does not end by itself");
+    StreamCapture capture(out, settings.options.numberOr("--capture-rate", 0.0),
+                          settings.options.numberOr("--seconds", 0.0));
     Session session(options);
     session.Connect();
     ApplySettings(settings);
@@ -82,21 +61,8 @@ int RecordFunction(const GlobalOptions& options)
     const PlayEnd end = CaptureAndWait(
         session, capture, [&] { StartFunction(settings); }, SettingsWait(settings, "recording"), nullptr, nullptr);
     PrintPlayed(DescribeSettings(settings), session, end);
-    if (capture.samples() > 0)
-        ReportCapture(capture, false);
+    ReportCapture(capture, false);
     return PlayExitCode(end);
-}
-
-double RecordingCaptureSeconds(const RecordingSource& source, const ParsedOptions& parsed)
-{
-    if (parsed.has("--capture"))
-        return parsed.number("--capture");
-    if (source.loops())
-        throw UsageError("record with --loop needs --capture S (" + DescribeRange(RecordCaptureRule()) +
-                         "): how long to capture");
-    if (source.sectionSeconds() > kMaxCaptureSeconds)
-        throw UsageError(TooLong("the section", source.sectionSeconds()) + "; give --seconds or --capture");
-    return source.sectionSeconds() + kBatchSeconds;
 }
 
 int RecordRecording(const GlobalOptions& options)
@@ -108,9 +74,13 @@ int RecordRecording(const GlobalOptions& options)
         throw UsageError("record needs --out FILE.edf, FILE.hea or FILE.csv");
     const std::string out = parsed.text("--out");
     CheckCaptureFileName(out);
+    RecordPath(parsed);
     RecordingSource source(parsed.words()[0], parsed);
     source.ChooseSection(parsed);
-    StreamCapture capture(out, RecordingCaptureSeconds(source, parsed));
+    if (source.loops() && !parsed.has("--capture"))
+        throw UsageError("record with --loop needs --capture S (" + DescribeRange(RecordCaptureRule()) +
+                         ") or Ctrl-C to end");
+    StreamCapture capture(out, parsed.numberOr("--capture-rate", 0.0), parsed.numberOr("--capture", 0.0));
     Session session(options);
     session.Connect();
 
@@ -122,8 +92,8 @@ int RecordRecording(const GlobalOptions& options)
         session, capture, [&] { played = source.Play(); }, wait, source.handle(), &played);
     PrintPlayed(source.DescribeSection(), session, end);
     PrintResampling(played);
-    if (capture.samples() > 0)
-        ReportCapture(capture, source.info().beatCount > 0);
+    source.PrintPlayback();
+    ReportCapture(capture, source.info().beatCount > 0);
     return PlayExitCode(end);
 }
 

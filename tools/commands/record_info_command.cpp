@@ -97,6 +97,8 @@ int RunRecordInfo(const GlobalOptions& options)
     PrintSignals(source);
     if (info.segmentCount > 1)
         PrintSegments(source);
+    for (int i = 0; i < ORVORecGetWarningCount(source.handle()); ++i)
+        std::printf("warning: %s\n", ORVORecGetWarning(source.handle(), i));
     return kExitOk;
 }
 

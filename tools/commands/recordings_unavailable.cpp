@@ -1,7 +1,10 @@
-// record-info, play-record and record in a build without liborvo_recordings
-// (EDFlib was not found, or ORVO_BUILD_RECORDINGS was off): each says so.
+// record-info, play-record, record, plot and --record in a build without
+// liborvo_recordings (EDFlib was not found, or ORVO_BUILD_RECORDINGS was
+// off): each says so.
 #include "orvoctl/commands.h"
 #include "orvoctl/errors.h"
+#include "orvoctl/recording_file.h"
+#include "orvoctl/stream_capture.h"
 
 namespace orvoctl {
 
@@ -14,6 +17,24 @@ namespace {
 }
 
 }  // namespace
+
+PlayEnd StreamAndRecord(Session& session, const std::string& record, double, double, const std::function<void()>& start,
+                        const PlayWait& wait)
+{
+    if (!record.empty())
+        Unavailable("--record");
+    return StreamAndWait(session, start, wait);
+}
+
+RecordingChannels ReadRecordingChannels(const std::string& path)
+{
+    Unavailable("playing " + path + " (a recording of record or play --record)");
+}
+
+int RunPlot(const GlobalOptions&)
+{
+    Unavailable("plot");
+}
 
 int RunRecordInfo(const GlobalOptions&)
 {

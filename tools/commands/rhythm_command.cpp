@@ -1,9 +1,11 @@
 // rhythm NAME [--SETTING V ...] [--seconds S] [--out FILE] [--plot FILE.svg]:
 // plays one rhythm of liborvo_rhythms, for S seconds (once) or until Ctrl-C
 // (a 60 s strip, repeated), and writes what the library streamed with the
-// rhythm's annotations, and its strip chart. Every setting and file name is
-// checked before connecting.
+// rhythm's annotations as it streams (the recorder of liborvo_recordings: any
+// length), and its strip chart (drawn from a capture held in memory). Every
+// setting and file name is checked before connecting.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "orvoctl/play_loop.h"
 #include "orvoctl/record_options.h"
 #include "orvoctl/rhythm_table.h"
+#include "orvoctl/stream_capture.h"
 #include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
@@ -29,7 +32,6 @@ using K = ValueKind;
 
 constexpr double kLoopSeconds = 60.0;    // the strip repeated until Ctrl-C: a whole number of beats at whole rates
 constexpr double kCaptureMarginS = 0.1;  // the device may stream on a little before the stop
-constexpr int64_t kReadChunk = 1 << 16;
 constexpr double kRate = ORVOREC_CAPTURE_RATE;
 constexpr int kCodeRhythm = 28;
 constexpr int kCodeVfOn = 32;
@@ -75,88 +77,67 @@ void CheckPlotName(const std::string& path)
         throw UsageError("--plot must end in .svg, not '" + path + "'");
 }
 
-// What was captured, written with the strip's annotations (a mark at the
-// strip's end goes on the last sample, where a file can hold it).
-class Written {
-public:
-    Written(const ORVORecCapture* capture, const ORVORhyStrip* strip) : capture_(capture), strip_(strip) {}
-
-    void Recording(const std::string& path) const
-    {
-        ORVORecWriter* writer = ORVORecWriterOpen(path.c_str());
-        if (writer == nullptr)
-            throw DeviceError(std::string("cannot write ") + path + ": " + ORVORecLastError());
-        const int64_t count = ORVORecCaptureLength(capture_);
-        std::vector<double> main(static_cast<size_t>(std::min(count, kReadChunk))), dc(main.size());
-        int result = ORVOREC_OK;
-        for (int64_t first = 0; first < count && result == ORVOREC_OK; first += kReadChunk) {
-            const int64_t n = std::min(kReadChunk, count - first);
-            ORVORecCaptureRead(capture_, ORVOREC_CAPTURE_MAIN, first, n, main.data());
-            ORVORecCaptureRead(capture_, ORVOREC_CAPTURE_DC, first, n, dc.data());
-            result = ORVORecWriterAppend(writer, main.data(), dc.data(), n);
-        }
-        for (ORVORecAnnotation a : Annotations(count))
-            if (result == ORVOREC_OK)
-                result = ORVORecWriterAnnotate(writer, &a);
-        const std::string error = result != ORVOREC_OK ? ORVORecLastError() : "";
-        if (ORVORecWriterClose(writer) != ORVOREC_OK && result == ORVOREC_OK)
-            throw DeviceError(std::string("cannot write ") + path + ": " + ORVORecLastError());
-        if (result != ORVOREC_OK)
-            throw DeviceError("cannot write " + path + ": " + error);
+// The strip's annotations within count samples; a fibrillation the
+// recording ends in is closed on its last sample (where a file can hold it).
+std::vector<ORVORecAnnotation> StripAnnotations(const ORVORhyStrip* strip, int64_t count)
+{
+    const double end = static_cast<double>(count) / kRate;
+    const double last = static_cast<double>(count - 1) / kRate;
+    std::vector<ORVORecAnnotation> out;
+    int open = 0;
+    for (int64_t i = 0; i < ORVORhyAnnotationCount(strip); ++i) {
+        ORVORecAnnotation a{};
+        ORVORhyGetAnnotation(strip, i, &a);
+        if (a.onset > end || (a.onset >= end && a.isBeat))
+            continue;
+        a.onset = std::min(a.onset, last);
+        open += a.code == kCodeVfOn ? 1 : a.code == kCodeVfOff ? -1 : 0;
+        out.push_back(a);
     }
-
-    void Plot(const std::string& path, const std::string& title) const
-    {
-        orvo::support::StripSamples samples;
-        samples.sampleRate = kRate;
-        const int64_t count = ORVORecCaptureLength(capture_);
-        samples.main.resize(static_cast<size_t>(count));
-        samples.dc.resize(static_cast<size_t>(count));
-        ORVORecCaptureRead(capture_, ORVOREC_CAPTURE_MAIN, 0, count, samples.main.data());
-        ORVORecCaptureRead(capture_, ORVOREC_CAPTURE_DC, 0, count, samples.dc.data());
-        orvo::support::StripOptions options;
-        options.title = title;
-        for (const ORVORecAnnotation& a : Annotations(count)) {
-            const std::string text = a.code == kCodeRhythm ? a.text : ORVORecAnnotationCodeName(a.code);
-            options.marks.push_back({a.onset, text});
-        }
-        try {
-            orvo::support::WriteStripSvg(samples, options, path);
-        } catch (const std::exception& error) {
-            throw DeviceError(error.what());
-        }
+    if (open > 0) {
+        ORVORecAnnotation close{};
+        close.onset = last;
+        close.code = kCodeVfOff;
+        out.push_back(close);
     }
+    return out;
+}
 
-    // The strip's annotations within count samples; a fibrillation the
-    // capture ends in is closed on its last sample.
-    std::vector<ORVORecAnnotation> Annotations(int64_t count) const
-    {
-        const double end = static_cast<double>(count) / kRate;
-        const double last = static_cast<double>(count - 1) / kRate;
-        std::vector<ORVORecAnnotation> out;
-        int open = 0;
-        for (int64_t i = 0; i < ORVORhyAnnotationCount(strip_); ++i) {
-            ORVORecAnnotation a{};
-            ORVORhyGetAnnotation(strip_, i, &a);
-            if (a.onset > end || (a.onset >= end && a.isBeat))
-                continue;
-            a.onset = std::min(a.onset, last);
-            open += a.code == kCodeVfOn ? 1 : a.code == kCodeVfOff ? -1 : 0;
-            out.push_back(a);
-        }
-        if (open > 0) {
-            ORVORecAnnotation close{};
-            close.onset = last;
-            close.code = kCodeVfOff;
-            out.push_back(close);
-        }
-        return out;
+// Closes the file with the annotations of what it holds: of the strip up to
+// where the stream stopped (a fibrillation cut short closed there). Returns
+// how many.
+size_t CloseRecording(StreamCapture& recording, const ORVORhyStrip* strip, double seconds)
+{
+    const int64_t count = std::min<int64_t>(recording.SettledCapturedCount(), std::llround(seconds * kRate));
+    const std::vector<ORVORecAnnotation> annotations = StripAnnotations(strip, count);
+    for (const ORVORecAnnotation& a : annotations)
+        recording.Annotate(a);
+    recording.Finish(nullptr, nullptr);
+    return annotations.size();
+}
+
+// What was captured in memory, drawn with the strip's annotations.
+void Plot(const ORVORecCapture* capture, const ORVORhyStrip* strip, const std::string& path, const std::string& title)
+{
+    orvo::support::StripSamples samples;
+    samples.sampleRate = kRate;
+    const int64_t count = ORVORecCaptureLength(capture);
+    samples.main.resize(static_cast<size_t>(count));
+    samples.dc.resize(static_cast<size_t>(count));
+    ORVORecCaptureRead(capture, ORVOREC_CAPTURE_MAIN, 0, count, samples.main.data());
+    ORVORecCaptureRead(capture, ORVOREC_CAPTURE_DC, 0, count, samples.dc.data());
+    orvo::support::StripOptions options;
+    options.title = title;
+    for (const ORVORecAnnotation& a : StripAnnotations(strip, count)) {
+        const std::string text = a.code == kCodeRhythm ? a.text : ORVORecAnnotationCodeName(a.code);
+        options.marks.push_back({a.onset, text});
     }
-
-private:
-    const ORVORecCapture* capture_;
-    const ORVORhyStrip* strip_;
-};
+    try {
+        orvo::support::WriteStripSvg(samples, options, path);
+    } catch (const std::exception& error) {
+        throw DeviceError(error.what());
+    }
+}
 
 }  // namespace
 
@@ -179,14 +160,17 @@ int RunRhythm(const GlobalOptions& options)
     const ORVORhySettings settings = SettingsOf(row, parsed);
     const bool once = parsed.has("--seconds");
     const double seconds = once ? parsed.number("--seconds") : kLoopSeconds;
-    const bool capturing = parsed.has("--out") || parsed.has("--plot");
-    if (parsed.has("--out"))
+    const bool writing = parsed.has("--out");
+    const bool plotting = parsed.has("--plot");
+    if (writing)
         CheckCaptureFileName(parsed.text("--out"));
-    if (parsed.has("--plot"))
+    if (plotting)
         CheckPlotName(parsed.text("--plot"));
-    if (capturing && (!once || seconds > kMaxCaptureSeconds))
-        throw UsageError("--out and --plot need --seconds S of at most " + FormatNumber(kMaxCaptureSeconds) +
-                         " s: the capture is held in memory (640 kB per second)");
+    if ((writing || plotting) && !once)
+        throw UsageError("--out and --plot need --seconds S");
+    if (plotting && seconds > kMaxHeldCaptureSeconds)
+        throw UsageError("--plot needs --seconds S of at most " + FormatNumber(kMaxHeldCaptureSeconds) +
+                         " s: what it draws is held in memory (640 kB per second)");
 
     std::unique_ptr<ORVORhyStrip, StripFree> strip(ORVORhyStripCreate());
     if (ORVORhyAppendRhythm(strip.get(), row.index, &settings, seconds) != ORVORHY_OK)
@@ -194,13 +178,19 @@ int RunRhythm(const GlobalOptions& options)
     Session session(options);
     session.Connect();
     std::unique_ptr<ORVORecCapture, CaptureFree> capture;
-    if (capturing) {
+    if (plotting) {
         capture.reset(ORVORecCaptureStart(seconds + kCaptureMarginS));
         if (!capture)
             throw DeviceError(std::string("cannot capture: ") + ORVORecLastError());
     }
-    // The stream's time and the stall check come from the graph callback.
-    const StreamMonitorAttachment monitor(nullptr);
+    // Written as it streams; closed properly also when the device goes away.
+    std::unique_ptr<StreamCapture> recording;
+    if (writing) {
+        recording = std::make_unique<StreamCapture>(parsed.text("--out"), 0.0, seconds);
+        recording->Start();
+    }
+    // The stream's progress and the stall clock of WaitWhilePlaying.
+    const StreamMonitorAttachment monitor;
     ORVORhyPlayOptions play{};
     ORVORhyDefaultPlayOptions(&play);
     play.loop = once ? 0 : 1;
@@ -217,25 +207,27 @@ int RunRhythm(const GlobalOptions& options)
         end = WaitWhilePlaying(session, wait);
     } catch (const DeviceLost&) {
         session.Abandon();
+        try {
+            if (recording)
+                CloseRecording(*recording, strip.get(), seconds);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "orvoctl: %s\n", error.what());
+        }
         throw;
     }
     StopStreaming();
     if (capture)
         ORVORecCaptureStop(capture.get());
     PrintPlayed(row.name, session, end);
+    if (recording) {
+        const size_t annotations = CloseRecording(*recording, strip.get(), seconds);
+        const int64_t written = recording->status().written;
+        std::printf("wrote %lld samples (%.3f s) with %zu annotations to %s\n", static_cast<long long>(written),
+                    static_cast<double>(written) / kRate, annotations, recording->path().c_str());
+    }
     if (capture) {
-        const Written written(capture.get(), strip.get());
-        if (parsed.has("--out")) {
-            written.Recording(parsed.text("--out"));
-            std::printf("wrote %lld samples (%.3f s) with %zu annotations to %s\n",
-                        static_cast<long long>(ORVORecCaptureLength(capture.get())),
-                        ORVORecCaptureLength(capture.get()) / kRate,
-                        written.Annotations(ORVORecCaptureLength(capture.get())).size(), parsed.text("--out").c_str());
-        }
-        if (parsed.has("--plot")) {
-            written.Plot(parsed.text("--plot"), row.name);
-            std::printf("drew %s\n", parsed.text("--plot").c_str());
-        }
+        Plot(capture.get(), strip.get(), parsed.text("--plot"), row.name);
+        std::printf("drew %s\n", parsed.text("--plot").c_str());
     }
     session.Release();
     return PlayExitCode(end);

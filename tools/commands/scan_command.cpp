@@ -7,12 +7,13 @@
 #include "orvo_support/core_tables.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/connection.h"
-#include "orvoctl/csv_recorder.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/interrupts.h"
 #include "orvoctl/play_loop.h"
 #include "orvoctl/play_settings.h"
 #include "orvoctl/progress.h"
+#include "orvoctl/record_options.h"
+#include "orvoctl/stream_capture.h"
 #include "orvoctl/stream_monitor.h"
 
 namespace orvoctl {
@@ -51,7 +52,8 @@ std::vector<OptionRule> MakeScanOptions()
         FromLibrary("--seconds", "scan_duration_s", "S",
                     "duration of the scan (sine; default " + FormatNumber(SineDefault("scan_duration_s")) + ")"),
         FromLibrary("--amplitude", "amplitude_mv", "MV", "amplitude (ecg: -" + ecgMaxMv + ".." + ecgMaxMv + " mV)"),
-        {"--record", K::Text, "FILE.csv", "", 0, 0, {}, "write the streamed samples as time_s,main_mV,dc_mV"},
+        RecordToRule(),
+        CaptureRateRule(),
     };
 }
 
@@ -138,9 +140,7 @@ const std::vector<OptionRule>& ScanOptionRules()
 int RunScan(const GlobalOptions& options)
 {
     const Scan scan = ParseScan(options.args);
-    std::unique_ptr<StreamRecorder> recorder;
-    if (scan.options.has("--record"))
-        recorder = std::make_unique<StreamRecorder>(scan.options.text("--record"), 1.0);
+    const std::string record = RecordPath(scan.options);
     Session session(options);
     session.Connect();
     std::printf("scanning %s from %s Hz to %s Hz over %d s on %s\n", scan.ecg ? "the ECG" : "a sine",
@@ -151,17 +151,14 @@ int RunScan(const GlobalOptions& options)
     wait.mayEnd = true;
     wait.label = scan.ecg ? "ECG scan" : "sine scan";
     wait.onTick = [&] { PrintReports(scan.ecg); };
-    const PlayEnd end = StreamAndWait(
-        session, recorder.get(), [&] { StartScan(scan); }, wait);
+    const PlayEnd end = StreamAndRecord(
+        session, record, scan.options.numberOr("--capture-rate", 0.0), 1.0, [&] { StartScan(scan); }, wait);
     session.Release();
     if (end == PlayEnd::Interrupted) {
         std::printf("scan interrupted after %.1f s\n", StreamedSeconds());
         return StopCode();
     }
     std::printf("scan ended after %.1f s\n", StreamedSeconds());
-    if (recorder)
-        std::printf("recorded %zu samples (%.3f s) to %s\n", recorder->rows(), recorder->rows() / kStreamSampleRate,
-                    recorder->path().c_str());
     return kExitOk;
 }
 

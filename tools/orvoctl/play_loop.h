@@ -8,7 +8,6 @@
 namespace orvoctl {
 
 class Session;
-class StreamRecorder;
 
 enum class PlayEnd {
     TimeUp,         // the seconds asked for were streamed
@@ -42,11 +41,9 @@ int PlayExitCode(PlayEnd end);
 // Stops the output at once (the device back to no function).
 void StopStreaming();
 
-// One streamed run: attaches the monitor, starts the recorder (if any) and
-// then the output with start(), waits, stops the output and writes the
-// recording. When the device goes away it keeps what was recorded, gives the
-// session up and lets DeviceLost through.
-PlayEnd StreamAndWait(Session& session, StreamRecorder* recorder, const std::function<void()>& start,
-                      const PlayWait& wait);
+// One streamed run: attaches the monitor, starts the output with start(),
+// waits and stops the output. When the device goes away it gives the session
+// up and lets DeviceLost through.
+PlayEnd StreamAndWait(Session& session, const std::function<void()>& start, const PlayWait& wait);
 
 }  // namespace orvoctl

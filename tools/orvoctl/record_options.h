@@ -12,10 +12,11 @@
 
 namespace orvoctl {
 
-// A capture is held in memory until it is written: 16 bytes per sample at
-// 40000 samples/s, 640 kB per second; 300 s hold 192 MB.
-constexpr double kMaxCaptureSeconds = 300.0;
-constexpr double kCaptureBytesPerSecond = 16.0 * ORVO_STREAM_SAMPLES_PER_S;
+// A capture is written as it streams: any length (up to --seconds' range).
+constexpr double kMaxCaptureSeconds = 1e7;
+// A capture held in memory until it is drawn or written (rhythm --out and
+// --plot): 640 kB a second.
+constexpr double kMaxHeldCaptureSeconds = 300.0;
 
 // record-info: how to read the file.
 const std::vector<OptionRule>& RecordInfoOptionRules();
@@ -29,12 +30,17 @@ const OptionRule& RecordOutRule();
 const OptionRule& RecordSecondsRule();
 // --capture of record PATH.
 const OptionRule& RecordCaptureRule();
+// --record FILE of play and scan, --capture-rate R of them and of record.
+const OptionRule& RecordToRule();
+const OptionRule& CaptureRateRule();
+// The --record file, checked by CheckCaptureFileName; "" when not given.
+std::string RecordPath(const ParsedOptions& options);
 
 // Removes "--out FILE" (or "--out=FILE") from args and returns FILE, "" when
 // absent. Throws UsageError when it has no value.
 std::string TakeOutOption(std::vector<std::string>& args);
 
 // Throws UsageError unless path ends in .edf, .hea or .csv (any case).
-void CheckCaptureFileName(const std::string& path);
+void CheckCaptureFileName(const std::string& path, const std::string& option = "--out");
 
 }  // namespace orvoctl

@@ -1,14 +1,26 @@
 // A recording to play as function file or file-with-dc: a text file (one or
-// several channels), a binary file, or a CSV written by "play --record".
-// Text and binary files are loaded by the library before connecting, so their
-// faults are found first; a CSV (the only kind with a DC channel) is read
-// first and handed to the library once connected.
+// several channels) or a binary file, loaded by the library itself before
+// connecting (so their faults are found first), or a recording read through
+// liborvo_recordings (CSV, WFDB, EDF: a capture of record or play --record,
+// the only kind with a DC channel), read first and handed to the library once
+// connected.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace orvoctl {
+
+// The channels of a recording read through liborvo_recordings: the main
+// channel (ECG, else the first voltage) and the DC channel of a capture.
+struct RecordingChannels {
+    double rate = 0.0;
+    std::vector<double> main;
+    std::vector<double> dc;  // empty without a DC channel
+};
+// Throws DeviceError for a file that cannot be read (UsageError in a build
+// without liborvo_recordings).
+RecordingChannels ReadRecordingChannels(const std::string& path);
 
 class RecordingFile {
 public:
@@ -24,12 +36,13 @@ public:
     std::string Describe() const;
 
 private:
-    enum class Kind { MultiChannelText, SingleChannelText, Binary, Csv };
-    void LoadText(int channel);
+    enum class Kind { MultiChannelText, SingleChannelText, Binary, Recording };
+    void LoadText(int channel, const std::string& head);
     void LoadBinary();
 
     std::string path_;
     bool withDc_;
+    bool hasDc_ = false;  // a recording with a DC channel of its own
     Kind kind_ = Kind::SingleChannelText;
     double rate_ = 0.0;
     double count_ = 0.0;

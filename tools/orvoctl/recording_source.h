@@ -11,6 +11,7 @@
 #include "orvo_recordings.h"
 #include "orvoctl/option_parser.h"
 #include "orvoctl/play_loop.h"
+#include "orvoctl/recording_file.h"
 
 namespace orvoctl {
 
@@ -36,8 +37,11 @@ public:
     // "MLII of 100s.hea, 60..80 s"
     std::string DescribeSection() const;
 
-    // Resamples the section, loads it into liborvo and starts the output.
+    // Looks at the section's range (and says what lies outside), starts
+    // streaming it into liborvo and starts the output.
     ORVORecPlayInfo Play();
+    // After the output: how often the feeder fell behind, when it did.
+    void PrintPlayback() const;
 
 private:
     int FindSignal(const std::string& nameOrIndex) const;
@@ -53,12 +57,15 @@ private:
     double seconds_ = 0.0;
     bool loop_ = false;
     bool force_ = false;
+    int range_ = ORVOREC_RANGE_CLIP;
 };
 
 // The wait of a played section: until Ctrl-C with --loop, else until it ends.
 PlayWait RecordingWait(const RecordingSource& source);
-// The rates and the limited samples of what ORVORecPlay loaded.
+// The rates of what ORVORecPlay plays.
 void PrintResampling(const ORVORecPlayInfo& played);
+// What of the section lies outside the device's range, and a shifted baseline.
+void PrintRange(const ORVORecPlayInfo& played);
 
 // Throws the library's last failure as an exception: what names the call or
 // the file it concerns.

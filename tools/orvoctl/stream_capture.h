@@ -1,6 +1,8 @@
-// record: what the library streams, captured in memory by liborvo_recordings
-// and written as EDF+, WFDB or CSV once the output has stopped -- also after
-// Ctrl-C or a lost device, so that nothing captured is lost.
+// What the library streams, written as it streams by liborvo_recordings
+// (EDF+, WFDB or CSV, by the file's name) for as long as it streams: record,
+// play --record and scan --record. The file is closed properly also after
+// Ctrl-C, SIGTERM or a lost device, and samples a slow disk made the writer
+// drop are counted and said.
 #pragma once
 
 #include <cstdint>
@@ -16,41 +18,53 @@ class Session;
 
 class StreamCapture {
 public:
-    // path: checked by CheckCaptureFileName; seconds: the capture's length.
-    StreamCapture(std::string path, double seconds);
+    // path: checked by CheckCaptureFileName; rate: samples/s written (0:
+    // every streamed sample); seconds: of stream kept (0: all); attenuation:
+    // the main channel's divisor while respiration is on (1 without).
+    StreamCapture(std::string path, double rate, double seconds, double attenuation = 1.0);
     ~StreamCapture();
     StreamCapture(const StreamCapture&) = delete;
     StreamCapture& operator=(const StreamCapture&) = delete;
 
-    // Lends the library the buffers; before the output starts, so that the
-    // capture begins with its first sample.
+    // Starts writing what the library streams; before the output starts, so
+    // that the file begins with its first sample.
     void Start();
-    // Stops the capture (if running); returns the samples captured.
-    int64_t Stop();
-    // Stops the capture and writes it; source and played (both may be null)
-    // give the beats of a played recording. Throws DeviceError when nothing
-    // was captured or the file cannot be written.
-    void Write(const ORVORecord* source, const ORVORecPlayInfo* played);
+    // The stream samples taken so far, once none has come for a while (the
+    // output stopped; at most 2 s): where the recording ends.
+    int64_t SettledCapturedCount() const;
+    // An annotation written when the file is closed (onset in seconds from
+    // the first sample; one beyond the samples is left out); after Start.
+    void Annotate(const ORVORecAnnotation& annotation);
+    // Stops and closes the file with the beats of a played recording (source
+    // and played may be null). Throws DeviceError when nothing was captured or
+    // the file could not be written.
+    void Finish(const ORVORecord* source, const ORVORecPlayInfo* played);
 
     const std::string& path() const { return path_; }
-    int64_t samples() const { return samples_; }
+    const ORVORecRecordStatus& status() const { return status_; }
 
 private:
     std::string path_;
-    double seconds_;
-    ORVORecCapture* capture_ = nullptr;
-    int64_t samples_ = 0;
+    ORVORecRecordOptions options_{};
+    ORVORecRecorder* recorder_ = nullptr;
+    ORVORecRecordStatus status_{};
 };
 
 // One captured run: StreamAndWait with the capture started just before
-// start(), written after the output stopped. When the device goes away the
-// capture is written before DeviceLost goes on. played, when not null, is
-// filled by start() and gives the beats of a played recording.
+// start() and finished after the output stopped, also when the device went
+// away (then DeviceLost goes on). played, when not null, is filled by start()
+// and gives the beats of a played recording.
 PlayEnd CaptureAndWait(Session& session, StreamCapture& capture, const std::function<void()>& start,
                        const PlayWait& wait, const ORVORecord* source, const ORVORecPlayInfo* played);
 
-// "wrote 400400 samples (10.010 s) at 40000 samples/s to ecg.edf", and the
-// beats when the file holds any.
+// A run of play or scan: written to record as it streams when record is not
+// "" (at captureRate samples/s, 0: every sample), with a report after it.
+// Builds without liborvo_recordings refuse a record.
+PlayEnd StreamAndRecord(Session& session, const std::string& record, double captureRate, double attenuation,
+                        const std::function<void()>& start, const PlayWait& wait);
+
+// "wrote 400400 samples (10.010 s) at 40000 samples/s to ecg.edf", the beats
+// when the file holds any, and the samples dropped when there were.
 void ReportCapture(const StreamCapture& capture, bool sourceHasBeats);
 
 }  // namespace orvoctl

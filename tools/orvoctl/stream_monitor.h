@@ -10,8 +10,6 @@
 
 namespace orvoctl {
 
-class StreamRecorder;
-
 constexpr double kStreamSampleRate = ORVO_STREAM_SAMPLES_PER_S;  // samples/s of every stream
 
 struct FrequencyReport {
@@ -19,14 +17,14 @@ struct FrequencyReport {
     double hz;
 };
 
-// Registers the callbacks; the recorder, when given, is fed every reported sample.
-void AttachStreamMonitor(StreamRecorder* recorder);
+// Registers the callbacks.
+void AttachStreamMonitor();
 void DetachStreamMonitor();
 
 // Attaches for its lifetime.
 class StreamMonitorAttachment {
 public:
-    explicit StreamMonitorAttachment(StreamRecorder* recorder) { AttachStreamMonitor(recorder); }
+    StreamMonitorAttachment() { AttachStreamMonitor(); }
     ~StreamMonitorAttachment() { DetachStreamMonitor(); }
     StreamMonitorAttachment(const StreamMonitorAttachment&) = delete;
     StreamMonitorAttachment& operator=(const StreamMonitorAttachment&) = delete;

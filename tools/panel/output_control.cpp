@@ -67,7 +67,7 @@ OutputControl::OutputControl(Session& session, StripStream& strip, std::string r
     : session_(session), strip_(strip), recordingsDir_(std::move(recordingsDir)), source_(MakeRawCaptureSource()),
       device_(DeviceFacts(session))
 {
-    AttachStreamMonitor(nullptr);
+    AttachStreamMonitor();
 }
 
 OutputControl::~OutputControl()
@@ -194,7 +194,7 @@ void OutputControl::Suspend()
 void OutputControl::Resume()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    AttachStreamMonitor(nullptr);
+    AttachStreamMonitor();
     suspended_ = false;
 }
 

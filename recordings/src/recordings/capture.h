@@ -52,8 +52,8 @@ private:
 };
 
 // The beats of source within the played section, at their capture samples
-// (playback started with capture sample 0), repeated for each pass of a loop,
-// before sample end.
-std::vector<PlayedBeat> PlayedBeats(const Record& source, const ORVORecPlayInfo& played, int64_t end);
+// (playback started with capture sample 0, rate samples a second), repeated
+// for each pass of a loop, before sample end.
+std::vector<PlayedBeat> PlayedBeats(const Record& source, const ORVORecPlayInfo& played, int64_t end, double rate);
 
 }  // namespace orvo::rec

@@ -3,6 +3,7 @@
 // the delimiter is not a comma, a decimal comma.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,5 +31,17 @@ bool ParseCsvTime(const std::string& field, char delimiter, double& seconds);
 
 // The non-comment, non-blank lines of the text, for detection.
 std::vector<std::string_view> CsvContentLines(std::string_view text, size_t most);
+
+// One line's fields, trimmed and unquoted.
+std::vector<std::string> SplitCsvFields(std::string_view line, char delimiter);
+bool IsCsvContent(std::string_view line);
+
+// Calls line(number, text, ended) for every line of the file (1-based
+// numbers, text without its line end; ended: a line end followed it),
+// reading a bounded chunk at a time: a line longer than maxLine fails with
+// ORVOREC_E_DATA naming it.
+class InputFile;
+void ForEachCsvLine(const InputFile& file, size_t maxLine,
+                    const std::function<void(size_t, std::string_view, bool)>& line);
 
 }  // namespace orvo::rec

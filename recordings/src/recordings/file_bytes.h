@@ -30,7 +30,8 @@ private:
     int64_t size_ = 0;
 };
 
-// A file written from its start, replacing what was there. Every failure is
+// A file written from its start, replacing what was there (never through a
+// link), each Write going out whole at once. Every failure is
 // ORVOREC_E_WRITE naming the file.
 class OutputFile {
 public:
@@ -46,7 +47,7 @@ public:
 
 private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
 };
 
 // Writes bytes to path, replacing it.
@@ -56,6 +57,11 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadWholeFile(const std::string& path, int64_t maxBytes);
 
 bool FileExists(const std::string& path);
+
+// directory + name for a file a header names, which must lie in that
+// directory: no folder part, no "..", no absolute path, and no link leading
+// out of it. Fails with ORVOREC_E_OPEN saying which, what names it in where.
+std::string ConfinedPath(const std::string& directory, const std::string& name, const std::string& where);
 
 // The directory part of path with its trailing '/', or "" for a bare name.
 std::string DirectoryOf(const std::string& path);

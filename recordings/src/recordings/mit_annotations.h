@@ -35,6 +35,8 @@ Bytes EncodeMitAnnotations(const std::vector<MitAnnotation>& annotations);
 
 // WFDB's mnemonic of a code, "?" when it has none; whether it is a QRS type.
 const char* MitCodeName(int code);
+// The code whose mnemonic is exactly the text, 0 when none.
+int MitCodeOf(const std::string& mnemonic);
 bool IsBeatCode(int code);
 
 constexpr int MIT_NORMAL = 1;

@@ -11,6 +11,12 @@
 
 namespace orvo::rec {
 
+// Sample rates a recording may have, samples/s: a rate outside (a header's
+// 1e15, or 1e-300) would make resampling endless or play one sample.
+constexpr double RECORDING_MIN_RATE = 1.0;
+constexpr double RECORDING_MAX_RATE = 100000.0;
+bool IsRecordingRate(double rate);
+
 struct SignalDescription {
     std::string name;
     std::string units = "mV";
@@ -46,11 +52,15 @@ public:
     // Indices into annotations() of the beats, in time order.
     const std::vector<size_t>& beats() const { return beats_; }
     const std::vector<Segment>& segments() const { return segments_; }
+    // What was found wrong but read all the same (a checksum that differs, a
+    // cut last line), one line each.
+    const std::vector<std::string>& warnings() const { return warnings_; }
     double duration() const;
 
     // count samples of signal from first on, in its physical units; the range
-    // lies within the signal (the caller checks).
-    virtual void ReadPhysical(int signal, int64_t first, int64_t count, double* out) = 0;
+    // lies within the signal (the caller checks). Safe from several threads at
+    // once: a playback's feeder reads while its caller goes on with the record.
+    virtual void ReadPhysical(int signal, int64_t first, int64_t count, double* out) const = 0;
 
 protected:
     // Sorts annotations by onset, lists the beats, and makes one segment of
@@ -61,6 +71,7 @@ protected:
     std::vector<Annotation> annotations_;
     std::vector<size_t> beats_;
     std::vector<Segment> segments_;
+    std::vector<std::string> warnings_;
 };
 
 std::unique_ptr<Record> OpenWfdbRecord(const std::string& headerPath, const ORVORecOpenOptions& options);

@@ -14,8 +14,9 @@
 
 namespace orvo::rec {
 
-constexpr double WRITER_RATE = ORVO_STREAM_SAMPLES_PER_S;  // samples/s of every written file
-constexpr int WRITER_EDF_RECORD = 700;                     // EDF+ data record: one streamed batch
+constexpr double WRITER_RATE = ORVO_STREAM_SAMPLES_PER_S;  // samples/s written unless a capture is decimated
+constexpr int WRITER_EDF_RECORD = 700;                     // EDF+ data record at WRITER_RATE: one streamed batch
+constexpr double WRITER_MIN_RATE = 100.0;                  // the lowest rate a capture is decimated to
 constexpr double WRITER_MAIN_CODES_PER_MV = 6400.0;
 constexpr double WRITER_DC_UNITS_PER_MV = 32.0;  // WFDB: +-1000 mV within 16 bits
 constexpr double WRITER_DC_LIMIT_MV = 1000.0;
@@ -31,9 +32,18 @@ struct WrittenAnnotation {
 // the code's mnemonic (followed by the aux when there is one).
 std::string EdfAnnotationText(const WrittenAnnotation& annotation);
 
+// Whether a capture may be written at rate: a multiple of 10 samples/s from
+// WRITER_MIN_RATE to WRITER_RATE that divides WRITER_RATE (EDF+ data records
+// of 0.1 s below WRITER_RATE hold whole samples).
+bool IsWriterRate(double rate);
+// Samples of one EDF+ data record at rate.
+int EdfRecordSamples(double rate);
+
 class SignalWriter {
 public:
+    explicit SignalWriter(double rate) : rate_(rate) {}
     virtual ~SignalWriter() = default;
+    double rate() const { return rate_; }
     // count samples of each channel, in mV. ORVOREC_E_WRITE on failure.
     virtual void Append(const double* main, const double* dc, size_t count) = 0;
     // Kept until Close; any order.
@@ -48,17 +58,21 @@ protected:
     std::vector<WrittenAnnotation> AnnotationsBefore(int64_t end) const;
 
 private:
+    double rate_;
     std::vector<WrittenAnnotation> annotations_;
 };
 
 // By the file name: "NAME.edf", "NAME.hea" (also NAME.dat and NAME.atr) or
 // "NAME.csv"; the files are created here. ORVOREC_E_FORMAT for another
-// suffix, ORVOREC_E_ARGUMENT for a WFDB record name WFDB does not take,
-// ORVOREC_E_WRITE when a file cannot be created. start: the EDF+ start time.
-std::unique_ptr<SignalWriter> OpenSignalWriter(const std::string& path, std::time_t start);
+// suffix, ORVOREC_E_ARGUMENT for a WFDB record name WFDB does not take or a
+// rate IsWriterRate refuses, ORVOREC_E_WRITE when a file cannot be created.
+// start: the EDF+ start time; rate: samples/s of the file.
+std::unique_ptr<SignalWriter> OpenSignalWriter(const std::string& path, std::time_t start, double rate = WRITER_RATE);
+// Whether OpenSignalWriter takes the name (by its suffix).
+bool IsSignalWriterName(const std::string& path);
 
-std::unique_ptr<SignalWriter> OpenEdfWriter(const std::string& path, std::time_t start);
-std::unique_ptr<SignalWriter> OpenWfdbWriter(const std::string& headerPath);
-std::unique_ptr<SignalWriter> OpenCsvWriter(const std::string& path);
+std::unique_ptr<SignalWriter> OpenEdfWriter(const std::string& path, std::time_t start, double rate);
+std::unique_ptr<SignalWriter> OpenWfdbWriter(const std::string& headerPath, double rate);
+std::unique_ptr<SignalWriter> OpenCsvWriter(const std::string& path, double rate);
 
 }  // namespace orvo::rec

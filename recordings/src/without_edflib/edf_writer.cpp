@@ -5,7 +5,7 @@
 
 namespace orvo::rec {
 
-std::unique_ptr<SignalWriter> OpenEdfWriter(const std::string& path, std::time_t)
+std::unique_ptr<SignalWriter> OpenEdfWriter(const std::string& path, std::time_t, double)
 {
     Fail(ORVOREC_E_FORMAT, path + ": this build of liborvo_recordings has no EDF+ export (EDFlib); write .hea or .csv");
 }
