@@ -87,7 +87,8 @@ const char* const kGlobalHelp =
     "  --serial SERIAL         only the simulator with this serial number, ZRN0A3F-070042 (ORVO_SERIAL)\n"
     "  --path-format FMT       device path with one %d (ORVO_PATH_FORMAT); default /dev/ttyACM%d\n"
     "  --lock-dir DIR          directory of the lock files (ORVO_LOCK_DIR); default /var/lock\n"
-    "  --strict                a stream whose device requests came late exits with 1\n"
+    "  --strict                a stream whose device requests came late exits with 1; a recording's\n"
+    "                          samples outside the device's range are refused, not clipped\n"
     "  --quiet, -q             results and errors only: no progress, notes or warnings\n"
     "  --verbose, -v           also each port tried and what the library reported\n";
 

@@ -107,6 +107,11 @@ void SetStrictStream(bool strict)
     g_strict = strict;
 }
 
+bool StrictStream()
+{
+    return g_strict;
+}
+
 void PrintPlayed(const std::string& what, const Session& session, PlayEnd end)
 {
     std::printf("played %s on %s for %.3f s%s\n", what.c_str(), session.devicePath().c_str(), StreamedSeconds(),

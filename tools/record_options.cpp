@@ -62,7 +62,6 @@ const std::vector<OptionRule> kSectionOptions = {
      0,
      {},
      "shift the baseline to the middle of the section's extent when it exceeds the device's +-5.12 mV"},
-    {"--strict", K::Flag, "", "", 0, 0, {}, "refuse a section with samples outside +-5.12 mV (default: clip, counted)"},
 };
 
 const OptionRule kOut = {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "orvoctl/errors.h"
+#include "orvoctl/play_loop.h"
 #include "orvoctl/play_settings.h"
 #include "orvoctl/progress.h"
 #include "orvoctl/record_options.h"
@@ -151,9 +152,9 @@ void RecordingSource::ChooseSection(const ParsedOptions& options)
                          ": 0 to below " + Seconds(duration) + ", not " + FormatNumber(start_) + " s");
     seconds_ = std::min(options.numberOr("--seconds", duration), duration - start_);
     loop_ = options.has("--loop");
-    if (options.has("--fit-baseline") && options.has("--strict"))
+    if (options.has("--fit-baseline") && StrictStream())
         throw UsageError("--fit-baseline and --strict do not go together");
-    range_ = options.has("--strict")         ? ORVOREC_RANGE_STRICT
+    range_ = StrictStream()                  ? ORVOREC_RANGE_STRICT
              : options.has("--fit-baseline") ? ORVOREC_RANGE_FIT
                                              : ORVOREC_RANGE_CLIP;
 }

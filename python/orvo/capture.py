@@ -6,6 +6,7 @@ library streamed to write it as EDF+, WFDB or CSV:
     capture.wait()                               # the section plays once
     capture.write("played.hea", played)          # with the played beats
 """
+import collections
 import ctypes
 import os
 import time
@@ -17,12 +18,15 @@ from .records import LibraryHandle, Record, library_call, library_handle, read_r
 WAIT_POLL_S = 0.01
 WAIT_SLACK_S = 1.0
 
+PlayStatus = collections.namedtuple("PlayStatus", "fed played underruns missed passes ended finished")
+
 
 class PlayedSection:
     """What play_record() handed to liborvo: rate (samples/s played), count
     (samples; one pass lasts count / rate s), signal (its index), start_s and
     seconds (the section of the source), source_rate, clipped (samples beyond
-    +-5 mV, which liborvo limits), loop. record is the source Record."""
+    +-5 mV, which liborvo limits), loop. record is the source Record.
+    status() tells how the playback goes."""
 
     def __init__(self, record, info):
         self.record = record
@@ -35,6 +39,17 @@ class PlayedSection:
         self.source_rate = info.sourceRate
         self.clipped = info.clipped
         self.loop = bool(info.loop)
+
+    def status(self):
+        """A PlayStatus of the playback now: fed and played (stream samples),
+        underruns (times the feeder fell behind and the ring ran dry), missed
+        (samples played meanwhile, the last one held), passes, ended (fed to
+        its end), finished (played to its end). A feeder that could not read
+        its source raises that failure."""
+        status = _recordings.PlayStatus()
+        library_call("ORVORecGetPlayStatus", ctypes.byref(status))
+        return PlayStatus(status.fed, status.played, status.underruns, status.missed, status.passes,
+                          bool(status.ended), bool(status.finished))
 
     def __repr__(self):
         return (f"PlayedSection(signal {self.signal}, {self.start_s:g} s + {self.seconds:g} s, "

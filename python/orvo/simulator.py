@@ -528,7 +528,10 @@ class Simulator:
         itself) or, with loop=True, until stopped. A playing output is stopped
         first. Returns a PlayedSection (for Capture.write). RangeError for a
         signal that is not a voltage (unless force=True), a section outside the
-        signal or too long for liborvo's memory; FileError for a bad file."""
+        signal; FileError for a bad file. A section of any length plays: a
+        thread of liborvo_recordings reads it block by block ahead of the
+        output, and PlayedSection.status() counts the samples it did not have
+        ready in time (underruns)."""
         self._raise_pending()
         if self._lib.ORVOIsPlaying():
             self._call("ORVOSetOutputFunction", int(Function.OFF))

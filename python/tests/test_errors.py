@@ -87,11 +87,13 @@ def test_file_problems_raise_file_error(sim, tmp_path):
     assert (rate.value.code, rate.value.name) == (-2, "ORVO_LOAD_ERR_RATE")
 
 
-def test_record_during_an_unplug_raises_device_lost_with_what_was_recorded(device, sim):
-    sim.play("sine")
-    threading.Timer(0.5, device.stop).start()  # the port vanishes, as when the cable is pulled
-    with pytest.raises(orvo.DeviceLostError) as lost:
-        sim.record(30.0)
+def test_record_during_an_unplug_raises_device_lost_with_what_was_recorded():
+    # At the device's own pace: a fast simulator streams 30 s before the unplug.
+    with orvo.virtual.VirtualDevice() as device, device.simulator() as sim:
+        sim.play("sine")
+        threading.Timer(0.5, device.stop).start()  # the port vanishes, as when the cable is pulled
+        with pytest.raises(orvo.DeviceLostError) as lost:
+            sim.record(30.0)
     recorded = len(lost.value.recording.main_mv)
     assert 0 < recorded < 30 * 40000
     assert f"{recorded} samples" in str(lost.value)

@@ -198,13 +198,19 @@ def test_a_section_plays_once_and_resampled_back_is_the_source(device, sim):
     assert worst < 0.01 * span
 
 
-def test_a_looped_section_plays_until_stopped(sim):
-    with record_100s() as record:
+def test_a_looped_section_plays_until_stopped():
+    # At the device's own pace: a fast simulator asks faster than the feeder
+    # resamples, and the samples it held meanwhile would break the passes.
+    with orvo.virtual.VirtualDevice() as device, device.simulator() as sim, record_100s() as record:
+        sim.reset()
         played = sim.play_record(record, start=10, seconds=0.25, loop=True)
         assert played.loop and played.count == 10000
         recording = sim.record(1.0)  # four passes
         assert sim.is_playing
+        status = played.status()
         sim.stop()
+    assert status.underruns == 0 and status.missed == 0, status
+    assert status.passes >= 4 and not status.ended
     main = list(recording.main_mv)
     # Each pass repeats the first; now and then the player's clock takes a neighbour.
     assert all(min(abs(main[i + 10000] - main[j]) for j in (i - 1, i, i + 1)) <= 1 / MAIN_CODES_PER_MV

@@ -29,8 +29,10 @@ PlayEnd WaitWhilePlaying(const Session& session, const PlayWait& wait);
 // Throws DeviceLost when the device has asked for no sample for kStallSeconds.
 void ThrowIfStalled();
 
-// --strict: a run whose device requests came late exits with 1.
+// --strict: a run whose device requests came late exits with 1, and a
+// recording's section with samples outside the device's range is refused.
 void SetStrictStream(bool strict);
+bool StrictStream();
 // "played WHAT on PORT for S s", with " (interrupted)" after Ctrl-C, and the
 // device requests that came late (ORVOGetStreamStatus) when there were any.
 void PrintPlayed(const std::string& what, const Session& session, PlayEnd end);
