@@ -1,5 +1,6 @@
 #include "recordings/mit_annotations.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,7 +89,9 @@ MitAnnotations ParseMitAnnotations(const Bytes& bytes, const std::string& where)
             if (last != nullptr)
                 last->channel = channel = static_cast<int>(field);
         } else if (code == kAux) {
+            // The length field holds up to 1023; WFDB keeps (and writes) 255.
             std::string text = reader.Text(field);
+            text.resize(std::min(text.size(), kMaxAuxBytes));
             if (last != nullptr)
                 last->aux = std::move(text);
         } else if (code >= 1 && code <= kMaxCode) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "recording_files.h"
+#include "recordings/mit_annotations.h"
 #include "recordings/wfdb_formats.h"
 #include "sim_fixture.h"
 
@@ -374,6 +375,22 @@ TEST(WfdbRecord, SkewedMultiFrequencyRecordReadsWithItsStoredChecksumAndAMismatc
     ASSERT_EQ(ORVORecGetWarningCount(record.get()), 1);
     EXPECT_NE(std::string(ORVORecGetWarning(record.get(), 0)).find("checksum"), std::string::npos);
     EXPECT_EQ(ORVORecGetWarning(record.get(), 1), nullptr);
+}
+
+// The AUX length field holds up to 1023 bytes; WFDB keeps 255 of them, and so
+// does the reader (the writer writes no more either).
+TEST(MitAnnotationFile, AuxiliaryTextIsKeptToWfdbsLimit)
+{
+    const unsigned normalBeatAt10 = 1u << 10 | 10u;
+    const unsigned aux1000 = 63u << 10 | 1000u;
+    Bytes bytes = {static_cast<uint8_t>(normalBeatAt10 & 0xFF), static_cast<uint8_t>(normalBeatAt10 >> 8),
+                   static_cast<uint8_t>(aux1000 & 0xFF), static_cast<uint8_t>(aux1000 >> 8)};
+    bytes.insert(bytes.end(), 1000, 'x');
+    bytes.insert(bytes.end(), {0, 0});
+    const orvo::rec::MitAnnotations parsed = orvo::rec::ParseMitAnnotations(bytes, "long.atr");
+    ASSERT_EQ(parsed.annotations.size(), 1u);
+    EXPECT_EQ(parsed.annotations[0].time, 10);
+    EXPECT_EQ(parsed.annotations[0].aux, std::string(255, 'x'));
 }
 
 TEST(WfdbRecord, DamagedAnnotationFileFailsToOpenUnlessNoAnnotatorIsAsked)

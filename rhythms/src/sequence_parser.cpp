@@ -391,6 +391,8 @@ Sequence ParseSequence(const std::string& text, const std::string& origin)
         root = Json::parse(text);
     } catch (const Json::parse_error& error) {
         Fail(ORVORHY_E_SEQUENCE, origin + ": not valid JSON at " + Position(text, error.byte > 0 ? error.byte - 1 : 0));
+    } catch (const Json::out_of_range&) {
+        Fail(ORVORHY_E_SEQUENCE, origin + ": a number too large for a double (beyond 1.8e308)");
     }
     Sequence sequence = Parser(origin).Parse(root);
     sequence.sha256 = Sha256Hex(text);

@@ -89,6 +89,7 @@ TEST(Sequence, MistakesAreRefusedNamingTheStepAndTheKey)
     } cases[] = {
         {R"({"name": "x", "steps": [)", "not valid JSON at line 1, column"},
         {R"([1, 2])", "no JSON object"},
+        {R"({"name": "x", "steps": [{"rhythm": "sinus", "seconds": 1e400}]})", "a number too large for a double"},
         {R"({"steps": [{"rhythm": "sinus", "seconds": 1}]})", "has no name"},
         {R"({"name": "x"})", "has no steps"},
         {R"({"name": "x", "steps": []})", "nothing to play"},
