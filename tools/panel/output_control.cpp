@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "orvo.h"
+#include "orvo_recordings.h"
 #include "orvoctl/connection.h"
 #include "orvoctl/errors.h"
 #include "orvoctl/panel/played_sources.h"
@@ -217,6 +218,13 @@ nlohmann::json OutputControl::Status() const
     status["samplesPlayed"] = static_cast<int64_t>(StreamedSeconds() * ORVO_STREAM_SAMPLES_PER_S);
     status["stripSamples"] = source_->Delivered();
     status["stripMissed"] = source_->Missed();
+    // What the library saw go wrong: requests that came late (the device may
+    // have run out of samples), and a played recording's ring running dry.
+    ORVOStreamStatus stream{};
+    ORVOGetStreamStatus(&stream);
+    status["lateRequests"] = stream.lateRequests;
+    ORVORecPlayStatus played{};
+    status["ringUnderruns"] = ORVORecGetPlayStatus(&played) == ORVOREC_OK ? played.underruns : 0;
     return status;
 }
 

@@ -171,6 +171,8 @@
     byTestId('playing').textContent = d.playing || 'nothing';
     byTestId('samples-played').textContent = d.samplesPlayed.toLocaleString('en');
     byTestId('samples-missed').textContent = d.stripMissed.toLocaleString('en');
+    byTestId('late-requests').textContent = d.lateRequests.toLocaleString('en');
+    byTestId('ring-underruns').textContent = d.ringUnderruns.toLocaleString('en');
     byTestId('device-note').textContent = d.note;
     playing = !!d.playing;
   }

@@ -158,7 +158,11 @@ describe('orvoctl panel', () => {
     assert.equal(await waitForText('playing', /^sine/), 'sine at 5 Hz');
     const before = (await playing()).samplesPlayed;
     await new Promise((r) => setTimeout(r, 500));
-    assert.ok((await playing()).samplesPlayed > before + 10000, 'the device takes about 40000 samples/s');
+    const status = await playing();
+    assert.ok(status.samplesPlayed > before + 10000, 'the device takes about 40000 samples/s');
+    // The library's own counters, shown as it reports them (a loaded machine may make a request late).
+    await waitForText('late-requests', /^[\d,]+$/);
+    assert.equal(await text('ring-underruns'), '0', 'no recording plays, so no ring ran dry');
   });
 
   it('plays an ECG and draws the strip at 20 frames/s or more without losing a block', async () => {
