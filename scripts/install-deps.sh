@@ -34,6 +34,11 @@ command -v zsh >/dev/null || need+=(zsh)
 [ -f /usr/include/httplib.h ] || need+=(libcpp-httplib-dev)
 command -v chromium >/dev/null || need+=(chromium)
 command -v node >/dev/null || need+=(nodejs)
+# orvoctl plot renders PNG and PDF with rsvg-convert; its tests read the
+# pictures back through poppler's pdftoppm and netpbm's pngtopnm.
+command -v rsvg-convert >/dev/null || need+=(librsvg2-bin)
+command -v pdftoppm >/dev/null || need+=(poppler-utils)
+command -v pngtopnm >/dev/null || need+=(netpbm)
 # Debian's pytest serves the system interpreter, which the Python tests use.
 /usr/bin/python3 -c 'import pytest' 2>/dev/null || need+=(python3-pytest)
 # pip, setuptools and wheel: the test that installs the package with pip.

@@ -2,12 +2,15 @@
 // through the renderer found on PATH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "orvoctl_runner.h"
 #include "sim_fixture.h"
@@ -61,6 +64,78 @@ std::vector<double> PathYs(const std::string& svg, const std::string& cls)
     for (auto it = std::sregex_iterator(path.begin(), path.end(), point); it != std::sregex_iterator(); ++it)
         ys.push_back(std::stod((*it)[2]));
     return ys;
+}
+
+// The renderers the picture tests run: scripts/install-deps.sh installs them,
+// and a missing one fails the test ("" then).
+std::string ToolPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream directories(path != nullptr ? path : "");
+    for (std::string directory; std::getline(directories, directory, ':');)
+        if (access((directory + "/" + name).c_str(), X_OK) == 0)
+            return directory + "/" + name;
+    ADD_FAILURE() << name << " is not on PATH: run scripts/install-deps.sh";
+    return "";
+}
+
+// What the tool writes on standard output.
+std::string RunTool(const std::string& tool, const std::vector<std::string>& args)
+{
+    const std::string program = ToolPath(tool);
+    if (program.empty())
+        return "";
+    const ProcessResult result = ChildProcess(program, args).Wait();
+    EXPECT_EQ(result.exitCode, 0) << tool << ": " << result.err;
+    return result.out;
+}
+
+constexpr double kDotsPerMm = 200.0 / 25.4;  // the pictures are rendered at 200 dpi
+
+// A picture as pdftoppm and pngtopnm write it: binary PPM, 8 bits a channel.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+
+    // Ink: the traces and text are near black; the grid is pink, the paper white.
+    bool Inked(int x, int y) const
+    {
+        const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return std::max({static_cast<unsigned char>(rgb[at]), static_cast<unsigned char>(rgb[at + 1]),
+                         static_cast<unsigned char>(rgb[at + 2])}) < 100;
+    }
+    // The mean height (mm) of the ink in the pixel column at xMm, between fromMm and toMm; NAN for none.
+    double InkMm(double xMm, double fromMm, double toMm) const
+    {
+        const int x = static_cast<int>(xMm * kDotsPerMm);
+        double sum = 0.0;
+        int count = 0;
+        for (int y = std::max(0, static_cast<int>(fromMm * kDotsPerMm));
+             y < std::min(height, static_cast<int>(toMm * kDotsPerMm)); ++y)
+            if (x >= 0 && x < width && Inked(x, y)) {
+                sum += (y + 0.5) / kDotsPerMm;
+                ++count;
+            }
+        return count > 0 ? sum / count : NAN;
+    }
+};
+
+Picture ReadPpm(const std::string& data)
+{
+    Picture picture;
+    std::istringstream in(data);
+    std::string magic;
+    int depth = 0;
+    in >> magic >> picture.width >> picture.height >> depth;
+    in.get();
+    const size_t size = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3;
+    if (magic != "P6" || depth != 255 || data.size() - static_cast<size_t>(in.tellg()) < size) {
+        ADD_FAILURE() << "not a binary PPM of 8-bit channels: " << data.substr(0, 16);
+        return Picture{};
+    }
+    picture.rgb = data.substr(static_cast<size_t>(in.tellg()), size);
+    return picture;
 }
 
 class OrvoctlPlot : public ::testing::Test {
@@ -163,40 +238,75 @@ TEST_F(OrvoctlPlot, LabelsStayClearOfThePulseAndInsideThePaper)
     }
 }
 
-TEST_F(OrvoctlPlot, PngWithoutARendererSaysWhatToInstall)
+TEST_F(OrvoctlPlot, PictureWithoutARendererSaysWhatToInstall)
 {
     const std::string empty = dir_.file("empty-bin");
     std::filesystem::create_directories(empty);
-    const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", dir_.file("strip.png")}, {{"PATH", empty}});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(Contains(result.err, "a PNG needs rsvg-convert (Debian package librsvg2-bin)")) << result.err;
-    EXPECT_FALSE(FileExists(dir_.file("strip.png")));
+    for (const std::string kind : {"PNG", "PDF"}) {
+        const std::string out = dir_.file("strip." + std::string(kind == "PNG" ? "png" : "pdf"));
+        const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", out}, {{"PATH", empty}});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(Contains(result.err, "a " + kind + " needs rsvg-convert (Debian package librsvg2-bin)"))
+            << result.err;
+        EXPECT_FALSE(FileExists(out));
+    }
 }
 
-TEST_F(OrvoctlPlot, PngIsRenderedByTheConverterOnPath)
+TEST_F(OrvoctlPlot, PictureIsRenderedByTheConverterOnPath)
 {
     const std::string bin = dir_.file("bin");
     std::filesystem::create_directories(bin);
     const std::string script = bin + "/rsvg-convert";
+    // Copies its last argument (the SVG) to the one before it (the picture).
     std::ofstream(script) << "#!/bin/sh\n"
                              "echo \"$@\" > \""
                           << dir_.file("arguments")
                           << "\"\n"
-                             "shift 7\n"
-                             "cp \"$2\" \"$1\"\n";
+                             "for word; do picture=$svg; svg=$word; done\n"
+                             "cp \"$svg\" \"$picture\"\n";
     chmod(script.c_str(), 0755);
+    const std::map<std::string, std::string> path = {{"PATH", bin + ":/usr/bin:/bin"}};
     const std::string png = dir_.file("strip.png");
-    const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", png}, {{"PATH", bin + ":/usr/bin:/bin"}});
+    const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", png}, path);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(ReadFile(dir_.file("arguments")),
               "--format png --dpi-x 200 --dpi-y 200 --output " + png + " " + png + ".svg.tmp\n");
     EXPECT_TRUE(Contains(ReadFile(png), "<svg")) << "the renderer got the strip";
     EXPECT_FALSE(FileExists(png + ".svg.tmp")) << "the intermediate SVG is removed";
 
+    const std::string pdf = dir_.file("strip.pdf");
+    ASSERT_EQ(RunOrvoctl({"plot", csv_, "--out", pdf}, path).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir_.file("arguments")), "--format pdf --output " + pdf + " " + pdf + ".svg.tmp\n")
+        << "a PDF keeps the millimetres of the SVG";
+    EXPECT_FALSE(FileExists(pdf + ".svg.tmp"));
+
     std::ofstream(script) << "#!/bin/sh\nexit 3\n";
-    const ProcessResult failed = RunOrvoctl({"plot", csv_, "--out", png}, {{"PATH", bin + ":/usr/bin:/bin"}});
-    EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(Contains(failed.err, "could not render " + png)) << failed.err;
+    for (const std::string& out : {png, pdf}) {
+        const ProcessResult failed = RunOrvoctl({"plot", csv_, "--out", out}, path);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_TRUE(Contains(failed.err, "could not render " + out)) << failed.err;
+        EXPECT_FALSE(FileExists(out + ".svg.tmp"));
+    }
+}
+
+// The real renderer's PDF, turned into pixels by poppler: the sine is inked
+// where the paper says, 5 mm above the zero line at its crest (0.25 s) and
+// 5 mm below it at its trough (0.75 s).
+TEST_F(OrvoctlPlot, PdfPageShowsTheTrace)
+{
+    ASSERT_FALSE(ToolPath("rsvg-convert").empty());
+    const std::string svg = Plot({});
+    const std::string pdf = dir_.file("strip.pdf");
+    const ProcessResult made = RunOrvoctl({"plot", csv_, "--out", pdf});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(ReadFile(pdf).rfind("%PDF-", 0), 0u);
+    const Picture page = ReadPpm(RunTool("pdftoppm", {"-r", "200", "-singlefile", pdf}));
+    const double width = Number(svg, "width='([0-9.]+)mm'");
+    ASSERT_NEAR(page.width, width * kDotsPerMm, 2.0) << "one page, the strip's size";
+    const double zero = PathYs(svg, "calibration")[0];
+    const double traceX = 15.0;
+    EXPECT_NEAR(page.InkMm(traceX + 0.25 * 25, zero - 7, zero + 7), zero - 5.0, 0.5);
+    EXPECT_NEAR(page.InkMm(traceX + 0.75 * 25, zero - 7, zero + 7), zero + 5.0, 0.5);
 }
 
 TEST_F(OrvoctlPlot, UnreadableRecordingsFailWithTheFileAndLine)

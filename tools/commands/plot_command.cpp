@@ -1,15 +1,16 @@
-// plot PATH --out FILE.svg|FILE.png: any recording record-info reads (WFDB,
+// plot PATH --out FILE.svg|FILE.png|FILE.pdf: any recording record-info reads (WFDB,
 // EDF/EDF+/BDF, CSV), read through liborvo_recordings, on ECG paper with its
 // beat annotations. Only the window drawn is read.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 #include "orvo_support/strip_plot.h"
 #include "orvoctl/commands.h"
 #include "orvoctl/errors.h"
-#include "orvoctl/png_converter.h"
+#include "orvoctl/picture_converter.h"
 #include "orvoctl/progress.h"
 #include "orvoctl/record_options.h"
 #include "orvoctl/recording_source.h"
@@ -34,7 +35,14 @@ constexpr int kRhythmCode = 28;
 std::vector<OptionRule> MakePlotOptions()
 {
     std::vector<OptionRule> rules = {
-        {"--out", K::Text, "FILE", "", 0, 0, {}, "the picture: FILE.svg, or FILE.png (through rsvg-convert)"},
+        {"--out",
+         K::Text,
+         "FILE",
+         "",
+         0,
+         0,
+         {},
+         "the picture: FILE.svg, or FILE.png or FILE.pdf (through rsvg-convert)"},
         {"--speed", K::Choice, "MM_S", "", 0, 0, {{"25", 25}, {"50", 50}}, "paper speed in mm/s (default 25)"},
         {"--gain",
          K::Choice,
@@ -153,6 +161,36 @@ StripSamples ReadStrip(const RecordingSource& source, const ParsedOptions& optio
     return strip;
 }
 
+// What --out names: the SVG itself (none), or a picture rendered from it.
+std::optional<PictureFormat> PictureOf(const std::string& output)
+{
+    if (EndsWith(output, ".png"))
+        return PictureFormat::Png;
+    if (EndsWith(output, ".pdf"))
+        return PictureFormat::Pdf;
+    if (EndsWith(output, ".svg"))
+        return std::nullopt;
+    throw UsageError("--out must end in .svg or .png or .pdf, not '" + output + "'");
+}
+
+// Through an SVG beside the picture, removed whatever the renderer does.
+void RenderPicture(const StripSamples& recording, const StripOptions& strip, const std::string& output,
+                   PictureFormat picture)
+{
+    if (picture == PictureFormat::Png && StripWidthMm(recording, strip) / kMillimetresPerInch * kPngDpi > kMaxPngPixels)
+        throw UsageError("the strip is too long for a PNG: draw part of it with --start and --length, or write an SVG");
+    const std::string svgPath = output + ".svg.tmp";
+    WriteStripSvg(recording, strip, svgPath);
+    try {
+        ProgressTicker ticker("rendering " + output);
+        ConvertSvg(svgPath, output, picture, kPngDpi);
+    } catch (...) {
+        unlink(svgPath.c_str());
+        throw;
+    }
+    unlink(svgPath.c_str());
+}
+
 }  // namespace
 
 const std::vector<OptionRule>& PlotOptionRules()
@@ -164,16 +202,14 @@ int RunPlot(const GlobalOptions& options)
 {
     const ParsedOptions parsed = ParseOptions(options.args, PlotRules(), "plot");
     if (parsed.words().size() != 1)
-        throw UsageError("plot needs one recording: orvoctl plot PATH --out FILE.svg|FILE.png");
+        throw UsageError("plot needs one recording: orvoctl plot PATH --out FILE.svg|FILE.png|FILE.pdf");
     if (!parsed.has("--out"))
-        throw UsageError("plot needs --out FILE.svg or --out FILE.png");
+        throw UsageError("plot needs --out FILE.svg, --out FILE.png or --out FILE.pdf");
     const std::string input = parsed.words()[0];
     const std::string output = parsed.text("--out");
-    const bool png = EndsWith(output, ".png");
-    if (!png && !EndsWith(output, ".svg"))
-        throw UsageError("--out must end in .svg or .png, not '" + output + "'");
-    if (png)
-        CheckPngRenderer();
+    const std::optional<PictureFormat> picture = PictureOf(output);
+    if (picture)
+        CheckRenderer(*picture);
 
     const RecordingSource source(input, parsed);
     const StripSamples recording = ReadStrip(source, parsed);
@@ -187,23 +223,10 @@ int RunPlot(const GlobalOptions& options)
                   recording.main.size() / recording.sampleRate, recording.startSeconds,
                   FormatNumber(recording.sampleRate).c_str());
     strip.title = title;
-    if (!png) {
+    if (!picture)
         WriteStripSvg(recording, strip, output);
-        std::printf("wrote %s\n", output.c_str());
-        return kExitOk;
-    }
-    if (StripWidthMm(recording, strip) / kMillimetresPerInch * kPngDpi > kMaxPngPixels)
-        throw UsageError("the strip is too long for a PNG: draw part of it with --start and --length, or write an SVG");
-    const std::string svgPath = output + ".svg.tmp";
-    WriteStripSvg(recording, strip, svgPath);
-    try {
-        ProgressTicker ticker("rendering " + output);
-        ConvertSvgToPng(svgPath, output, kPngDpi);
-    } catch (...) {
-        unlink(svgPath.c_str());
-        throw;
-    }
-    unlink(svgPath.c_str());
+    else
+        RenderPicture(recording, strip, output, *picture);
     std::printf("wrote %s\n", output.c_str());
     return kExitOk;
 }

@@ -19,7 +19,7 @@
 #include "orvoctl/panel/panel_server.h"
 #include "orvoctl/panel/sequence_job.h"
 #include "orvoctl/panel/strip_stream.h"
-#include "orvoctl/png_converter.h"
+#include "orvoctl/picture_converter.h"
 
 extern char** environ;
 

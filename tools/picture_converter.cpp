@@ -1,4 +1,4 @@
-#include "orvoctl/png_converter.h"
+#include "orvoctl/picture_converter.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,6 +25,11 @@ bool IsExecutableFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+const char* FormatName(PictureFormat format)
+{
+    return format == PictureFormat::Png ? "png" : "pdf";
+}
+
 }  // namespace
 
 std::string FindOnPath(const std::string& program)
@@ -49,21 +54,24 @@ std::string FindOnPath(const std::string& program)
     }
 }
 
-void CheckPngRenderer()
+void CheckRenderer(PictureFormat format)
 {
     if (FindOnPath(kRenderer).empty())
-        throw DeviceError(std::string("a PNG needs ") + kRenderer +
+        throw DeviceError(std::string(format == PictureFormat::Png ? "a PNG" : "a PDF") + " needs " + kRenderer +
                           " (Debian package librsvg2-bin), which is not on PATH; install it, or write an SVG with "
                           "--out FILE.svg");
 }
 
-void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath, double dpi)
+void ConvertSvg(const std::string& svgPath, const std::string& picturePath, PictureFormat format, double dpi)
 {
-    CheckPngRenderer();
+    CheckRenderer(format);
     const std::string renderer = FindOnPath(kRenderer);
-    const std::string dots = std::to_string(static_cast<int>(dpi));
-    std::vector<std::string> words = {kRenderer, "--format", "png",      "--dpi-x", dots,
-                                      "--dpi-y", dots,       "--output", pngPath,   svgPath};
+    std::vector<std::string> words = {kRenderer, "--format", FormatName(format)};
+    if (format == PictureFormat::Png) {
+        const std::string dots = std::to_string(static_cast<int>(dpi));
+        words.insert(words.end(), {"--dpi-x", dots, "--dpi-y", dots});
+    }
+    words.insert(words.end(), {"--output", picturePath, svgPath});
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());
@@ -74,7 +82,7 @@ void ConvertSvgToPng(const std::string& svgPath, const std::string& pngPath, dou
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw DeviceError(renderer + " could not render " + pngPath);
+        throw DeviceError(renderer + " could not render " + picturePath);
 }
 
 }  // namespace orvoctl
