@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
@@ -53,10 +54,14 @@ void WriteFixture(const std::string& path)
     }
 }
 
-// The y values of the first path of a class.
-std::vector<double> PathYs(const std::string& svg, const std::string& cls)
+// The y values of the nth path of a class (the first by default).
+std::vector<double> PathYs(const std::string& svg, const std::string& cls, size_t nth = 0)
 {
-    const size_t at = svg.find("class='" + cls + "'");
+    size_t at = svg.find("class='" + cls + "'");
+    for (size_t i = 0; i < nth && at != std::string::npos; ++i)
+        at = svg.find("class='" + cls + "'", at + 1);
+    if (at == std::string::npos)
+        return {};
     const size_t d = svg.find(" d='", at);
     const std::string path = svg.substr(d + 4, svg.find('\'', d + 4) - d - 4);
     std::vector<double> ys;
@@ -136,6 +141,24 @@ Picture ReadPpm(const std::string& data)
     }
     picture.rgb = data.substr(static_cast<size_t>(in.tellg()), size);
     return picture;
+}
+
+// Twenty-five seconds at 1000/s: a 1 Hz sine whose crest is 0.5 mV in the
+// first ten seconds, 0.3 mV in the next ten and 0.4 mV in the last five; a
+// pacing pulse at every whole second from 1 s.
+const double kRowCrestMv[] = {0.5, 0.3, 0.4};
+
+void WriteLongFixture(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "time_s,main_mV,dc_mV\n";
+    char line[96];
+    for (int i = 0; i < 25000; ++i) {
+        const double main = kRowCrestMv[i / 10000] * std::sin(2 * M_PI * i / 1000.0);
+        const double dc = i >= 1000 && i % 1000 == 0 ? kPacingMv : 0.0;
+        std::snprintf(line, sizeof line, "%.3f,%.6f,%.1f\n", i / 1000.0, main, dc);
+        out << line;
+    }
 }
 
 class OrvoctlPlot : public ::testing::Test {
@@ -346,6 +369,123 @@ TEST_F(OrvoctlPlot, DrawsAWfdbRecordWithItsBeats)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(Count(text, ">N<"), 6u) << "the six normal beats of 20..25 s are marked";
     EXPECT_TRUE(Contains(text, "100s.hea: 5.000 s from 20.000 s, 360 samples/s"));
+}
+
+double LastX(const std::string& svg, size_t nthTrace)
+{
+    size_t at = svg.find("class='trace'");
+    for (size_t i = 0; i < nthTrace; ++i)
+        at = svg.find("class='trace'", at + 1);
+    const size_t end = svg.find("'/>", at);
+    const size_t last = svg.rfind('L', end);
+    return std::stod(svg.substr(last + 1));
+}
+
+// 25 s on 10 s rows: three rows stacked, each with its own paper, bands,
+// calibration pulses and time marks; the last row holds 5 s.
+TEST_F(OrvoctlPlot, LongRecordingIsLaidOutInRowsOfTenSeconds)
+{
+    WriteLongFixture(csv_);
+    const std::string svg = Plot({});
+    EXPECT_EQ(Count(svg, "class='grid'"), 3u);
+    EXPECT_EQ(Count(svg, "main channel  10 mm/mV"), 3u);
+    EXPECT_EQ(Count(svg, "DC channel  5 mm/mV"), 3u);
+    EXPECT_EQ(Count(svg, "class='calibration'"), 6u);
+    EXPECT_EQ(Count(svg, "class='time-mark'"), 11u + 11u + 6u) << "0..10, 10..20 and 20..25 s";
+    EXPECT_EQ(Count(svg, ">10 s</text>"), 2u) << "a row's end and the next row's start";
+    EXPECT_EQ(Count(svg, ">25 s</text>"), 1u);
+    EXPECT_EQ(Count(svg, "class='pacing-mark'"), 24u) << "every pulse once";
+    EXPECT_EQ(Count(svg, "class='pacing-mark' d='M 15.00 "), 2u) << "10 s and 20 s begin their rows";
+    // Main, DC, main, DC, ...: the main traces' zero lines one row's pitch apart.
+    const double pitch = PathYs(svg, "calibration", 2)[0] - PathYs(svg, "calibration", 0)[0];
+    EXPECT_GT(pitch, 50.0);
+    EXPECT_NEAR(PathYs(svg, "calibration", 4)[0] - PathYs(svg, "calibration", 2)[0], pitch, 0.01);
+    EXPECT_NEAR(LastX(svg, 0), 15.0 + 10 * 25, 0.3);
+    EXPECT_NEAR(LastX(svg, 4), 15.0 + 5 * 25, 0.3) << "the last row is shorter";
+    EXPECT_NEAR(Number(svg, "width='([0-9.]+)mm'"), 15.0 + 10 * 25 + 5, 0.01);
+}
+
+// Rendered by the real renderer: the sine's crest 0.25 s into each row is
+// inked over that row's zero line at that row's own height (10 mm/mV); 7.25 s
+// into the rows, only the first two rows carry ink.
+TEST_F(OrvoctlPlot, PngOfAPageShowsThreeTracesAtThreeHeights)
+{
+    WriteLongFixture(csv_);
+    ASSERT_FALSE(ToolPath("rsvg-convert").empty());
+    const std::string svg = Plot({});
+    const std::string png = dir_.file("page.png");
+    const ProcessResult made = RunOrvoctl({"plot", csv_, "--out", png});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const Picture page = ReadPpm(RunTool("pngtopnm", {png}));
+    ASSERT_NEAR(page.height, Number(svg, "height='([0-9.]+)mm'") * kDotsPerMm, 2.0);
+    for (size_t row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const double zero = PathYs(svg, "calibration", 2 * row)[0];
+        const double crest = zero - kRowCrestMv[row] * 10.0;
+        EXPECT_NEAR(page.InkMm(15.0 + 0.25 * 25, zero - 7, zero + 7), crest, 0.5);
+        const double late = page.InkMm(15.0 + 7.25 * 25, zero - 7, zero + 7);
+        if (row < 2)
+            EXPECT_NEAR(late, crest, 0.5);
+        else
+            EXPECT_TRUE(std::isnan(late)) << "ink at " << late << " mm past the last row's end";
+    }
+}
+
+// The row length and the page's bound: 250 mm of paper a row unless --row
+// says otherwise, and at most 30 rows, refused before anything is read.
+TEST_F(OrvoctlPlot, RowsFollowTheSpeedAndThePageIsBounded)
+{
+    const std::string record = std::string(ORVOREC_TEST_DATA) + "/100s.hea";
+    struct Case {
+        std::vector<std::string> options;
+        size_t rows;
+    };
+    const std::vector<Case> cases = {
+        {{"--length", "10"}, 1}, {{"--length", "10.01"}, 2}, {{"--length", "12", "--speed", "50"}, 3},
+        {{"--row", "60"}, 1},    {{"--row", "7"}, 9},        {{"--row", "1", "--start", "20", "--length", "30"}, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        std::vector<std::string> args = {"plot", record, "--out", dir_.file("rows.svg")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProcessResult result = RunOrvoctl(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        const std::string svg = ReadFile(dir_.file("rows.svg"));
+        EXPECT_EQ(Count(svg, "class='grid'"), c.rows);
+        EXPECT_EQ(Count(svg, "class='calibration'"), c.rows) << "a record without a DC channel draws none";
+    }
+    const ProcessResult tooMany = RunOrvoctl({"plot", record, "--out", dir_.file("many.svg"), "--row", "1"});
+    EXPECT_EQ(tooMany.exitCode, 2);
+    EXPECT_TRUE(Contains(tooMany.err, "60 s from 0 s takes 60 rows of 1 s, and a page holds 30: draw part of it "
+                                      "with --length S (at most 30 s)"))
+        << tooMany.err;
+    EXPECT_FALSE(FileExists(dir_.file("many.svg")));
+    const ProcessResult oneMore =
+        RunOrvoctl({"plot", record, "--out", dir_.file("many.svg"), "--row", "1", "--length", "30.5"});
+    EXPECT_EQ(oneMore.exitCode, 2);
+    EXPECT_TRUE(Contains(oneMore.err, "takes 31 rows")) << oneMore.err;
+    EXPECT_TRUE(Contains(RunOrvoctl({"plot", record, "--out", dir_.file("x.svg"), "--row", "61"}).err,
+                         "--row must be 1..60 s"));
+}
+
+// Every beat on the row of its time, none lost or drawn twice where rows meet.
+TEST_F(OrvoctlPlot, BeatsAreLabelledOnEveryRow)
+{
+    const std::string record = std::string(ORVOREC_TEST_DATA) + "/100s.hea";
+    const auto draw = [&](const std::string& row) {
+        EXPECT_EQ(
+            RunOrvoctl({"plot", record, "--length", "25", "--row", row, "--out", dir_.file("beats.svg")}).exitCode, 0);
+        return ReadFile(dir_.file("beats.svg"));
+    };
+    const std::string strip = draw("60");
+    const std::string page = draw("10");
+    EXPECT_EQ(Count(page, "class='annotation'"), Count(strip, "class='annotation'"));
+    std::map<double, int> beatsPerRow;  // by the labels' baseline, top row first
+    const std::regex beat("class='annotation' x='[0-9.]+' y='([0-9.]+)'[^>]*>N<");
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), beat); it != std::sregex_iterator(); ++it)
+        ++beatsPerRow[std::stod((*it)[1])];
+    ASSERT_EQ(beatsPerRow.size(), 3u);
+    EXPECT_EQ(beatsPerRow.rbegin()->second, 6) << "the six normal beats of 20..25 s on the last row";
 }
 
 }  // namespace

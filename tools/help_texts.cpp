@@ -314,14 +314,17 @@ std::string StopHelp(const std::vector<std::string>&)
 
 std::string PlotHelp(const std::vector<std::string>&)
 {
-    return "usage: orvoctl plot PATH --out FILE.svg|FILE.png [OPTIONS]\n\n"
+    return "usage: orvoctl plot PATH --out FILE.svg|FILE.png|FILE.pdf [OPTIONS]\n\n"
            "Draws a recording (any that record-info reads: WFDB, EDF/EDF+/BDF, CSV, and what\n"
-           "record or play --record wrote) as a strip of ECG paper: 1 mm and 5 mm grid, each\n"
-           "trace with its scale printed, a calibration pulse, time marks every second, pacing\n"
-           "marks and the recording's beats and rhythm changes. Every pixel column keeps the lowest and the highest "
-           "sample, so a\n"
-           "0.1 ms pulse stays visible. A PNG is made from the SVG by rsvg-convert\n"
-           "(Debian package librsvg2-bin), looked for on PATH.\n\noptions:\n" +
+           "record or play --record wrote) as ECG paper: 1 mm and 5 mm grid, the main channel\n"
+           "and the DC channel (when there is one) with their scales printed, calibration pulses,\n"
+           "time marks every second, pacing marks and the recording's beats and rhythm changes.\n"
+           "Every pixel column keeps the lowest and the highest sample, so a 0.1 ms pulse stays\n"
+           "visible. A recording longer than a row (--row, default 10 s at 25 mm/s, 5 s at\n"
+           "50 mm/s) is drawn as rows stacked on one page, the way ECG paper is read; a page\n"
+           "holds at most 30 rows (draw part of a longer recording with --start and --length).\n"
+           "A PNG or a PDF is made from the SVG by rsvg-convert (Debian package librsvg2-bin),\n"
+           "looked for on PATH.\n\noptions:\n" +
            OptionHelp(PlotOptionRules());
 }
 

@@ -24,8 +24,9 @@ constexpr double kMinBandMm = 30.0;
 constexpr double kBandPaddingMm = 6.0;  // above and below a trace
 constexpr double kDcTraceMm = 25.0;     // the DC trace is scaled to fit this
 constexpr double kTimeRowMm = 8.0;
-constexpr double kColumnMm = 0.2;  // one min/max pair per column
-constexpr double kMarkMm = 3.0;    // pacing marks sit below the band's label
+constexpr double kRowGapMm = 10.0;  // between rows of a page: the time labels, and the grid kept in step
+constexpr double kColumnMm = 0.2;   // one min/max pair per column
+constexpr double kMarkMm = 3.0;     // pacing marks sit below the band's label
 constexpr double kLabelMm = 3.5;
 constexpr double kMarkBaselineMm = 1.5;  // labelled marks, above the band's bottom
 constexpr double kMarkRowMm = 2.8;       // from one row of labelled marks to the next
@@ -48,6 +49,26 @@ struct Band {
     double top;     // mm
     double height;  // mm
     double zeroY;   // mm of 0 mV
+};
+
+// One row of a page: the samples it draws, and how far below the first row it lies.
+struct Row {
+    size_t first;
+    size_t count;
+    double shiftMm;
+};
+
+// Where everything lies: the bands of the first row, and the rows below it.
+struct Layout {
+    Band main;
+    Band dc;
+    bool withDc;
+    size_t rowSamples;
+    size_t rows;
+    double rowPitch;   // mm from one row's top to the next
+    double rowBottom;  // mm, of the first row's paper
+    double width;
+    double height;
 };
 
 std::pair<double, double> Extent(const std::vector<double>& values)
@@ -115,7 +136,8 @@ private:
     std::string text_;
 };
 
-void Paper(SvgText& svg, double width, double top, double height)
+// The grid under each row; the time labels lie on plain paper between the rows.
+void Paper(SvgText& svg, const Layout& layout)
 {
     svg.Print("<defs>\n"
               "<pattern id='grid-1mm' width='1' height='1' patternUnits='userSpaceOnUse'>"
@@ -124,9 +146,11 @@ void Paper(SvgText& svg, double width, double top, double height)
               "<rect width='5' height='5' fill='url(#grid-1mm)'/>"
               "<path d='M 5 0 L 0 0 0 5' fill='none' stroke='#e88a8a' stroke-width='0.15'/></pattern>\n"
               "</defs>\n");
-    svg.Print("<rect width='%.2f' height='%.2f' fill='#fff8f6'/>\n", width, top + height + kMarginMm);
-    svg.Print("<rect class='grid' x='0' y='%.2f' width='%.2f' height='%.2f' fill='url(#grid-5mm)'/>\n", top, width,
-              height);
+    svg.Print("<rect width='%.2f' height='%.2f' fill='#fff8f6'/>\n", layout.width,
+              layout.height - kTimeRowMm + kMarginMm);
+    for (size_t row = 0; row < layout.rows; ++row)
+        svg.Print("<rect class='grid' x='0' y='%.2f' width='%.2f' height='%.2f' fill='url(#grid-5mm)'/>\n",
+                  kTitleMm + static_cast<double>(row) * layout.rowPitch, layout.width, layout.rowBottom - kTitleMm);
 }
 
 void Calibration(SvgText& svg, const Band& band, const StripOptions& options)
@@ -141,17 +165,18 @@ void Calibration(SvgText& svg, const Band& band, const StripOptions& options)
               std::max(y, band.zeroY) + 3.0, FormatNumber(band.calibrationMv).c_str());
 }
 
-// The trace as one path: per column its two extremes, each where it lies in time.
-void Trace(SvgText& svg, const Band& band, const StripSamples& recording, const StripOptions& options)
+// The row's part of the trace as one path: per column its two extremes, each where it lies in time.
+void Trace(SvgText& svg, const Band& band, const Row& row, const StripSamples& recording, const StripOptions& options)
 {
     const std::vector<double>& values = *band.values;
     const double samplesPerColumn = std::max(1.0, recording.sampleRate * kColumnMm / options.mmPerSecond);
     const double x0 = TraceX(options);
+    const size_t last = std::min(values.size(), row.first + row.count);
     svg.Print("<path class='trace' fill='none' stroke='#111' stroke-width='0.25' stroke-linejoin='round' d='");
     char command = 'M';
-    for (double first = 0.0; first < static_cast<double>(values.size()); first += samplesPerColumn) {
-        const size_t begin = static_cast<size_t>(first);
-        const size_t end = std::min(values.size(), static_cast<size_t>(first + samplesPerColumn));
+    for (double first = 0.0; first < static_cast<double>(last - row.first); first += samplesPerColumn) {
+        const size_t begin = row.first + static_cast<size_t>(first);
+        const size_t end = std::min(last, row.first + static_cast<size_t>(first + samplesPerColumn));
         size_t lowAt = begin, highAt = begin;
         for (size_t i = begin; i < end; ++i) {
             if (values[i] < values[lowAt])
@@ -160,7 +185,7 @@ void Trace(SvgText& svg, const Band& band, const StripSamples& recording, const 
                 highAt = i;
         }
         for (size_t at : {std::min(lowAt, highAt), std::max(lowAt, highAt)}) {
-            const double x = x0 + static_cast<double>(at) / recording.sampleRate * options.mmPerSecond;
+            const double x = x0 + static_cast<double>(at - row.first) / recording.sampleRate * options.mmPerSecond;
             svg.Print("%c%.3f %.3f ", command, x, band.zeroY - values[at] * band.mmPerMv);
             command = 'L';
         }
@@ -170,16 +195,16 @@ void Trace(SvgText& svg, const Band& band, const StripSamples& recording, const 
               kMarginMm, band.top + kLabelMm, band.name, FormatNumber(band.mmPerMv).c_str());
 }
 
-// At the whole seconds of the recording's time, wherever the strip starts
-// (a step that starts at 12.345 s is marked at 13, 14, ... s).
-void TimeMarks(SvgText& svg, const StripSamples& recording, const StripOptions& options, double top, double bottom,
-               double width)
+// At the whole seconds of the recording's time, wherever the row starts
+// (a row that starts at 12.345 s is marked at 13, 14, ... s).
+void TimeMarks(SvgText& svg, double startSeconds, double seconds, const StripOptions& options, double top,
+               double bottom, double width)
 {
-    const double seconds = static_cast<double>(recording.main.size()) / recording.sampleRate;
     const double x0 = TraceX(options);
-    const double end = recording.startSeconds + seconds;
-    for (double s = std::ceil(recording.startSeconds - 1e-9); s <= end + 1e-9; s += 1.0) {
-        const double x = x0 + (s - recording.startSeconds) * options.mmPerSecond;
+    const double end = startSeconds + seconds;
+    // + 0.0: a strip starting at 0 s is marked "0 s", never "-0 s".
+    for (double s = std::ceil(startSeconds - 1e-9) + 0.0; s <= end + 1e-9; s += 1.0) {
+        const double x = x0 + (s - startSeconds) * options.mmPerSecond;
         svg.Print(
             "<line class='time-mark' x1='%.2f' y1='%.2f' x2='%.2f' y2='%.2f' stroke='#555' stroke-width='0.2'/>\n", x,
             top, x, bottom);
@@ -191,23 +216,39 @@ void TimeMarks(SvgText& svg, const StripSamples& recording, const StripOptions& 
     }
 }
 
-void PacingMarks(SvgText& svg, const StripSamples& recording, const StripOptions& options, double top)
+void PacingMarks(SvgText& svg, const std::vector<size_t>& pulses, const Row& row, double sampleRate,
+                 const StripOptions& options, double top)
 {
     const double x0 = TraceX(options);
-    for (size_t index : FindPacingPulses(recording.dc, recording.sampleRate)) {
-        const double x = x0 + static_cast<double>(index) / recording.sampleRate * options.mmPerSecond;
+    for (size_t index : pulses) {
+        if (index < row.first || index - row.first >= row.count)
+            continue;
+        const double x = x0 + static_cast<double>(index - row.first) / sampleRate * options.mmPerSecond;
         svg.Print("<path class='pacing-mark' d='M %.2f %.2f l -1 -2 h 2 z' fill='#1565c0'/>\n", x,
                   top + kLabelMm + kMarkMm);
     }
 }
 
+// The row a labelled mark is drawn in: by its time, the last row for one past the end.
+size_t RowOf(const StripMark& mark, const StripSamples& recording, const Layout& layout)
+{
+    const double row = mark.seconds * recording.sampleRate / static_cast<double>(layout.rowSamples);
+    if (!(row > 0.0))
+        return 0;
+    return row >= static_cast<double>(layout.rows - 1) ? layout.rows - 1 : static_cast<size_t>(row);
+}
+
 // Along the bottom of the band, row 0 lowest, clear of the trace (which keeps
 // its padding).
-void LabelledMarks(SvgText& svg, const StripOptions& options, const Band& band)
+void LabelledMarks(SvgText& svg, const StripSamples& recording, const StripOptions& options, const Layout& layout,
+                   const Band& band, size_t rowIndex)
 {
     const double x0 = TraceX(options);
+    const double rowStart = static_cast<double>(rowIndex * layout.rowSamples) / recording.sampleRate;
     for (const auto& mark : options.marks) {
-        const double x = x0 + mark.seconds * options.mmPerSecond;
+        if (RowOf(mark, recording, layout) != rowIndex)
+            continue;
+        const double x = x0 + (mark.seconds - rowStart) * options.mmPerSecond;
         const double row = std::clamp(mark.row, 0, kMarkRows - 1);
         svg.Print("<text class='annotation' x='%.2f' y='%.2f' font-family='sans-serif' font-size='2.2' "
                   "text-anchor='middle' %s>%s</text>\n",
@@ -217,49 +258,113 @@ void LabelledMarks(SvgText& svg, const StripOptions& options, const Band& band)
     }
 }
 
+size_t SamplesPerRow(double sampleRate, double rowSeconds)
+{
+    return std::max<size_t>(1, static_cast<size_t>(std::llround(rowSeconds * sampleRate)));
+}
+
+// A row on a page takes the whole recording's extents (the same bands in
+// every row); one row alone is as long as the recording.
+Layout Lay(const StripSamples& recording, const StripOptions& options)
+{
+    Layout layout{{"main channel", &recording.main, options.mmPerMillivolt, kMainCalibrationMv, 0, 0, 0},
+                  {"DC channel", &recording.dc, 0, 0, 0, 0, 0},
+                  !recording.dc.empty(),
+                  recording.main.size(),
+                  1,
+                  0,
+                  0,
+                  0,
+                  0};
+    layout.dc.mmPerMv = DcScale(recording.dc);
+    layout.dc.calibrationMv = kCalibrationMm / layout.dc.mmPerMv;
+    PlaceBand(layout.main, kTitleMm);
+    PlaceBand(layout.dc, layout.main.top + layout.main.height);
+    layout.rowBottom = layout.withDc ? layout.dc.top + layout.dc.height : layout.main.top + layout.main.height;
+    layout.rowPitch = layout.rowBottom - kTitleMm + kRowGapMm;
+    layout.rows = StripRows(recording.main.size(), recording.sampleRate, options.rowSeconds);
+    if (layout.rows > 1)
+        layout.rowSamples = SamplesPerRow(recording.sampleRate, options.rowSeconds);
+    const double seconds = static_cast<double>(layout.rowSamples) / recording.sampleRate;
+    const double title = kTitleCharacterMm * static_cast<double>(options.title.size());
+    layout.width =
+        std::max(TraceX(options) + seconds * options.mmPerSecond, kMarginMm + std::max(title, kSpeedLineMm)) +
+        kMarginMm;
+    layout.height = layout.rowBottom + static_cast<double>(layout.rows - 1) * layout.rowPitch + kTimeRowMm;
+    return layout;
+}
+
+Band Shifted(Band band, double mm)
+{
+    band.top += mm;
+    band.zeroY += mm;
+    return band;
+}
+
+void DrawRow(SvgText& svg, const StripSamples& recording, const StripOptions& options, const Layout& layout,
+             const std::vector<size_t>& pulses, size_t index)
+{
+    const size_t first = index * layout.rowSamples;
+    const Row row{first, std::min(layout.rowSamples, recording.main.size() - first),
+                  static_cast<double>(index) * layout.rowPitch};
+    const Band main = Shifted(layout.main, row.shiftMm);
+    Calibration(svg, main, options);
+    Trace(svg, main, row, recording, options);
+    if (layout.withDc) {
+        const Band dc = Shifted(layout.dc, row.shiftMm);
+        Calibration(svg, dc, options);
+        Trace(svg, dc, row, recording, options);
+    }
+    TimeMarks(svg, recording.startSeconds + static_cast<double>(first) / recording.sampleRate,
+              static_cast<double>(row.count) / recording.sampleRate, options, kTitleMm + row.shiftMm,
+              layout.rowBottom + row.shiftMm, layout.width);
+    if (layout.withDc)
+        PacingMarks(svg, pulses, row, recording.sampleRate, options, main.top);
+    LabelledMarks(svg, recording, options, layout, main, index);
+}
+
 }  // namespace
+
+size_t StripRows(size_t samples, double sampleRate, double rowSeconds)
+{
+    const double perRow = rowSeconds * sampleRate;
+    if (!std::isfinite(perRow) || !(rowSeconds > 0.0) || !(sampleRate > 0.0) || perRow >= static_cast<double>(samples))
+        return 1;
+    const size_t rowSamples = SamplesPerRow(sampleRate, rowSeconds);
+    return (samples + rowSamples - 1) / rowSamples;
+}
 
 double StripWidthMm(const StripSamples& recording, const StripOptions& options)
 {
-    const double seconds = static_cast<double>(recording.main.size()) / recording.sampleRate;
-    const double title = kTitleCharacterMm * static_cast<double>(options.title.size());
-    return std::max(TraceX(options) + seconds * options.mmPerSecond, kMarginMm + std::max(title, kSpeedLineMm)) +
-           kMarginMm;
+    return Lay(recording, options).width;
+}
+
+double StripHeightMm(const StripSamples& recording, const StripOptions& options)
+{
+    return Lay(recording, options).height;
 }
 
 std::string StripSvg(const StripSamples& recording, const StripOptions& options)
 {
-    const bool withDc = !recording.dc.empty();
-    Band main{"main channel", &recording.main, options.mmPerMillivolt, kMainCalibrationMv, 0, 0, 0};
-    const double dcScale = DcScale(recording.dc);
-    Band dc{"DC channel", &recording.dc, dcScale, kCalibrationMm / dcScale, 0, 0, 0};
-    PlaceBand(main, kTitleMm);
-    PlaceBand(dc, main.top + main.height);
-    const double paperBottom = withDc ? dc.top + dc.height : main.top + main.height;
-    const double width = StripWidthMm(recording, options);
-    const double height = paperBottom + kTimeRowMm;
+    const Layout layout = Lay(recording, options);
+    const double width = layout.width;
+    const double height = layout.height;
 
     SvgText svg;
     svg.Print("<svg xmlns='http://www.w3.org/2000/svg' width='%.2fmm' height='%.2fmm' viewBox='0 0 %.2f %.2f'>\n",
               width, height, width, height);
-    Paper(svg, width, kTitleMm, paperBottom - kTitleMm);
+    Paper(svg, layout);
     svg.Print("<text class='title' x='%.2f' y='7' font-family='sans-serif' font-size='3.5'>%s</text>\n", kMarginMm,
               EscapeHtml(options.title).c_str());
     svg.Print("<text class='speed' x='%.2f' y='10.5' font-family='sans-serif' font-size='3'>%s mm/s, main %s mm/mV",
-              kMarginMm, FormatNumber(options.mmPerSecond).c_str(), FormatNumber(main.mmPerMv).c_str());
-    if (withDc)
-        svg.Print(", DC %s mm/mV", FormatNumber(dc.mmPerMv).c_str());
+              kMarginMm, FormatNumber(options.mmPerSecond).c_str(), FormatNumber(layout.main.mmPerMv).c_str());
+    if (layout.withDc)
+        svg.Print(", DC %s mm/mV", FormatNumber(layout.dc.mmPerMv).c_str());
     svg.Print("</text>\n");
-    for (const Band* band : {&main, &dc}) {
-        if (band == &dc && !withDc)
-            continue;
-        Calibration(svg, *band, options);
-        Trace(svg, *band, recording, options);
-    }
-    TimeMarks(svg, recording, options, kTitleMm, paperBottom, width);
-    if (withDc)
-        PacingMarks(svg, recording, options, main.top);
-    LabelledMarks(svg, options, main);
+    const std::vector<size_t> pulses =
+        layout.withDc ? FindPacingPulses(recording.dc, recording.sampleRate) : std::vector<size_t>{};
+    for (size_t row = 0; row < layout.rows; ++row)
+        DrawRow(svg, recording, options, layout, pulses, row);
     svg.Print("</svg>\n");
     return std::move(svg.text());
 }

@@ -2,6 +2,7 @@
 // EDF/EDF+/BDF, CSV), read through liborvo_recordings, on ECG paper with its
 // beat annotations. Only the window drawn is read.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -20,8 +21,10 @@ namespace orvoctl {
 namespace {
 
 using K = ValueKind;
+using orvo::support::StripHeightMm;
 using orvo::support::StripMark;
 using orvo::support::StripOptions;
+using orvo::support::StripRows;
 using orvo::support::StripSamples;
 using orvo::support::StripWidthMm;
 using orvo::support::WriteStripSvg;
@@ -29,7 +32,8 @@ using orvo::support::WriteStripSvg;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kPngDpi = 200.0;          // 1 mm = 7.9 pixels: the 1 mm grid stays clear
 constexpr double kMaxPngPixels = 32767.0;  // across, what renderers take
-constexpr double kMaxPlotSeconds = 600.0;  // drawn without --length; a longer recording needs it
+constexpr double kRowMm = 250.0;           // of paper a row holds: 10 s at 25 mm/s
+constexpr size_t kMaxRows = 30;            // on one page
 constexpr int kRhythmCode = 28;
 
 std::vector<OptionRule> MakePlotOptions()
@@ -53,7 +57,8 @@ std::vector<OptionRule> MakePlotOptions()
          {{"5", 5}, {"10", 10}, {"20", 20}},
          "main channel in mm/mV (default 10)"},
         {"--start", K::Real, "S", "s", 0.0, 1e7, {}, "begin this many seconds into the recording"},
-        {"--length", K::Real, "S", "s", 0.01, 1e7, {}, "draw this many seconds (default: to the end, at most 600 s)"},
+        {"--length", K::Real, "S", "s", 0.01, 1e7, {}, "draw this many seconds (default: to the end)"},
+        {"--row", K::Real, "S", "s", 1.0, 60.0, {}, "seconds a row of the page holds (default 250 mm of paper)"},
         {"--signal", K::Text, "NAME|N", "", 0, 0, {}, "the main channel (default: ECG, else the first voltage)"},
     };
     const auto& read = RecordInfoOptionRules();
@@ -133,6 +138,25 @@ std::vector<StripMark> Marks(const RecordingSource& source, double from, double 
     return marks;
 }
 
+double RowSeconds(const ParsedOptions& options)
+{
+    return options.numberOr("--row", kRowMm / options.numberOr("--speed", 25.0));
+}
+
+// Refused before anything is read: a page of more rows than it holds.
+void CheckRows(const RecordingSource& source, const ParsedOptions& options, double from, int64_t count, double rate)
+{
+    const double row = RowSeconds(options);
+    const size_t rows = StripRows(static_cast<size_t>(count), rate, row);
+    if (rows <= kMaxRows)
+        return;
+    throw UsageError(source.path() + ": " + FormatNumber(static_cast<double>(count) / rate) + " s from " +
+                     FormatNumber(from) + " s takes " + std::to_string(rows) + " rows of " + FormatNumber(row) +
+                     " s, and a page holds " + std::to_string(kMaxRows) +
+                     ": draw part of it with --length S (at most " + FormatNumber(static_cast<double>(kMaxRows) * row) +
+                     " s) and --start S, or longer rows with --row S");
+}
+
 StripSamples ReadStrip(const RecordingSource& source, const ParsedOptions& options)
 {
     const int mainIndex = MainSignal(source, options);
@@ -141,23 +165,21 @@ StripSamples ReadStrip(const RecordingSource& source, const ParsedOptions& optio
     const double from = options.numberOr("--start", 0.0);
     if (from >= duration)
         throw UsageError("--start lies beyond the end of the recording (" + FormatNumber(duration) + " s)");
-    double seconds = options.numberOr("--length", duration - from);
-    if (!options.has("--length") && seconds > kMaxPlotSeconds)
-        throw UsageError(source.path() + " lasts " + FormatNumber(duration) +
-                         " s: draw part of it with --length S (and "
-                         "--start S)");
-    seconds = std::min(seconds, duration - from);
+    const double seconds = std::min(options.numberOr("--length", duration - from), duration - from);
     const auto first = static_cast<int64_t>(from * main.rate);
     const int64_t count =
         std::max<int64_t>(1, std::min(main.length - first, static_cast<int64_t>(seconds * main.rate)));
+    CheckRows(source, options, static_cast<double>(first) / main.rate, count, main.rate);
     StripSamples strip;
     strip.sampleRate = main.rate;
     strip.startSeconds = static_cast<double>(first) / main.rate;
     strip.main = ReadWindow(source, mainIndex, first, count);
+    // A recording without a DC channel is drawn as its main channel alone.
     const int dc = DcSignal(source, main, mainIndex);
-    strip.dc = dc >= 0 ? ReadWindow(source, dc, first, static_cast<int64_t>(strip.main.size()))
-                       : std::vector<double>(strip.main.size(), 0.0);
-    strip.dc.resize(strip.main.size(), 0.0);
+    if (dc >= 0) {
+        strip.dc = ReadWindow(source, dc, first, static_cast<int64_t>(strip.main.size()));
+        strip.dc.resize(strip.main.size(), 0.0);
+    }
     return strip;
 }
 
@@ -177,8 +199,15 @@ std::optional<PictureFormat> PictureOf(const std::string& output)
 void RenderPicture(const StripSamples& recording, const StripOptions& strip, const std::string& output,
                    PictureFormat picture)
 {
-    if (picture == PictureFormat::Png && StripWidthMm(recording, strip) / kMillimetresPerInch * kPngDpi > kMaxPngPixels)
-        throw UsageError("the strip is too long for a PNG: draw part of it with --start and --length, or write an SVG");
+    if (picture == PictureFormat::Png) {
+        const double across = StripWidthMm(recording, strip) / kMillimetresPerInch * kPngDpi;
+        const double down = StripHeightMm(recording, strip) / kMillimetresPerInch * kPngDpi;
+        if (across > kMaxPngPixels || down > kMaxPngPixels)
+            throw UsageError("the page is too large for a PNG (" + FormatNumber(std::ceil(across)) + " x " +
+                             FormatNumber(std::ceil(down)) + " pixels at " + FormatNumber(kPngDpi) + " dpi, at most " +
+                             FormatNumber(kMaxPngPixels) +
+                             " each way): draw less of it with --start and --length, or write an SVG or a PDF");
+    }
     const std::string svgPath = output + ".svg.tmp";
     WriteStripSvg(recording, strip, svgPath);
     try {
@@ -218,6 +247,7 @@ int RunPlot(const GlobalOptions& options)
         Marks(source, recording.startSeconds, static_cast<double>(recording.main.size()) / recording.sampleRate);
     strip.mmPerSecond = parsed.numberOr("--speed", 25.0);
     strip.mmPerMillivolt = parsed.numberOr("--gain", 10.0);
+    strip.rowSeconds = RowSeconds(parsed);
     char title[512];
     std::snprintf(title, sizeof title, "%s: %.3f s from %.3f s, %s samples/s", input.c_str(),
                   recording.main.size() / recording.sampleRate, recording.startSeconds,

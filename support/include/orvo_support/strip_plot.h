@@ -4,9 +4,12 @@
 // given, labelled marks (annotations) in one or two rows over the main
 // channel. A recording without DC samples is drawn as the main channel alone. Every column of
 // the drawing keeps the lowest and the highest sample in it, so a pulse of
-// one sample stays visible.
+// one sample stays visible. Given a row length, a longer recording is laid
+// out as a page read like ECG paper: rows of that length one below the other,
+// each with its own bands, calibration pulses, time marks and labels.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,12 +33,17 @@ struct StripMark {
 struct StripOptions {
     double mmPerSecond = 25.0;
     double mmPerMillivolt = 10.0;  // of the main channel
+    double rowSeconds = 0.0;       // of each row of a page; 0: the whole recording in one row
     std::string title;
     std::vector<StripMark> marks;
 };
 
-// Millimetres of the whole drawing across.
+// Millimetres of the whole drawing across and down.
 double StripWidthMm(const StripSamples& recording, const StripOptions& options);
+double StripHeightMm(const StripSamples& recording, const StripOptions& options);
+
+// The rows the drawing takes: 1 without a row length, or for a recording that fits in one row.
+size_t StripRows(size_t samples, double sampleRate, double rowSeconds);
 
 // The SVG document.
 std::string StripSvg(const StripSamples& recording, const StripOptions& options);
