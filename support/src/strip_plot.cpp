@@ -171,7 +171,7 @@ void Trace(SvgText& svg, const Band& band, const Row& row, const StripSamples& r
     const std::vector<double>& values = *band.values;
     const double samplesPerColumn = std::max(1.0, recording.sampleRate * kColumnMm / options.mmPerSecond);
     const double x0 = TraceX(options);
-    const size_t last = std::min(values.size(), row.first + row.count);
+    const size_t last = std::max(row.first, std::min(values.size(), row.first + row.count));
     svg.Print("<path class='trace' fill='none' stroke='#111' stroke-width='0.25' stroke-linejoin='round' d='");
     char command = 'M';
     for (double first = 0.0; first < static_cast<double>(last - row.first); first += samplesPerColumn) {
@@ -267,24 +267,18 @@ size_t SamplesPerRow(double sampleRate, double rowSeconds)
 // every row); one row alone is as long as the recording.
 Layout Lay(const StripSamples& recording, const StripOptions& options)
 {
-    Layout layout{{"main channel", &recording.main, options.mmPerMillivolt, kMainCalibrationMv, 0, 0, 0},
-                  {"DC channel", &recording.dc, 0, 0, 0, 0, 0},
-                  !recording.dc.empty(),
-                  recording.main.size(),
-                  1,
-                  0,
-                  0,
-                  0,
-                  0};
-    layout.dc.mmPerMv = DcScale(recording.dc);
-    layout.dc.calibrationMv = kCalibrationMm / layout.dc.mmPerMv;
+    Layout layout{};
+    layout.main = Band{"main channel", &recording.main, options.mmPerMillivolt, kMainCalibrationMv, 0, 0, 0};
+    const double dcScale = DcScale(recording.dc);
+    layout.dc = Band{"DC channel", &recording.dc, dcScale, kCalibrationMm / dcScale, 0, 0, 0};
+    layout.withDc = !recording.dc.empty();
     PlaceBand(layout.main, kTitleMm);
     PlaceBand(layout.dc, layout.main.top + layout.main.height);
     layout.rowBottom = layout.withDc ? layout.dc.top + layout.dc.height : layout.main.top + layout.main.height;
     layout.rowPitch = layout.rowBottom - kTitleMm + kRowGapMm;
     layout.rows = StripRows(recording.main.size(), recording.sampleRate, options.rowSeconds);
-    if (layout.rows > 1)
-        layout.rowSamples = SamplesPerRow(recording.sampleRate, options.rowSeconds);
+    layout.rowSamples =
+        layout.rows > 1 ? SamplesPerRow(recording.sampleRate, options.rowSeconds) : recording.main.size();
     const double seconds = static_cast<double>(layout.rowSamples) / recording.sampleRate;
     const double title = kTitleCharacterMm * static_cast<double>(options.title.size());
     layout.width =

@@ -31,7 +31,7 @@ using orvo::support::WriteStripSvg;
 
 constexpr double kMillimetresPerInch = 25.4;
 constexpr double kPngDpi = 200.0;          // 1 mm = 7.9 pixels: the 1 mm grid stays clear
-constexpr double kMaxPngPixels = 32767.0;  // across, what renderers take
+constexpr double kMaxPngPixels = 32767.0;  // each way, what renderers take
 constexpr double kRowMm = 250.0;           // of paper a row holds: 10 s at 25 mm/s
 constexpr size_t kMaxRows = 30;            // on one page
 constexpr int kRhythmCode = 28;
