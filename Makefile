@@ -37,7 +37,7 @@ test-macos-paths:
 # build-macos/<arch>, a universal liborvo.dylib in build-macos/universal, and
 # the exports and install names checked against the Linux build's libraries.
 macos: configure
-	cmake --build $(BUILD) -j$(JOBS) --target orvo orvo_recordings orvo_rhythms
+	cmake --build $(BUILD) -j$(JOBS) --target orvo orvo_recordings orvo_rhythms orvo_scoring
 	LINUX_BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/macos-build.sh
 
 # The suite built for i686, armhf and aarch64 and run there (i386 natively,

@@ -58,7 +58,7 @@ void ControlSocket::serve() {
     while (!stop_) {
         std::vector<pollfd> entries{{listener_, POLLIN, 0}};
         for (const Client& client : clients_) entries.push_back({client.fd, POLLIN, 0});
-        if (::poll(entries.data(), entries.size(), kPollMs) <= 0) continue;
+        if (::poll(entries.data(), static_cast<nfds_t>(entries.size()), kPollMs) <= 0) continue;
         for (size_t i = clients_.size(); i-- > 0;) {
             if (entries[i + 1].revents == 0 || serveClient(clients_[i])) continue;
             ::close(clients_[i].fd);

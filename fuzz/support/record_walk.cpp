@@ -52,7 +52,8 @@ void WalkRecordFile(const std::string& path, const ORVORecOpenOptions* options)
     }
     ORVORecInfo info{};
     Require(ORVORecGetInfo(record, &info) == ORVOREC_OK);
-    Require(info.signalCount >= 1 && std::isfinite(info.duration) && info.duration >= 0.0);
+    // An annotation-only record (EDF+ or WFDB) has no signal with samples.
+    Require(info.signalCount >= 0 && std::isfinite(info.duration) && info.duration >= 0.0);
     for (int signal = 0; signal < info.signalCount; ++signal) {
         ORVORecSignalInfo signalInfo{};
         Require(ORVORecGetSignalInfo(record, signal, &signalInfo) == ORVOREC_OK);

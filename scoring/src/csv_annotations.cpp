@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "orvo_support/number_text.h"
 #include "scoring/beat_classes.h"
 #include "scoring/error.h"
 #include "scoring/text.h"
@@ -42,9 +43,7 @@ std::vector<std::string> SplitFields(std::string_view line, char delimiter)
 
 bool ParseNumber(const std::string& text, double& value)
 {
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    return !text.empty() && result.ec == std::errc() && result.ptr == end && std::isfinite(value);
+    return support::ParseDouble(text, value) && std::isfinite(value);
 }
 
 bool ParseCode(const std::string& text, int& code)

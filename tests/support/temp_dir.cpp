@@ -1,5 +1,7 @@
 #include "temp_dir.h"
 
+#include <unistd.h>  // mkdtemp on Darwin
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>

@@ -65,7 +65,7 @@ PlayRequest ParsePlayRequest(const nlohmann::json& body)
 }
 
 OutputControl::OutputControl(Session& session, StripStream& strip, std::string recordingsDir)
-    : session_(session), strip_(strip), recordingsDir_(std::move(recordingsDir)), source_(MakeRawCaptureSource()),
+    : session_(session), strip_(strip), recordingsDir_(std::move(recordingsDir)), source_(MakeRingCaptureSource()),
       device_(DeviceFacts(session))
 {
     AttachStreamMonitor();

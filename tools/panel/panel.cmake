@@ -32,7 +32,7 @@ else()
     panel/panel_command.cpp
     panel/panel_server.cpp
     panel/played_sources.cpp
-    panel/raw_capture_source.cpp
+    panel/ring_capture_source.cpp
     panel/sequence_job.cpp
     panel/strip_stream.cpp)
   target_link_libraries(orvoctl PRIVATE PkgConfig::CPP_HTTPLIB nlohmann_json::nlohmann_json)

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvo_support/number_text.h"
+
 namespace orvo::rec {
 
 std::string_view TrimView(std::string_view text);
@@ -15,8 +17,8 @@ std::string Lower(std::string_view text);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // A whole field as a number ('+' allowed, no locale, nothing left over).
-bool ParseDouble(std::string_view text, double& value);
-bool ParseInt64(std::string_view text, int64_t& value);
+using support::ParseDouble;
+using support::ParseInt64;
 
 // Whitespace-separated tokens with their offsets in the text.
 struct Token {

@@ -1,7 +1,7 @@
 // Builds without EDFlib (macOS: no EDFlib source is at hand to build it for
 // the target) write no EDF+; every other format is unchanged.
-#include "error.h"
-#include "signal_writer.h"
+#include "recordings/error.h"
+#include "recordings/signal_writer.h"
 
 namespace orvo::rec {
 

@@ -1,7 +1,7 @@
 // Where the strip chart's samples come from: every sample the library
 // streams, in order, delivered on a thread of the panel (never on the pump's).
-// One interface, so that the raw capture behind it today can give way to the
-// library's capture ring without touching the rest of the panel.
+// One interface, so that the rest of the panel does not depend on how the
+// samples are taken from the library.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,7 @@ public:
     virtual int64_t Missed() const = 0;
 };
 
-// The library's raw capture (EnableRecordRaw) into buffers of the panel's own,
-// swapped and read by the source's thread.
-std::unique_ptr<LiveSource> MakeRawCaptureSource();
+// The library's capture ring (ORVOCaptureToRing), read by the source's thread.
+std::unique_ptr<LiveSource> MakeRingCaptureSource();
 
 }  // namespace orvoctl::panel
