@@ -292,16 +292,30 @@ TEST_F(OrvoctlPlot, PictureIsRenderedByTheConverterOnPath)
     const std::string png = dir_.file("strip.png");
     const ProcessResult result = RunOrvoctl({"plot", csv_, "--out", png}, path);
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(ReadFile(dir_.file("arguments")),
-              "--format png --dpi-x 200 --dpi-y 200 --output " + png + " " + png + ".svg.tmp\n");
+    // The renderer writes a file of orvoctl's own beside the picture, renamed into place.
+    EXPECT_TRUE(std::regex_match(ReadFile(dir_.file("arguments")),
+                                 std::regex("--format png --dpi-x 200 --dpi-y 200 --output " + png +
+                                            "\\.[A-Za-z0-9]{6} " + png + "\\.svg\\.tmp\n")))
+        << ReadFile(dir_.file("arguments"));
     EXPECT_TRUE(Contains(ReadFile(png), "<svg")) << "the renderer got the strip";
     EXPECT_FALSE(FileExists(png + ".svg.tmp")) << "the intermediate SVG is removed";
 
     const std::string pdf = dir_.file("strip.pdf");
     ASSERT_EQ(RunOrvoctl({"plot", csv_, "--out", pdf}, path).exitCode, 0);
-    EXPECT_EQ(ReadFile(dir_.file("arguments")), "--format pdf --output " + pdf + " " + pdf + ".svg.tmp\n")
-        << "a PDF keeps the millimetres of the SVG";
+    EXPECT_TRUE(
+        std::regex_match(ReadFile(dir_.file("arguments")),
+                         std::regex("--format pdf --output " + pdf + "\\.[A-Za-z0-9]{6} " + pdf + "\\.svg\\.tmp\n")))
+        << "a PDF keeps the millimetres of the SVG: " << ReadFile(dir_.file("arguments"));
     EXPECT_FALSE(FileExists(pdf + ".svg.tmp"));
+
+    // A link planted where the picture goes is replaced, not written through.
+    std::ofstream(dir_.file("victim")) << "keep";
+    std::filesystem::remove(png);
+    std::filesystem::create_symlink(dir_.file("victim"), png);
+    ASSERT_EQ(RunOrvoctl({"plot", csv_, "--out", png}, path).exitCode, 0);
+    EXPECT_EQ(ReadFile(dir_.file("victim")), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(png));
+    EXPECT_TRUE(Contains(ReadFile(png), "<svg"));
 
     std::ofstream(script) << "#!/bin/sh\nexit 3\n";
     for (const std::string& out : {png, pdf}) {
@@ -310,6 +324,9 @@ TEST_F(OrvoctlPlot, PictureIsRenderedByTheConverterOnPath)
         EXPECT_TRUE(Contains(failed.err, "could not render " + out)) << failed.err;
         EXPECT_FALSE(FileExists(out + ".svg.tmp"));
     }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_FALSE(std::regex_match(entry.path().string(), std::regex(".*\\.(png|pdf)\\.[A-Za-z0-9]{6}")))
+            << "the renderer's file is removed when it fails: " << entry.path();
 }
 
 // The real renderer's PDF, turned into pixels by poppler: the sine is inked

@@ -1,6 +1,7 @@
 #include "orvoctl/picture_converter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -62,16 +63,32 @@ void CheckRenderer(PictureFormat format)
                           "--out FILE.svg");
 }
 
-void ConvertSvg(const std::string& svgPath, const std::string& picturePath, PictureFormat format, double dpi)
+namespace {
+
+// The renderer opens its output itself and would follow a link planted where
+// the picture goes: it writes into a file of our own making beside it, which
+// then replaces whatever stands at the picture's path (a link included).
+std::string MakePrivateFile(const std::string& picturePath)
 {
-    CheckRenderer(format);
+    std::string path = picturePath + ".XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+        throw DeviceError("cannot write " + picturePath + ": " + std::strerror(errno));
+    fchmod(fd, 0644);
+    close(fd);
+    return path;
+}
+
+void Render(const std::string& svgPath, const std::string& outputPath, const std::string& picturePath,
+            PictureFormat format, double dpi)
+{
     const std::string renderer = FindOnPath(kRenderer);
     std::vector<std::string> words = {kRenderer, "--format", FormatName(format)};
     if (format == PictureFormat::Png) {
         const std::string dots = std::to_string(static_cast<int>(dpi));
         words.insert(words.end(), {"--dpi-x", dots, "--dpi-y", dots});
     }
-    words.insert(words.end(), {"--output", picturePath, svgPath});
+    words.insert(words.end(), {"--output", outputPath, svgPath});
     std::vector<char*> argv;
     for (auto& word : words)
         argv.push_back(word.data());
@@ -83,6 +100,22 @@ void ConvertSvg(const std::string& svgPath, const std::string& picturePath, Pict
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw DeviceError(renderer + " could not render " + picturePath);
+}
+
+}  // namespace
+
+void ConvertSvg(const std::string& svgPath, const std::string& picturePath, PictureFormat format, double dpi)
+{
+    CheckRenderer(format);
+    const std::string fresh = MakePrivateFile(picturePath);
+    try {
+        Render(svgPath, fresh, picturePath, format, dpi);
+        if (rename(fresh.c_str(), picturePath.c_str()) != 0)
+            throw DeviceError("cannot write " + picturePath + ": " + std::strerror(errno));
+    } catch (...) {
+        unlink(fresh.c_str());
+        throw;
+    }
 }
 
 }  // namespace orvoctl
