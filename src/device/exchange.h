@@ -11,9 +11,10 @@
 
 // Drops unread input, then writes the whole command.
 bool SendCommand(const unsigned char* command, int length);
-// Whether reply (replyLength bytes) can be the answer to command.
-bool ReplyMatches(const unsigned char* command, const unsigned char* reply, int replyLength);
+// Whether reply (replyLength bytes) can be the answer to command
+// (commandLength bytes).
+bool ReplyMatches(const unsigned char* command, int commandLength, const unsigned char* reply, int replyLength);
 // Reads the whole reply to command (default read time-out) and checks it.
-bool ReadReply(const unsigned char* command, unsigned char* reply, int expectedReply);
+bool ReadReply(const unsigned char* command, int commandLength, unsigned char* reply, int expectedReply);
 // SendCommand, then ReadReply.
 bool Exchange(const unsigned char* command, int commandLength, unsigned char* reply, int expectedReply);

@@ -53,7 +53,7 @@ bool GetHWInfo()
     if (!SendCommand(pageRead, sizeof pageRead))
         return false;
     usleep(PAGE_SHORT_READ_SETTLE_US);
-    if (!ReadReply(pageRead, s_DeviceHWInfo, REPORT_SIZE))
+    if (!ReadReply(pageRead, sizeof pageRead, s_DeviceHWInfo, REPORT_SIZE))
         return false;
     g_ModuleHWInfo.HwInfo0 = s_DeviceHWInfo[PAGE_HW_INFO0];
     g_ModuleHWInfo.HwInfo1 = s_DeviceHWInfo[PAGE_HW_INFO1];
@@ -64,7 +64,7 @@ bool GetHWInfo()
         return false;
     usleep(HWINFO_QUERY_SETTLE_US);
     unsigned char reply[HWINFO_QUERY_REPLY_SIZE] = {};
-    if (!ReadReply(HWINFO_QUERY, reply, HWINFO_QUERY_REPLY_SIZE))
+    if (!ReadReply(HWINFO_QUERY, sizeof HWINFO_QUERY, reply, HWINFO_QUERY_REPLY_SIZE))
         return false;
     g_ModuleHWInfo.HwInfo2 = reply[HWINFO_QUERY_VALUE];
     return true;

@@ -29,7 +29,7 @@ bool SendRespirationPacket(uint8_t rate, uint8_t variation, uint8_t ratio, uint8
         return false;
     usleep(RESPIRATION_SETTLE_US);
     unsigned char reply[REPORT_SIZE];
-    return ReadReply(packet, reply, REPORT_SIZE) && reply[ACK_INDEX] == FLAG_SET;
+    return ReadReply(packet, RESPIRATION_PACKET_SIZE, reply, REPORT_SIZE) && reply[ACK_INDEX] == FLAG_SET;
 }
 
 }  // namespace

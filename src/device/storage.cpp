@@ -36,7 +36,7 @@ bool ReadIdentityPage(unsigned char* page)
     if (!SendCommand(request, REPORT_SIZE))
         return false;
     usleep(PAGE_SETTLE_US);
-    return ReadReply(request, page, REPORT_SIZE);
+    return ReadReply(request, REPORT_SIZE, page, REPORT_SIZE);
 }
 
 // Writes the page back; true when the device acknowledged it (0xFF in byte 4).
@@ -47,7 +47,7 @@ bool WritePageBack(unsigned char* page, bool settleAfter)
         return false;
     usleep(PAGE_SETTLE_US);
     unsigned char acknowledgement[REPORT_SIZE];
-    if (!ReadReply(page, acknowledgement, REPORT_SIZE))
+    if (!ReadReply(page, REPORT_SIZE, acknowledgement, REPORT_SIZE))
         return false;
     if (settleAfter)
         usleep(PAGE_SETTLE_US);
@@ -179,7 +179,7 @@ bool QueryRomSlot(int slot, unsigned char* status, bool* sent)
     if (!*sent || ReadData(reply, REPORT_SIZE) != REPORT_SIZE)
         return false;
     *status = reply[ROM_STATE_INDEX];
-    return ReplyMatches(query, reply, REPORT_SIZE) && reply[0] == EA_COMMAND && reply[ACK_INDEX] == FLAG_SET;
+    return ReplyMatches(query, sizeof query, reply, REPORT_SIZE) && reply[0] == EA_COMMAND && reply[ACK_INDEX] == FLAG_SET;
 }
 
 // A port that is closed, hung up or takes no command will not confirm a store.
