@@ -179,7 +179,8 @@ bool QueryRomSlot(int slot, unsigned char* status, bool* sent)
     if (!*sent || ReadData(reply, REPORT_SIZE) != REPORT_SIZE)
         return false;
     *status = reply[ROM_STATE_INDEX];
-    return ReplyMatches(query, sizeof query, reply, REPORT_SIZE) && reply[0] == EA_COMMAND && reply[ACK_INDEX] == FLAG_SET;
+    return ReplyMatches(query, sizeof query, reply, REPORT_SIZE) && reply[0] == EA_COMMAND &&
+           reply[ACK_INDEX] == FLAG_SET;
 }
 
 // A port that is closed, hung up or takes no command will not confirm a store.
