@@ -485,6 +485,23 @@ TEST_F(OrvoctlPlot, RowsFollowTheSpeedAndThePageIsBounded)
                          "--row must be 1..60 s"));
 }
 
+// A drawing reads its window into memory: one of more samples than that holds
+// is refused before anything is read (the signal file here is sparse).
+TEST_F(OrvoctlPlot, AWindowOfTooManySamplesIsRefusedBeforeReading)
+{
+    std::ofstream(dir_.file("big.hea")) << "big 1 100000 30000000\nbig.dat 16 200/mV 16 0 0\n";
+    std::ofstream(dir_.file("big.dat"));
+    std::filesystem::resize_file(dir_.file("big.dat"), 60000000);
+    const ProcessResult result =
+        RunOrvoctl({"plot", dir_.file("big.hea"), "--row", "60", "--out", dir_.file("big.svg")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(Contains(result.err, "300 s at 100000 samples/s are 30000000 samples, and a drawing reads at most "
+                                     "24000000: draw part of it with --length S (at most 240 s)"))
+        << result.err;
+    EXPECT_FALSE(FileExists(dir_.file("big.svg")));
+    EXPECT_EQ(RunOrvoctl({"plot", dir_.file("big.hea"), "--length", "1", "--out", dir_.file("big.svg")}).exitCode, 0);
+}
+
 // Every beat on the row of its time, none lost or drawn twice where rows meet.
 TEST_F(OrvoctlPlot, BeatsAreLabelledOnEveryRow)
 {

@@ -34,6 +34,9 @@ constexpr double kPngDpi = 200.0;          // 1 mm = 7.9 pixels: the 1 mm grid s
 constexpr double kMaxPngPixels = 32767.0;  // each way, what renderers take
 constexpr double kRowMm = 250.0;           // of paper a row holds: 10 s at 25 mm/s
 constexpr size_t kMaxRows = 30;            // on one page
+// What one drawing reads into memory, each channel: 600 s of a 40000
+// samples/s capture (192 MB a channel).
+constexpr int64_t kMaxSamples = 24000000;
 constexpr int kRhythmCode = 28;
 
 std::vector<OptionRule> MakePlotOptions()
@@ -170,6 +173,12 @@ StripSamples ReadStrip(const RecordingSource& source, const ParsedOptions& optio
     const int64_t count =
         std::max<int64_t>(1, std::min(main.length - first, static_cast<int64_t>(seconds * main.rate)));
     CheckRows(source, options, static_cast<double>(first) / main.rate, count, main.rate);
+    if (count > kMaxSamples)
+        throw UsageError(source.path() + ": " + FormatNumber(static_cast<double>(count) / main.rate) + " s at " +
+                         FormatNumber(main.rate) + " samples/s are " + std::to_string(count) +
+                         " samples, and a drawing reads at most " + std::to_string(kMaxSamples) +
+                         ": draw part of it with --length S (at most " +
+                         FormatNumber(static_cast<double>(kMaxSamples) / main.rate) + " s)");
     StripSamples strip;
     strip.sampleRate = main.rate;
     strip.startSeconds = static_cast<double>(first) / main.rate;
