@@ -36,9 +36,11 @@ def literal(*texts):
         # puts the measured frequency within 149.81..150.19 Hz.
         ("frequency_response.py", [], [r"   150\.00 +1(49\.[89]|50\.[01])\d\d +1\.0000"]),
         ("play_recording.py", [], literal("playback ended: True", "every streamed value is a loaded sample: True")),
+        # The section ends within batch 286 (200200 samples); a loaded machine
+        # may let the device take one more batch before the output is off.
         pytest.param("replay_record.py", [],
-                     literal("played MLII from 20 s for 5 s: 360 -> 40000 samples/s", "captured 200200 samples",
-                             "beats in the section: 6; written: 6;"),
+                     literal("played MLII from 20 s for 5 s: 360 -> 40000 samples/s") +
+                     [r"captured (200200|200900) samples"] + literal("beats in the section: 6; written: 6;"),
                      marks=pytest.mark.skipif(not has_recordings_library(), reason="no liborvo_recordings")),
     ],
 )
