@@ -36,6 +36,12 @@ int RunPlot(const GlobalOptions&)
     Unavailable("plot");
 }
 
+const std::vector<OptionRule>& PlotOptionRules()
+{
+    static const std::vector<OptionRule> none;  // plot is not built here: its help lists no option
+    return none;
+}
+
 int RunRecordInfo(const GlobalOptions&)
 {
     Unavailable("record-info");
