@@ -54,6 +54,8 @@ protected:
         for (const auto& [name, value] : Env())
             env.emplace(name, value);
         for (const auto& c : cases) {
+            if (!ORVOCTL_WITH_RECORDINGS && !c.args.empty() && c.args.front() == "plot")
+                continue;  // plot is liborvo_recordings' (its own test says so)
             std::string line;
             for (const auto& arg : c.args)
                 line += arg + " ";

@@ -168,6 +168,8 @@ TEST_F(OrvoctlRealTime, LoopOffPlaysATableForOnePeriod)
 // batch that reaches it (the start itself returns only 100 ms later).
 TEST_F(OrvoctlRealTime, WhatPlaysIsSaidAndAShortPlayEndsAfterItsBatch)
 {
+    if (!ORVOCTL_WITH_RECORDINGS)
+        GTEST_SKIP() << "--record and plot need liborvo_recordings, not built here";
     const std::string csv = dir().file("paced.csv");
     ASSERT_EQ(Run({"play", "ecg", "--pacing-amplitude", "50", "--seconds", "0.1", "--record", csv}).exitCode, 0);
     struct Case {
@@ -234,6 +236,8 @@ TEST_F(OrvoctlRealTime, LateDeviceRequestsAreReportedAndFailWithStrict)
 // the device puts them out: compared with what the simulator played.
 TEST_F(OrvoctlPlayRealTime, RecordedCsvIsWhatTheSimulatorPlayed)
 {
+    if (!ORVOCTL_WITH_RECORDINGS)
+        GTEST_SKIP() << "--record and plot need liborvo_recordings, not built here";
     struct Case {
         std::string name;
         std::vector<std::string> args;
@@ -271,6 +275,8 @@ TEST_F(OrvoctlPlayRealTime, RecordedCsvIsWhatTheSimulatorPlayed)
 // as file-with-dc it gives the same output again.
 TEST_F(OrvoctlPlay, ARecordingPlaysBackWithItsDcChannel)
 {
+    if (!ORVOCTL_WITH_RECORDINGS)
+        GTEST_SKIP() << "--record and plot need liborvo_recordings, not built here";
     const auto first = PlayAndRecord(
         {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "20", "--pacing-width", "2", "--seconds", "0.6"},
         "first.csv");
@@ -436,6 +442,8 @@ TEST_F(OrvoctlPlay, APortInUseByAnotherProcessIsNamed)
 // device's pace, so that the recording holds every sample the simulator took).
 TEST_F(OrvoctlPlayRealTime, PlotOfARecordingMarksEveryPacingPulse)
 {
+    if (!ORVOCTL_WITH_RECORDINGS)
+        GTEST_SKIP() << "--record and plot need liborvo_recordings, not built here";
     PlayAndRecord(
         {"ecg", "--bpm", "120", "--qt", "300", "--pacing-amplitude", "5", "--pacing-width", "0.5", "--seconds", "2"},
         "paced.csv");

@@ -41,6 +41,8 @@ protected:
 
 TEST_F(OrvoctlSignals, InterruptAndTerminateStopTheOutputAndReleaseThePort)
 {
+    if (!ORVOCTL_WITH_RECORDINGS)
+        GTEST_SKIP() << "--record and plot need liborvo_recordings, not built here";
     for (const auto& [number, code] : {std::pair<int, int>{SIGINT, 130}, {SIGTERM, 143}}) {
         SCOPED_TRACE(number);
         sim().clearSamples();
@@ -65,6 +67,8 @@ TEST_F(OrvoctlSignals, InterruptAndTerminateStopTheOutputAndReleaseThePort)
 
 TEST_F(OrvoctlSignals, UnplugEndsPlayWithOneNamingThePort)
 {
+    if (!ORVOCTL_WITH_RECORDINGS)
+        GTEST_SKIP() << "--record and plot need liborvo_recordings, not built here";
     const std::string csv = dir().file("unplug.csv");
     auto child = Start({"play", "sine", "--frequency", "5", "--record", csv});
     WaitForPlayed(8000);
