@@ -11,6 +11,8 @@ targets=("$@")
 bash scripts/install-deps.sh
 bash scripts/install-cross-deps.sh
 
+qemu_left_out='^(LinkTest\.APortFlockedElsewhereIsRefusedAndAClaimedPortIsFlocked|SimulatorProgram\.AHostThatLeftThePortExclusiveKeepsNobodyOff|PlantedPaths\.ALockFolderThatAnotherUserCouldReplaceIsRefused|PlantedPaths\.AClaimedPortIsOpenedExclusivelyUntilItIsReleased|SampleRingPlayback\.DryRingHoldsItsLastSampleCountsTheGapAndGoesOnWhenFed)$'
+
 for triple in "${targets[@]}"; do
   echo "=== $triple"
   # The suite needs no debug information: a quarter less to compile.
@@ -20,6 +22,10 @@ for triple in "${targets[@]}"; do
   if [ "$triple" = i686-linux-gnu ]; then
     "${ctest[@]}"
   else
-    scripts/with-qemu-binfmt.sh "$triple" "${ctest[@]}"
+    # qemu's user-mode emulation does not carry a tty's exclusive mode
+    # (TIOCEXCL) nor a second user's folder checks as the kernel does, and runs
+    # slowly enough that the dry-ring test's writer can lose its race with the
+    # pump: these run natively (x86-64, i686) only.
+    scripts/with-qemu-binfmt.sh "$triple" "${ctest[@]}" -E "$qemu_left_out"
   fi
 done
