@@ -29,13 +29,18 @@ class Collector:
             return len(self.calls)
 
 
-def test_graph_gets_one_in_ten_samples_on_the_package_thread_never_the_librarys(sim):
+def test_graph_gets_one_in_ten_samples_on_the_package_thread_never_the_librarys():
+    # At the device's own pace: a fast simulator outruns any Python callback,
+    # and the events it cannot take are dropped (counted) by design.
     graph = Collector()
     names = []
-    sim.on_graph = lambda *args: (graph(*args), names.append(threading.current_thread().name))
-    sim.play("sine", frequency_hz=5.0, amplitude_mv=2.0)
-    assert wait_for(lambda: graph.count() >= 500)
-    sim.stop()
+    with orvo.virtual.VirtualDevice(fast=False) as device, device.simulator() as sim:
+        sim.reset()
+        sim.on_graph = lambda *args: (graph(*args), names.append(threading.current_thread().name))
+        sim.play("sine", frequency_hz=5.0, amplitude_mv=2.0)
+        assert wait_for(lambda: graph.count() >= 500)
+        sim.stop()
+        dropped = sim.dropped_events
     times = [time for time, _ in graph.calls[:500]]
     assert times[0] == 0.0
     assert all(b - a == pytest.approx(GRAPH_STEP_S) for a, b in zip(times, times[1:]))
@@ -43,7 +48,7 @@ def test_graph_gets_one_in_ten_samples_on_the_package_thread_never_the_librarys(
     # Even the first batch, built inside play(), reaches Python on the
     # package's own thread: no Python runs on a thread of the library.
     assert set(names[:500]) == {"orvo-events"}
-    assert sim.dropped_events == 0
+    assert dropped == 0
 
 
 def test_a_callback_slower_than_the_stream_does_not_starve_it():
