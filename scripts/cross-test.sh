@@ -11,7 +11,7 @@ targets=("$@")
 bash scripts/install-deps.sh
 bash scripts/install-cross-deps.sh
 
-qemu_left_out='^(LinkTest\.APortFlockedElsewhereIsRefusedAndAClaimedPortIsFlocked|SimulatorProgram\.AHostThatLeftThePortExclusiveKeepsNobodyOff|PlantedPaths\.ALockFolderThatAnotherUserCouldReplaceIsRefused|PlantedPaths\.AClaimedPortIsOpenedExclusivelyUntilItIsReleased|SampleRingPlayback\.DryRingHoldsItsLastSampleCountsTheGapAndGoesOnWhenFed)$'
+qemu_left_out='^(LinkTest\.APortFlockedElsewhereIsRefusedAndAClaimedPortIsFlocked|SimulatorProgram\.AHostThatLeftThePortExclusiveKeepsNobodyOff|PlantedPaths\.ALockFolderThatAnotherUserCouldReplaceIsRefused|PlantedPaths\.AClaimedPortIsOpenedExclusivelyUntilItIsReleased)$'
 
 for triple in "${targets[@]}"; do
   echo "=== $triple"
@@ -23,9 +23,8 @@ for triple in "${targets[@]}"; do
     "${ctest[@]}"
   else
     # qemu's user-mode emulation does not carry a tty's exclusive mode
-    # (TIOCEXCL) nor a second user's folder checks as the kernel does, and runs
-    # slowly enough that the dry-ring test's writer can lose its race with the
-    # pump: these run natively (x86-64, i686) only.
+    # (TIOCEXCL) nor a second user's folder checks as the kernel does: these
+    # run natively (x86-64, i686) only.
     scripts/with-qemu-binfmt.sh "$triple" "${ctest[@]}" -E "$qemu_left_out"
   fi
 done

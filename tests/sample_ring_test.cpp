@@ -199,10 +199,15 @@ TEST_F(SampleRingPlayback, DryRingHoldsItsLastSampleCountsTheGapAndGoesOnWhenFed
     ASSERT_EQ(ORVOSampleRingWrite(ring.get(), second.main.data(), second.dc.data(), 1000), 1000);
     ORVOSampleRingEnd(ring.get());
     ASSERT_TRUE(sim().waitUntil([&] { return !sim().streaming(); }, 20000));
-    const ORVOSampleRingStatus status = Status(ring.get());
-    EXPECT_EQ(status.missedRuns, 1);
     const std::vector<PlayedSample> played = sim().samples();
-    const auto gap = static_cast<size_t>(status.missed);
+    // The first part, its last sample held through the gap, the second part;
+    // then the second's last sample held until the end was marked (when the
+    // pump drains the second part before the writer marks the end: a second
+    // run), then silence.
+    const int16_t firstHeld = MainCode(first.main[1999]);
+    size_t gap = 0;
+    while (2000 + gap < played.size() && played[2000 + gap].main == firstHeld)
+        ++gap;
     ASSERT_GE(played.size(), 3000 + gap);
     for (size_t i = 0; i < 3000 + gap; ++i) {
         const double expected = i < 2000         ? first.main[i]
@@ -210,6 +215,16 @@ TEST_F(SampleRingPlayback, DryRingHoldsItsLastSampleCountsTheGapAndGoesOnWhenFed
                                                  : second.main[i - 2000 - gap];
         ASSERT_EQ(played[i].main, MainCode(expected)) << i;
     }
+    size_t trailingHold = 0;
+    while (3000 + gap + trailingHold < played.size() &&
+           played[3000 + gap + trailingHold].main == MainCode(second.main[999]))
+        ++trailingHold;
+    for (size_t i = 3000 + gap + trailingHold; i < played.size(); ++i)
+        ASSERT_EQ(played[i].main, MainCode(0.0)) << "silence after the end, " << i;
+    const ORVOSampleRingStatus status = Status(ring.get());
+    EXPECT_GE(gap, 5000u);
+    EXPECT_EQ(static_cast<size_t>(status.missed), gap + trailingHold) << "every held sample counted";
+    EXPECT_EQ(status.missedRuns, trailingHold == 0 ? 1 : 2);
 }
 
 TEST_F(SampleRingPlayback, LoadingARecordingDetachesThePlayedRing)
