@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build demo test test-asan test-tsan test-macos-paths macos cross-test fuzz fuzz-merge package install bench soak docs format clean
+.PHONY: deps configure build demo test test-asan build-asan test-tsan build-tsan test-macos-paths build-macos-paths macos cross-test fuzz fuzzers fuzz-merge package install bench soak docs format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -23,15 +23,28 @@ demo: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The suite under the address + undefined-behaviour sanitizers, under the
+# thread sanitizer, and on the code paths that macOS takes (built on Linux);
+# build-* builds the tree only.
+ASAN_TREE = BUILD=build-asan CMAKE_FLAGS="-DORVO_SANITIZE=address,undefined -DORVO_BUILD_BENCH=OFF"
+TSAN_TREE = BUILD=build-tsan CMAKE_FLAGS="-DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF"
+MACOS_PATHS_TREE = BUILD=build-macos-paths CMAKE_FLAGS="-DORVO_MACOS_CODE_PATHS=ON -DORVO_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O2 -DNDEBUG' -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O2 -DNDEBUG'"
+
 test-asan:
-	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DORVO_SANITIZE=address,undefined -DORVO_BUILD_BENCH=OFF"
+	$(MAKE) test $(ASAN_TREE)
+build-asan:
+	$(MAKE) build $(ASAN_TREE)
 
 test-tsan:
-	$(MAKE) test BUILD=build-tsan CMAKE_FLAGS="-DORVO_SANITIZE=thread -DORVO_BUILD_BENCH=OFF"
+	$(MAKE) test $(TSAN_TREE)
+build-tsan:
+	$(MAKE) build $(TSAN_TREE)
 
-# The suite on the code paths that macOS takes, built on Linux.
 test-macos-paths:
-	$(MAKE) test BUILD=build-macos-paths CMAKE_FLAGS="-DORVO_MACOS_CODE_PATHS=ON -DORVO_BUILD_BENCH=OFF"
+	$(MAKE) test $(MACOS_PATHS_TREE)
+build-macos-paths:
+	$(MAKE) build $(MACOS_PATHS_TREE)
 
 # macOS x86-64 and arm64 built here with Zig (nothing of it runs here):
 # build-macos/<arch>, a universal liborvo.dylib in build-macos/universal, and
@@ -43,7 +56,7 @@ macos: configure
 # The suite built for i686, armhf and aarch64 and run there (i386 natively,
 # ARM under qemu); build trees in build-cross/.
 cross-test:
-	bash scripts/cross-test.sh
+	bash scripts/cross-test.sh $(CROSS_TARGETS)
 
 # libFuzzer targets built with clang (address and undefined-behaviour
 # sanitizers) in $(FUZZ_BUILD), each run for FUZZ_SECONDS; FUZZ_TARGETS picks
@@ -52,11 +65,13 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS ?=
 
-fuzz: deps
+fuzz: fuzzers
+	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+fuzzers: deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_BUILD_FUZZ=ON -DORVO_BUILD_TESTS=OFF -DORVO_BUILD_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target orvo_fuzzers
-	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Folds what the last `make fuzz` found into fuzz/corpus/, minimised.
 fuzz-merge:

@@ -30,6 +30,9 @@ if [ -d /usr/include/nlohmann ] && [ ! -d "$prefix/include/nlohmann" ]; then
   cp -r /usr/include/nlohmann "$prefix/include/"
 fi
 
+# No debug information: the cross suites need none and nothing of macOS runs
+# here. The same -O2 (so the same warnings) for a quarter less to compile.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON -DORVO_BUILD_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVO_CROSS_PREFIX="$prefix" "$@"
 cmake --build "$build" -j"$jobs"

@@ -15,9 +15,7 @@ qemu_left_out='^(LinkTest\.APortFlockedElsewhereIsRefusedAndAClaimedPortIsFlocke
 
 for triple in "${targets[@]}"; do
   echo "=== $triple"
-  # The suite needs no debug information: a quarter less to compile.
-  bash scripts/cross-build.sh "$triple" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  bash scripts/cross-build.sh "$triple"
   ctest=(ctest --test-dir "build-cross/$triple" --output-on-failure -j"${JOBS:-2}")
   if [ "$triple" = i686-linux-gnu ]; then
     "${ctest[@]}"

@@ -14,11 +14,8 @@ export ORVO_ZIG
 
 for arch in x86_64 aarch64; do
   # EDFlib is not to be had for macOS: liborvo_recordings writes no EDF+ there.
-  # Nothing runs here, so no debug information: the same optimisation (and so
-  # the same warnings) for a quarter less to compile.
   BUILD_DIR=build-macos/$arch bash scripts/cross-build.sh "$arch-macos" \
-    -DORVO_RECORDINGS_EDFLIB=OFF -DORVO_LINUX_BUILD="$linux_build" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+    -DORVO_RECORDINGS_EDFLIB=OFF -DORVO_LINUX_BUILD="$linux_build"
   ctest --test-dir "build-macos/$arch" --output-on-failure \
     -R '^(exported_symbols|.*_exported_symbols|.*_exports_as_on_linux|macos_install_names)$'
 done
